@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts a private PulseAudio server with a
+# null sink, and runs the whole test suite under ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/deps.sh
+build=${SONIVEX_BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)"
+eval "$(tools/test-pulse.sh start)"
+trap 'tools/test-pulse.sh stop' EXIT
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
