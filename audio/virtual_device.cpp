@@ -1,0 +1,319 @@
+#include "audio/virtual_device.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sonivex::audio {
+
+std::string_view waveOpName(WaveOp op)
+{
+    switch (op) {
+    case WaveOp::GetNumDevs: return "GetNumDevs";
+    case WaveOp::GetVolume: return "GetVolume";
+    case WaveOp::SetVolume: return "SetVolume";
+    case WaveOp::Open: return "Open";
+    case WaveOp::Prepare: return "Prepare";
+    case WaveOp::Unprepare: return "Unprepare";
+    case WaveOp::Write: return "Write";
+    case WaveOp::Reset: return "Reset";
+    case WaveOp::Close: return "Close";
+    }
+    return "?";
+}
+
+VirtualWaveDevice::VirtualWaveDevice(std::uint32_t deviceCount)
+    : deviceCount_(deviceCount), volumes_(deviceCount, FULL_VOLUME)
+{
+}
+
+MMRESULT VirtualWaveDevice::log(WaveCall call)
+{
+    calls_.push_back(call);
+    return call.result;
+}
+
+VirtualWaveDevice::Handle* VirtualWaveDevice::find(HWAVEOUT h)
+{
+    auto it = handles_.find(h);
+    return it == handles_.end() ? nullptr : &it->second;
+}
+
+void VirtualWaveDevice::handBack(CallbackWindow* window, HWAVEOUT h, WaveHdr* hdr)
+{
+    hdr->dwFlags = (hdr->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    window->postMessage(Message{MM_WOM_DONE, h, reinterpret_cast<std::uintptr_t>(hdr), 0});
+}
+
+void VirtualWaveDevice::handBackAll(HWAVEOUT h)
+{
+    // Taken out first: a window that handles its messages at once may call
+    // back into the device, even close the handle.
+    Handle& handle = handles_.at(h);
+    CallbackWindow* window = handle.window;
+    std::deque<Queued> queued;
+    queued.swap(handle.queue);
+    for (auto& q : queued)
+        handBack(window, h, q.hdr);
+}
+
+std::uint32_t VirtualWaveDevice::getNumDevs()
+{
+    const std::uint32_t count = lost_ ? 0 : deviceCount_;
+    log({.op = WaveOp::GetNumDevs, .size = count});
+    return count;
+}
+
+MMRESULT VirtualWaveDevice::getVolume(std::uint32_t deviceId, std::uint32_t* volume)
+{
+    WaveCall call{.op = WaveOp::GetVolume, .deviceId = deviceId};
+    if (deviceId >= deviceCount_)
+        call.result = MMSYSERR_BADDEVICEID;
+    else if (volume == nullptr)
+        call.result = MMSYSERR_INVALPARAM;
+    else
+        *volume = call.volume = volumes_[deviceId];
+    return log(call);
+}
+
+MMRESULT VirtualWaveDevice::setVolume(std::uint32_t deviceId, std::uint32_t volume)
+{
+    WaveCall call{.op = WaveOp::SetVolume, .deviceId = deviceId, .volume = volume};
+    if (deviceId >= deviceCount_)
+        call.result = MMSYSERR_BADDEVICEID;
+    else
+        volumes_[deviceId] = volume;
+    return log(call);
+}
+
+MMRESULT VirtualWaveDevice::open(HWAVEOUT* handle, std::uint32_t deviceId, const WaveFormatEx* format,
+                                 CallbackWindow* window, std::uintptr_t /*instance*/, std::uint32_t flags)
+{
+    WaveCall call{.op = WaveOp::Open, .deviceId = deviceId};
+    const bool knownDevice = deviceId == WAVE_MAPPER || deviceId < deviceCount_;
+    if (openFault_) {
+        call.result = *openFault_;
+        openFault_.reset();
+    } else if (lost_ || deviceCount_ == 0) {
+        call.result = MMSYSERR_NODRIVER;
+    } else if (!knownDevice) {
+        call.result = MMSYSERR_BADDEVICEID;
+    } else if (handle == nullptr || format == nullptr || window == nullptr || flags != CALLBACK_WINDOW) {
+        call.result = MMSYSERR_INVALPARAM;
+    } else if (format->wFormatTag != WAVE_FORMAT_PCM || format->nBlockAlign == 0) {
+        call.result = WAVERR_BADFORMAT;
+    }
+    if (call.result != MMSYSERR_NOERROR)
+        return log(call);
+
+    const HWAVEOUT h = nextHandle_++;
+    handles_[h] = Handle{window, format->nBlockAlign, true, {}};
+    lastOpenFormat_ = *format;
+    *handle = call.handle = h;
+    log(call);
+    window->postMessage(Message{MM_WOM_OPEN, h, 0, 0});
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT VirtualWaveDevice::prepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
+{
+    WaveCall call{.op = WaveOp::Prepare, .handle = h, .hdr = hdr, .size = size};
+    if (find(h) == nullptr)
+        call.result = MMSYSERR_INVALHANDLE;
+    else if (hdr == nullptr || size < sizeof(WaveHdr) || hdr->lpData == nullptr)
+        call.result = MMSYSERR_INVALPARAM;
+    else
+        hdr->dwFlags |= WHDR_PREPARED;
+    return log(call);
+}
+
+MMRESULT VirtualWaveDevice::unprepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
+{
+    WaveCall call{.op = WaveOp::Unprepare, .handle = h, .hdr = hdr, .size = size};
+    if (find(h) == nullptr)
+        call.result = MMSYSERR_INVALHANDLE;
+    else if (hdr == nullptr || size < sizeof(WaveHdr))
+        call.result = MMSYSERR_INVALPARAM;
+    else if (hdr->dwFlags & WHDR_INQUEUE)
+        call.result = WAVERR_STILLPLAYING;
+    else
+        hdr->dwFlags &= ~WHDR_PREPARED;
+    return log(call);
+}
+
+MMRESULT VirtualWaveDevice::write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
+{
+    WaveCall call{.op = WaveOp::Write, .handle = h, .hdr = hdr, .size = size};
+    Handle* handle = find(h);
+    if (handle == nullptr) {
+        call.result = MMSYSERR_INVALHANDLE;
+        return log(call);
+    }
+    // Only writes that reach an open handle count towards an injected fault.
+    const auto fault = writeFaults_.find(++writesSeen_);
+    if (fault != writeFaults_.end()) {
+        call.result = fault->second;
+        writeFaults_.erase(fault);
+    } else if (hdr == nullptr || size < sizeof(WaveHdr)) {
+        call.result = MMSYSERR_INVALPARAM;
+    } else if (!(hdr->dwFlags & WHDR_PREPARED)) {
+        call.result = WAVERR_UNPREPARED;
+    } else if (hdr->dwFlags & WHDR_INQUEUE) {
+        call.result = WAVERR_STILLPLAYING;
+    } else if (lost_ || !handle->canPlay) {
+        call.result = MMSYSERR_NODRIVER;
+    }
+    if (call.result != MMSYSERR_NOERROR)
+        return log(call);
+
+    hdr->dwFlags = (hdr->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(hdr->lpData);
+    handle->queue.push_back(Queued{hdr, 0, std::vector<std::uint8_t>(data, data + hdr->dwBufferLength)});
+    return log(call);
+}
+
+MMRESULT VirtualWaveDevice::reset(HWAVEOUT h)
+{
+    WaveCall call{.op = WaveOp::Reset, .handle = h};
+    Handle* handle = find(h);
+    if (handle == nullptr) {
+        call.result = MMSYSERR_INVALHANDLE;
+        return log(call);
+    }
+    log(call);
+    handBackAll(h);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT VirtualWaveDevice::close(HWAVEOUT h)
+{
+    WaveCall call{.op = WaveOp::Close, .handle = h};
+    Handle* handle = find(h);
+    if (handle == nullptr)
+        call.result = MMSYSERR_INVALHANDLE;
+    else if (!handle->queue.empty())
+        call.result = WAVERR_STILLPLAYING;
+    if (call.result != MMSYSERR_NOERROR)
+        return log(call);
+
+    CallbackWindow* window = handle->window;
+    handles_.erase(h);
+    log(call);
+    window->postMessage(Message{MM_WOM_CLOSE, h, 0, 0});
+    return MMSYSERR_NOERROR;
+}
+
+bool VirtualWaveDevice::playFrom(HWAVEOUT h, Handle& handle, std::size_t& frames)
+{
+    Queued& q = handle.queue.front();
+    const std::size_t length = q.hdr->dwBufferLength;
+    const std::size_t bytes = std::min(length - q.playedBytes, frames * handle.bytesPerFrame);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(q.hdr->lpData);
+    for (std::size_t i = q.playedBytes; i < q.playedBytes + bytes; ++i)
+        bytesChangedWhileQueued_ += data[i] != q.atWrite[i];
+    played_.insert(played_.end(), data + q.playedBytes, data + q.playedBytes + bytes);
+    q.playedBytes += bytes;
+    frames -= std::min(frames, (bytes + handle.bytesPerFrame - 1) / handle.bytesPerFrame);
+    if (q.playedBytes < length)
+        return false;
+
+    WaveHdr* done = q.hdr;
+    handle.queue.pop_front();
+    handBack(handle.window, h, done);
+    return true;
+}
+
+std::size_t VirtualWaveDevice::advance(std::size_t frames)
+{
+    std::size_t finished = 0;
+    std::vector<HWAVEOUT> open;
+    for (const auto& [h, handle] : handles_)
+        open.push_back(h);
+    for (HWAVEOUT h : open) {
+        std::size_t left = frames;
+        for (Handle* handle = find(h); handle && handle->canPlay && !handle->queue.empty(); handle = find(h)) {
+            if (!playFrom(h, *handle, left))
+                break;
+            ++finished;
+        }
+    }
+    return finished;
+}
+
+bool VirtualWaveDevice::playNextBuffer()
+{
+    for (auto& [h, handle] : handles_) {
+        if (!handle.canPlay || handle.queue.empty())
+            continue;
+        std::size_t all = handle.queue.front().hdr->dwBufferLength;
+        playFrom(h, handle, all);
+        return true;
+    }
+    return false;
+}
+
+void VirtualWaveDevice::setDeviceCount(std::uint32_t count)
+{
+    deviceCount_ = count;
+    volumes_.resize(count, FULL_VOLUME);
+}
+
+void VirtualWaveDevice::failNextOpen(MMRESULT result)
+{
+    openFault_ = result;
+}
+
+void VirtualWaveDevice::failWrite(std::size_t nth, MMRESULT result)
+{
+    writeFaults_[writesSeen_ + nth] = result;
+}
+
+void VirtualWaveDevice::loseDevice(LostQueue queued)
+{
+    lost_ = true;
+    std::vector<HWAVEOUT> open;
+    for (auto& [h, handle] : handles_) {
+        handle.canPlay = false;
+        open.push_back(h);
+    }
+    if (queued != LostQueue::HandedBack)
+        return;
+    for (HWAVEOUT h : open)
+        if (isOpen(h))
+            handBackAll(h);
+}
+
+void VirtualWaveDevice::restoreDevice()
+{
+    lost_ = false;
+}
+
+std::vector<WaveCall> VirtualWaveDevice::callsOf(WaveOp op) const
+{
+    std::vector<WaveCall> out;
+    std::copy_if(calls_.begin(), calls_.end(), std::back_inserter(out),
+                 [op](const WaveCall& c) { return c.op == op; });
+    return out;
+}
+
+std::size_t VirtualWaveDevice::playedFrames() const
+{
+    const std::size_t bytesPerFrame =
+        lastOpenFormat_ && lastOpenFormat_->nBlockAlign ? lastOpenFormat_->nBlockAlign : 1;
+    return played_.size() / bytesPerFrame;
+}
+
+std::size_t VirtualWaveDevice::queuedCount() const
+{
+    std::size_t n = 0;
+    for (const auto& [h, handle] : handles_)
+        n += handle.queue.size();
+    return n;
+}
+
+std::size_t VirtualWaveDevice::queuedCount(HWAVEOUT h) const
+{
+    auto it = handles_.find(h);
+    return it == handles_.end() ? 0 : it->second.queue.size();
+}
+
+} // namespace sonivex::audio

@@ -1,0 +1,101 @@
+#include "audio/wave.h"
+
+#include <utility>
+
+namespace sonivex::audio {
+
+namespace {
+
+constexpr std::uint16_t PCM_CHANNELS = 2;
+constexpr std::uint32_t PCM_RATE_HZ = 44'100;
+constexpr std::uint16_t PCM_BITS = 16;
+constexpr std::uint16_t PCM_BLOCK_ALIGN = PCM_CHANNELS * PCM_BITS / 8;
+
+// Written and read on the UI thread only.
+WaveBackend* g_backend = nullptr;
+FormatChooser g_chooser;
+
+} // namespace
+
+void setWaveBackend(WaveBackend* backend)
+{
+    g_backend = backend;
+}
+
+WaveBackend* waveBackend()
+{
+    return g_backend;
+}
+
+std::uint32_t waveOutGetNumDevs()
+{
+    return g_backend ? g_backend->getNumDevs() : 0;
+}
+
+MMRESULT waveOutGetVolume(std::uint32_t deviceId, std::uint32_t* volume)
+{
+    return g_backend ? g_backend->getVolume(deviceId, volume) : MMSYSERR_NODRIVER;
+}
+
+MMRESULT waveOutSetVolume(std::uint32_t deviceId, std::uint32_t volume)
+{
+    return g_backend ? g_backend->setVolume(deviceId, volume) : MMSYSERR_NODRIVER;
+}
+
+MMRESULT waveOutOpen(HWAVEOUT* handle, std::uint32_t deviceId, const WaveFormatEx* format,
+                     CallbackWindow* window, std::uintptr_t instance, std::uint32_t flags)
+{
+    return g_backend ? g_backend->open(handle, deviceId, format, window, instance, flags) : MMSYSERR_NODRIVER;
+}
+
+MMRESULT waveOutPrepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
+{
+    return g_backend ? g_backend->prepareHeader(h, hdr, size) : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT waveOutUnprepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
+{
+    return g_backend ? g_backend->unprepareHeader(h, hdr, size) : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT waveOutWrite(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
+{
+    return g_backend ? g_backend->write(h, hdr, size) : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT waveOutReset(HWAVEOUT h)
+{
+    return g_backend ? g_backend->reset(h) : MMSYSERR_INVALHANDLE;
+}
+
+MMRESULT waveOutClose(HWAVEOUT h)
+{
+    return g_backend ? g_backend->close(h) : MMSYSERR_INVALHANDLE;
+}
+
+WaveFormatEx fixedPcmFormat()
+{
+    return WaveFormatEx{
+        .wFormatTag = WAVE_FORMAT_PCM,
+        .nChannels = PCM_CHANNELS,
+        .nSamplesPerSec = PCM_RATE_HZ,
+        .nAvgBytesPerSec = PCM_RATE_HZ * PCM_BLOCK_ALIGN,
+        .nBlockAlign = PCM_BLOCK_ALIGN,
+        .wBitsPerSample = PCM_BITS,
+        .cbSize = 0,
+    };
+}
+
+void setFormatChooser(FormatChooser chooser)
+{
+    g_chooser = std::move(chooser);
+}
+
+MMRESULT acmFormatChoose(FormatChoose* fc)
+{
+    if (fc == nullptr || fc->pwfx == nullptr || fc->cbwfx < sizeof(WaveFormatEx))
+        return MMSYSERR_INVALPARAM;
+    return g_chooser ? g_chooser(fc) : MMSYSERR_NODRIVER;
+}
+
+} // namespace sonivex::audio
