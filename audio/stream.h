@@ -68,8 +68,22 @@ public:
     char* LastData = nullptr;
 
 private:
+    // Bookkeeping that gives every state a way back (see stream.cpp); the
+    // handlers still go by TestOn and hWaveOut for everything else.
+    bool* queuedFlag(const WaveHdr* hdr);
+    bool anyQueued() const { return hdr1Queued_ || hdr2Queued_; }
+    void writeHeader(WaveHdr* hdr);
+    void closeDevice();
+    void releaseBlocks();
+    void giveBackBlocks();
+
     StreamHost& host_;
     Heap heap_;
+    bool hdr1Queued_ = false;       // written, not yet handed back by MM_WOM_DONE
+    bool hdr2Queued_ = false;
+    bool awaitingOpen_ = false;     // open accepted, its MM_WOM_OPEN not handled yet
+    bool closeAccepted_ = false;    // close accepted, its MM_WOM_CLOSE not handled yet
+    bool reopenWhenClosed_ = false; // a start was refused while the device was closing
 };
 
 } // namespace sonivex::audio
