@@ -46,14 +46,17 @@ void VirtualWaveDevice::handBack(CallbackWindow* window, HWAVEOUT h, WaveHdr* hd
 
 void VirtualWaveDevice::handBackAll(HWAVEOUT h)
 {
-    // Taken out first: a window that handles its messages at once may call
-    // back into the device, even close the handle.
-    Handle& handle = handles_.at(h);
-    CallbackWindow* window = handle.window;
-    std::deque<Queued> queued;
-    queued.swap(handle.queue);
-    for (auto& q : queued)
-        handBack(window, h, q.hdr);
+    // One at a time, and only those queued now: a window that handles its
+    // messages at once may write again or try to close from inside, and the
+    // headers not yet handed back still count as queued.
+    for (std::size_t n = queuedCount(h); n > 0; --n) {
+        Handle* handle = find(h);
+        if (handle == nullptr || handle->queue.empty())
+            return;
+        WaveHdr* hdr = handle->queue.front().hdr;
+        handle->queue.pop_front();
+        handBack(handle->window, h, hdr);
+    }
 }
 
 std::uint32_t VirtualWaveDevice::getNumDevs()
