@@ -1,0 +1,40 @@
+// Pure translations between the wave layer's values and PulseAudio's.
+#pragma once
+
+#include "audio/wave.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace sonivex::audio {
+
+// The buffer the stream asks the server for, in bytes. A tlength of two
+// buffers and a bit keeps the output gapless while a refill is under way;
+// a prebuf of one buffer lets playback start as soon as the first is written.
+inline constexpr std::uint32_t PULSE_TARGET_LENGTH = 36'864;
+inline constexpr std::uint32_t PULSE_MIN_REQUEST = 8'192;
+inline constexpr std::uint32_t PULSE_PREBUFFER = 16'384;
+pa_buffer_attr requestedBufferAttr();
+
+// The stand-in sink the server creates when it has no real output.
+inline constexpr std::string_view STAND_IN_SINK_NAME = "auto_null";
+bool isStandInSink(std::string_view sinkName);
+
+// A wave volume (left in the low 16 bits, right in the high 16, 0..0xFFFF
+// each as linear amplitude) as a two-channel stream volume.
+pa_cvolume streamVolume(std::uint32_t waveVolume);
+
+// The sample spec for a wave format, or nothing for any format but 16-bit
+// stereo PCM (the only one whose volume the layer knows how to apply).
+std::optional<pa_sample_spec> sampleSpecFor(const WaveFormatEx& format);
+
+// How far the server has read into the stream, from what a playback stream
+// knows at a data request: the server keeps asking until `targetLength`
+// bytes are buffered, so everything asked for beyond that has been read.
+std::uint64_t readPositionAtRequest(std::uint64_t written, std::uint64_t requested,
+                                    std::uint32_t targetLength);
+
+} // namespace sonivex::audio
