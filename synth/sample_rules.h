@@ -1,0 +1,86 @@
+// The per-sample rules shared by the reference and the fast fill: pure
+// functions of their arguments, so each can be tested alone.
+#pragma once
+
+#include "synth/synth.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace sonivex::synth {
+
+inline constexpr std::uint32_t NOISE_VALUES = 65'536;
+inline constexpr std::int32_t NOISE_OFFSET = 32'768;
+
+// Truncates toward zero and keeps the low 16 bits as a signed sample.
+inline std::int16_t toSample(long double value)
+{
+    return static_cast<std::int16_t>(static_cast<std::int64_t>(value));
+}
+
+// The sample of a tone at a phase: extended sine, both products extended.
+inline std::int16_t toneSample(double phase, double gain)
+{
+    const long double sine = std::sin(static_cast<long double>(phase));
+    return toSample(sine * SINE_SCALE * static_cast<long double>(gain));
+}
+
+// A sine of exactly zero counts as positive.
+inline std::int16_t squareSample(long double sine, double gain)
+{
+    const long double level = sine >= 0 ? SQUARE_LEVEL : -SQUARE_LEVEL;
+    return toSample(level * static_cast<long double>(gain));
+}
+
+inline std::int16_t noiseSample(std::uint32_t draw, double gain)
+{
+    const auto centred = static_cast<std::int32_t>(draw) - NOISE_OFFSET;
+    return toSample(static_cast<long double>(centred) * static_cast<long double>(gain));
+}
+
+// C++ integer division truncates toward zero, as the mixes require; the
+// left quotient is scaled, not the left sample.
+inline std::int16_t mix4to1(std::int16_t left, std::int16_t right)
+{
+    return static_cast<std::int16_t>(4 * (left / 5) + right / 5);
+}
+
+inline std::int16_t mix1to1(std::int16_t left, std::int16_t right)
+{
+    return static_cast<std::int16_t>(left / 2 + right / 2);
+}
+
+// Frame layout: left then right, each little-endian.
+inline void storeFrame(std::uint8_t* buffer, std::int32_t byteIndex, std::int16_t left, std::int16_t right)
+{
+    const auto l = static_cast<std::uint16_t>(left);
+    const auto r = static_cast<std::uint16_t>(right);
+    buffer[byteIndex] = static_cast<std::uint8_t>(l & 0xFF);
+    buffer[byteIndex + 1] = static_cast<std::uint8_t>(l >> 8);
+    buffer[byteIndex + 2] = static_cast<std::uint8_t>(r & 0xFF);
+    buffer[byteIndex + 3] = static_cast<std::uint8_t>(r >> 8);
+}
+
+// The five ways a buffer is written; two-tone kinds that share a rule share
+// an entry.
+enum class Rule { Noise, TwoSine, Square, Mix4to1, Mix1to1 };
+
+// Asks the buttons in the fill's fixed order and writes once per positive
+// answer; with exclusive buttons that is at most once, with none checked
+// nothing is written.
+template <typename WriteRule>
+void forEachCheckedRule(const SignalChecks& c, WriteRule&& write)
+{
+    if (c.noise)
+        write(Rule::Noise);
+    if (c.sine1050 || c.sine1050Antiphase)
+        write(Rule::TwoSine);
+    if (c.square441)
+        write(Rule::Square);
+    if (c.imd60_7000)
+        write(Rule::Mix4to1);
+    if (c.imd5000_6000 || c.imd8000_9000)
+        write(Rule::Mix1to1);
+}
+
+} // namespace sonivex::synth
