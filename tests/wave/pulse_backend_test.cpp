@@ -1,0 +1,366 @@
+// The PulseAudio backend against real servers: the run's test server for
+// what other tests cannot disturb, a private one for recording its output,
+// remembering volumes and being killed.
+#include "audio/message_queue.h"
+#include "audio/pulse_backend.h"
+#include "audio/pulse_mapping.h"
+#include "pulse_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace sonivex::audio {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::eventually;
+using testing::MonitorRecorder;
+using testing::PrivateServer;
+using testing::sinkInputView;
+
+constexpr std::size_t FRAMES = 4096;
+constexpr std::size_t BYTES = FRAMES * 4;
+constexpr std::uint32_t HDR_SIZE = sizeof(WaveHdr);
+constexpr auto ANSWER = 2s; // longest any notification may take here
+
+// Frame k of a sequence no two frames of which are alike, and none silent.
+std::array<std::int16_t, 2> countingFrame(std::uint64_t k)
+{
+    constexpr std::uint64_t SPAN = 30'000;
+    return {static_cast<std::int16_t>(k % SPAN + 1), static_cast<std::int16_t>(-static_cast<int>(k / SPAN) - 1)};
+}
+
+// The stream's two buffers, refilled from a running frame count.
+struct Buffers {
+    Buffers()
+    {
+        for (std::size_t i = 0; i < 2; ++i) {
+            hdr[i].lpData = data[i].data();
+            hdr[i].dwBufferLength = BYTES;
+        }
+    }
+    WaveHdr* fill(std::size_t i)
+    {
+        auto* samples = reinterpret_cast<std::int16_t*>(data[i].data());
+        for (std::size_t f = 0; f < FRAMES; ++f, ++nextFrame) {
+            const auto frame = countingFrame(nextFrame);
+            samples[2 * f] = frame[0];
+            samples[2 * f + 1] = frame[1];
+        }
+        return &hdr[i];
+    }
+    std::size_t indexOf(std::uintptr_t address) const { return address == reinterpret_cast<std::uintptr_t>(&hdr[0]) ? 0 : 1; }
+    std::array<std::vector<char>, 2> data{std::vector<char>(BYTES), std::vector<char>(BYTES)};
+    std::array<WaveHdr, 2> hdr{};
+    std::uint64_t nextFrame = 0;
+};
+
+class PulseBackend : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing::pulseTestsEnabled())
+            GTEST_SKIP() << "no test PulseAudio server (run under tools/test.sh)";
+    }
+
+    static std::string runServer()
+    {
+        const char* s = std::getenv("PULSE_SERVER");
+        return s ? s : "";
+    }
+
+    // Opens through the mapper and takes the MM_WOM_OPEN.
+    static HWAVEOUT openMapper(PulseWaveBackend& be, QueueWindow& win)
+    {
+        HWAVEOUT h = NULL_HWAVEOUT;
+        const WaveFormatEx f = fixedPcmFormat();
+        EXPECT_EQ(be.open(&h, WAVE_MAPPER, &f, &win, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+        const auto m = win.waitPop(ANSWER);
+        EXPECT_TRUE(m && m->msg == MM_WOM_OPEN && m->wParam == h);
+        return h;
+    }
+
+    static void startBoth(PulseWaveBackend& be, HWAVEOUT h, Buffers& b)
+    {
+        for (auto& hdr : b.hdr)
+            ASSERT_EQ(be.prepareHeader(h, &hdr, HDR_SIZE), MMSYSERR_NOERROR);
+        for (std::size_t i = 0; i < 2; ++i)
+            ASSERT_EQ(be.write(h, b.fill(i), HDR_SIZE), MMSYSERR_NOERROR);
+    }
+};
+
+TEST_F(PulseBackend, CountsTheServersSinksAndNoneWithoutAServer)
+{
+    PulseWaveBackend be;
+    EXPECT_GE(be.getNumDevs(), 1u);
+
+    PulseWaveBackend nowhere({.server = "unix:/nonexistent/sonivex/native"});
+    EXPECT_EQ(nowhere.getNumDevs(), 0u);
+    QueueWindow win;
+    HWAVEOUT h = NULL_HWAVEOUT;
+    const WaveFormatEx f = fixedPcmFormat();
+    EXPECT_NE(nowhere.open(&h, WAVE_MAPPER, &f, &win, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+    EXPECT_EQ(h, NULL_HWAVEOUT);
+    EXPECT_FALSE(win.waitPop(100ms).has_value());
+}
+
+TEST_F(PulseBackend, LeavesOutTheStandInSink)
+{
+    PrivateServer server({"module-null-sink sink_name=auto_null"});
+    ASSERT_TRUE(server.start());
+    ASSERT_NE(testing::pactl(server.address(), "list short sinks").find("auto_null"), std::string::npos);
+    PulseWaveBackend be({.server = server.address()});
+    EXPECT_EQ(be.getNumDevs(), 1u);
+}
+
+TEST_F(PulseBackend, RunHandsBackInWriteOrderThenResetsClosesAndRefusesTheHandle)
+{
+    PulseWaveBackend be;
+    QueueWindow win;
+    Buffers b;
+    const HWAVEOUT h = openMapper(be, win);
+
+    const auto attr = be.grantedBufferAttr(h);
+    ASSERT_TRUE(attr.has_value());
+    EXPECT_EQ(attr->minreq, PULSE_MIN_REQUEST);
+    EXPECT_LE(attr->prebuf, BYTES) << "a prebuffer beyond one buffer stalls the start";
+    const auto view = sinkInputView(runServer(), *be.sinkInputIndex(h));
+    ASSERT_TRUE(view.has_value());
+    EXPECT_EQ(view->properties.at("application.name"), "Sonivex");
+    EXPECT_EQ(view->properties.at("media.name"), "Sonivex");
+    EXPECT_EQ(view->properties.at("application.icon_name"), "sonivex");
+    EXPECT_EQ(view->properties.at("media.role"), "music");
+
+    startBoth(be, h, b);
+    EXPECT_EQ(be.close(h), WAVERR_STILLPLAYING);
+    EXPECT_EQ(be.unprepareHeader(h, &b.hdr[0], HDR_SIZE), WAVERR_STILLPLAYING);
+    EXPECT_EQ(be.write(h, &b.hdr[0], HDR_SIZE), WAVERR_STILLPLAYING);
+
+    for (std::size_t n = 0; n < 8; ++n) {
+        const auto m = win.waitPop(ANSWER);
+        ASSERT_TRUE(m.has_value()) << "buffer " << n << " never came back";
+        ASSERT_EQ(m->msg, MM_WOM_DONE);
+        EXPECT_EQ(m->wParam, h);
+        const std::size_t i = b.indexOf(m->lParam);
+        EXPECT_EQ(i, n % 2) << "handed back out of write order";
+        EXPECT_EQ(b.hdr[i].dwFlags, WHDR_PREPARED | WHDR_DONE);
+        EXPECT_EQ(be.queuedCount(h), 1u);
+        ASSERT_EQ(be.write(h, b.fill(i), HDR_SIZE), MMSYSERR_NOERROR);
+    }
+
+    const auto done = win.waitPop(ANSWER);
+    ASSERT_TRUE(done && done->msg == MM_WOM_DONE);
+    EXPECT_EQ(be.reset(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(be.close(h), MMSYSERR_NOERROR);
+    const auto rest = win.takeAll();
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0].msg, MM_WOM_DONE);
+    EXPECT_NE(rest[0].lParam, done->lParam) << "the reset hands back the other buffer";
+    EXPECT_EQ(rest[1].msg, MM_WOM_CLOSE);
+
+    EXPECT_EQ(be.prepareHeader(h, &b.hdr[0], HDR_SIZE), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(be.write(h, &b.hdr[0], HDR_SIZE), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(be.reset(h), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(be.close(h), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(be.unprepareHeader(h, &b.hdr[0], HDR_SIZE), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(b.hdr[0].dwFlags & WHDR_PREPARED, WHDR_PREPARED) << "a refused call changes nothing";
+    EXPECT_FALSE(win.waitPop(200ms).has_value()) << "nothing after MM_WOM_CLOSE";
+}
+
+TEST_F(PulseBackend, OpenRefusesWhatItCannotPlayAndPostsNothing)
+{
+    PulseWaveBackend be;
+    QueueWindow win;
+    HWAVEOUT h = NULL_HWAVEOUT;
+    WaveFormatEx eightBit = fixedPcmFormat();
+    eightBit.wBitsPerSample = 8;
+    eightBit.nBlockAlign = 2;
+    eightBit.nAvgBytesPerSec = 88'200;
+    const WaveFormatEx f = fixedPcmFormat();
+    EXPECT_EQ(be.open(&h, WAVE_MAPPER, &eightBit, &win, 0, CALLBACK_WINDOW), WAVERR_BADFORMAT);
+    EXPECT_EQ(be.open(&h, WAVE_MAPPER, &f, &win, 0, 0), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(be.open(&h, 1000, &f, &win, 0, CALLBACK_WINDOW), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(h, NULL_HWAVEOUT);
+    EXPECT_FALSE(win.waitPop(100ms).has_value());
+}
+
+TEST_F(PulseBackend, VolumeIsTheStreamsOwnAndLeavesTheSinkAlone)
+{
+    const std::string server = runServer();
+    const auto sinkBefore = testing::sinkVolume(server, "nullsink");
+    PulseWaveBackend be;
+    std::uint32_t v = 0;
+    ASSERT_EQ(be.getVolume(0, &v), MMSYSERR_NOERROR);
+    EXPECT_EQ(v, 0xFFFFFFFFu) << "full at start";
+
+    constexpr std::uint32_t BEFORE_OPEN = 0x40008000;
+    ASSERT_EQ(be.setVolume(0, BEFORE_OPEN), MMSYSERR_NOERROR);
+    QueueWindow win;
+    const HWAVEOUT h = openMapper(be, win);
+    const std::uint32_t index = *be.sinkInputIndex(h);
+    auto view = sinkInputView(server, index);
+    ASSERT_TRUE(view.has_value());
+    EXPECT_EQ(view->leftVolume, streamVolume(BEFORE_OPEN).values[0]);
+    EXPECT_EQ(view->rightVolume, streamVolume(BEFORE_OPEN).values[1]);
+    EXPECT_FALSE(view->muted);
+
+    constexpr std::uint32_t WHILE_OPEN = 0xFFFF0000;
+    ASSERT_EQ(be.setVolume(0, WHILE_OPEN), MMSYSERR_NOERROR);
+    EXPECT_TRUE(eventually(
+        [&] {
+            view = sinkInputView(server, index);
+            return view && view->leftVolume == PA_VOLUME_MUTED && view->rightVolume == PA_VOLUME_NORM;
+        },
+        ANSWER));
+    ASSERT_EQ(be.getVolume(0, &v), MMSYSERR_NOERROR);
+    EXPECT_EQ(v, WHILE_OPEN);
+    EXPECT_EQ(testing::sinkVolume(server, "nullsink"), sinkBefore) << "the system's volume is not touched";
+    EXPECT_EQ(be.setVolume(1, 0), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(be.close(h), MMSYSERR_NOERROR);
+}
+
+// A server that remembers each application's volume must not impose it on
+// the stream: the volume the program holds wins at every open.
+TEST_F(PulseBackend, RememberedApplicationVolumeDoesNotOverrideTheHeldOne)
+{
+    PrivateServer server({"module-stream-restore"});
+    ASSERT_TRUE(server.start());
+    PulseWaveBackend be({.server = server.address()});
+    QueueWindow win;
+
+    HWAVEOUT h = openMapper(be, win);
+    const std::string first = std::to_string(*be.sinkInputIndex(h));
+    testing::pactl(server.address(), "set-sink-input-volume " + first + " 30%");
+    testing::pactl(server.address(), "set-sink-input-mute " + first + " 1");
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto view = sinkInputView(server.address(), *be.sinkInputIndex(h));
+            return view && view->muted;
+        },
+        ANSWER));
+    ASSERT_EQ(be.close(h), MMSYSERR_NOERROR);
+    ASSERT_EQ(win.waitPop(ANSWER)->msg, MM_WOM_CLOSE);
+
+    {
+        // The server does remember: a stream of the same role that brings no
+        // volume of its own gets the remembered one.
+        testing::ChildProcess pacat({"pacat", "-s", server.address(), "--property=media.role=music", "/dev/zero"},
+                                    {}, server.dir() / "pacat.out");
+        std::optional<testing::SinkInputView> control;
+        EXPECT_TRUE(eventually(
+            [&] {
+                const std::string list = testing::pactl(server.address(), "list short sink-inputs");
+                if (list.empty() || !std::isdigit(static_cast<unsigned char>(list[0])))
+                    return false;
+                control = sinkInputView(server.address(), static_cast<std::uint32_t>(std::stoul(list)));
+                return control.has_value();
+            },
+            ANSWER));
+        ASSERT_TRUE(control.has_value());
+        EXPECT_TRUE(control->muted);
+        EXPECT_LT(control->leftVolume, PA_VOLUME_NORM);
+    }
+
+    constexpr std::uint32_t HELD = 0x80008000;
+    be.setVolume(0, HELD);
+    h = openMapper(be, win);
+    const auto view = sinkInputView(server.address(), *be.sinkInputIndex(h));
+    ASSERT_TRUE(view.has_value());
+    EXPECT_FALSE(view->muted);
+    EXPECT_EQ(view->leftVolume, streamVolume(HELD).values[0]);
+    EXPECT_EQ(view->rightVolume, streamVolume(HELD).values[1]);
+    be.close(h);
+}
+
+// At full volume the sink plays exactly the frames written, in order, with
+// nothing lost, repeated or scaled across buffer boundaries.
+TEST_F(PulseBackend, PlaysEveryFrameUnscaledAndWithoutGaps)
+{
+    PrivateServer server;
+    ASSERT_TRUE(server.start());
+    PulseWaveBackend be({.server = server.address()});
+    MonitorRecorder recorder(server.address(), "nullsink", server.dir() / "monitor.raw");
+    QueueWindow win;
+    Buffers b;
+    const HWAVEOUT h = openMapper(be, win);
+    startBoth(be, h, b);
+
+    constexpr std::size_t TOTAL_BUFFERS = 16; // 1.5 s
+    std::size_t written = 2, done = 0;
+    while (done < TOTAL_BUFFERS) {
+        const auto m = win.waitPop(ANSWER);
+        ASSERT_TRUE(m && m->msg == MM_WOM_DONE) << "after " << done << " buffers";
+        ++done;
+        if (written < TOTAL_BUFFERS) {
+            ASSERT_EQ(be.write(h, b.fill(b.indexOf(m->lParam)), HDR_SIZE), MMSYSERR_NOERROR);
+            ++written;
+        }
+    }
+    std::this_thread::sleep_for(300ms); // the sink's own latency
+    const std::vector<std::int16_t> got = recorder.stop();
+    EXPECT_EQ(be.close(h), MMSYSERR_NOERROR);
+
+    const auto first = countingFrame(0);
+    std::size_t start = 0;
+    while (start + 1 < got.size() && !(got[start] == first[0] && got[start + 1] == first[1]))
+        start += 2;
+    ASSERT_LT(start + 1, got.size()) << "the first frame never reached the sink";
+    const std::size_t frames = TOTAL_BUFFERS * FRAMES;
+    ASSERT_GE(got.size() - start, 2 * frames) << "the recording ends early";
+    for (std::size_t k = 0; k < frames; ++k) {
+        const auto want = countingFrame(k);
+        ASSERT_TRUE(got[start + 2 * k] == want[0] && got[start + 2 * k + 1] == want[1])
+            << "frame " << k << " (buffer " << k / FRAMES << "): got " << got[start + 2 * k] << ","
+            << got[start + 2 * k + 1] << " want " << want[0] << "," << want[1];
+    }
+}
+
+// A server killed mid-stream: nothing hangs, what was queued comes back, the
+// handle can still be reset and closed, and once a server is back the next
+// open plays.
+TEST_F(PulseBackend, LostServerHandsBackTheQueueAndANewOpenPlaysOnceItIsBack)
+{
+    PrivateServer server;
+    ASSERT_TRUE(server.start());
+    PulseWaveBackend be({.server = server.address()});
+    QueueWindow win;
+    Buffers b;
+    const HWAVEOUT h = openMapper(be, win);
+    startBoth(be, h, b);
+    for (int n = 0; n < 3; ++n) {
+        const auto m = win.waitPop(ANSWER);
+        ASSERT_TRUE(m && m->msg == MM_WOM_DONE);
+        be.write(h, b.fill(b.indexOf(m->lParam)), HDR_SIZE);
+    }
+
+    server.kill();
+    MMRESULT lastWrite = MMSYSERR_NOERROR;
+    while (be.queuedCount(h) > 0 || win.size() > 0) {
+        const auto m = win.waitPop(ANSWER);
+        ASSERT_TRUE(m.has_value()) << "queued buffers never came back from the lost server";
+        ASSERT_EQ(m->msg, MM_WOM_DONE);
+        lastWrite = be.write(h, b.fill(b.indexOf(m->lParam)), HDR_SIZE);
+    }
+    EXPECT_EQ(lastWrite, MMSYSERR_NODRIVER);
+    EXPECT_EQ(be.reset(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(be.close(h), MMSYSERR_NOERROR);
+    const auto close = win.waitPop(ANSWER);
+    EXPECT_TRUE(close && close->msg == MM_WOM_CLOSE);
+    EXPECT_EQ(be.getNumDevs(), 0u);
+
+    ASSERT_TRUE(server.start());
+    EXPECT_EQ(be.getNumDevs(), 1u);
+    const HWAVEOUT again = openMapper(be, win);
+    EXPECT_NE(again, h);
+    ASSERT_EQ(be.write(again, b.fill(0), HDR_SIZE), MMSYSERR_NOERROR);
+    const auto m = win.waitPop(ANSWER);
+    EXPECT_TRUE(m && m->msg == MM_WOM_DONE && m->wParam == again);
+    EXPECT_EQ(be.close(again), MMSYSERR_NOERROR);
+}
+
+} // namespace
+} // namespace sonivex::audio
