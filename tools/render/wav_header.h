@@ -1,0 +1,20 @@
+// The canonical 44-byte header of a PCM WAV file in the program's format.
+#pragma once
+
+#include "synth/synth.h"
+
+#include <array>
+#include <cstdint>
+
+namespace sonivex::render {
+
+inline constexpr std::size_t WAV_HEADER_BYTES = 44;
+// The RIFF size fields are 32 bits: the most frames a WAV file can hold.
+inline constexpr std::uint64_t MAX_WAV_FRAMES =
+    (0xFFFF'FFFFull - (WAV_HEADER_BYTES - 8)) / synth::BYTES_PER_FRAME;
+
+// Header for 44,100 Hz, 16-bit, stereo PCM of `frames` frames
+// (frames <= MAX_WAV_FRAMES).
+std::array<std::uint8_t, WAV_HEADER_BYTES> wavHeader(std::uint64_t frames);
+
+} // namespace sonivex::render
