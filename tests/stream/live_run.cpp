@@ -1,0 +1,96 @@
+#include "live_run.h"
+
+#include "frame_match.h"
+
+#include <algorithm>
+
+namespace sonivex::audio::testing {
+
+LiveRun::LiveRun(PulseWaveBackend::Options options)
+    : backend(std::move(options)), stream(host, heap.heap())
+{
+    setWaveBackend(&backend);
+}
+
+LiveRun::~LiveRun()
+{
+    setWaveBackend(nullptr);
+}
+
+bool LiveRun::pumpUntil(Clock::time_point deadline, const std::function<bool()>& done)
+{
+    for (;;) {
+        if (done && done())
+            return true;
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return false;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        if (auto m = host.window.waitPop(left))
+            stream.Dispatch(*m);
+    }
+}
+
+void LiveRun::click(synth::Signal s)
+{
+    host.selectSignal(s);
+    switches.push_back({s, Clock::now(), host.fillCount});
+}
+
+std::vector<std::uint8_t> LiveRun::expectedFills() const
+{
+    synth::Generator g;
+    synth::SignalChecks checked = synth::checksFor(synth::Signal::Noise);
+    std::vector<std::uint8_t> out(host.fillCount * BUFFER_BYTES);
+    std::size_t next = 0;
+    for (std::size_t fill = 0; fill < host.fillCount; ++fill) {
+        for (; next < switches.size() && switches[next].firstFill == fill; ++next) {
+            synth::select(g, switches[next].to);
+            checked = synth::checksFor(switches[next].to);
+        }
+        synth::FillBuffer(g, checked, out.data() + fill * BUFFER_BYTES);
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> LiveRun::writtenFills() const
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(host.fills.size() * BUFFER_BYTES);
+    for (const auto& f : host.fills)
+        out.insert(out.end(), f.begin(), f.end());
+    return out;
+}
+
+std::vector<double> clickToHeardMs(const LiveRun& run, const MonitorRecorder& recorder, std::size_t recordedOffset)
+{
+    // Far enough to find a change behind a gap of a second or so.
+    constexpr std::size_t REACH_FRAMES = synth::SAMPLE_RATE_HZ;
+    const auto recorded = samplesOf(recorder.bytes());
+    const auto written = samplesOf(run.writtenFills());
+    std::vector<double> ms;
+    for (const auto& s : run.switches) {
+        const std::size_t first = s.firstFill * synth::FRAMES_PER_BUFFER;
+        // The first frames of a tone may be silent; a few frames in it is not.
+        constexpr std::size_t INTO_BUFFER = 64;
+        const auto at = locateFrame(recorded, written, first + INTO_BUFFER, recordedOffset + first + INTO_BUFFER,
+                                    REACH_FRAMES);
+        if (!at)
+            continue;
+        const auto heard = recorder.arrivalOf(*at - INTO_BUFFER);
+        if (heard)
+            ms.push_back(std::chrono::duration<double, std::milli>(*heard - s.clicked).count());
+    }
+    return ms;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+} // namespace sonivex::audio::testing

@@ -1,0 +1,152 @@
+// Drives the stream on the PulseAudio server for tools/bench-stream.sh and
+// prints what it measured:
+//   1. the heaviest signal (IMD 8/9 kHz) for --seconds, nothing else running
+//      in the process: CPU time over wall time;
+//   2. --switches signal changes clicked at spread-out moments of the buffer
+//      cycle, recorded from the null sink's monitor: click-to-heard latency,
+//      and the recording checked frame for frame.
+// Needs the server that tools/test-pulse.sh starts.
+#include "frame_match.h"
+#include "live_run.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace sonivex::audio;
+using namespace sonivex::audio::testing;
+using namespace std::chrono_literals;
+using sonivex::synth::Signal;
+
+namespace {
+
+constexpr Signal HEAVIEST = Signal::Imd8000_9000;
+constexpr Signal OTHER = Signal::Imd5000_6000;
+constexpr auto SWITCH_EVERY = 700ms;
+// Added to each wait in turn so the clicks fall all over one buffer's 92.9 ms.
+constexpr int JITTER_STEP_MS = 37;
+constexpr int BUFFER_MS = 93;
+constexpr auto SETTLE = 300ms;
+constexpr auto CLOSE_WITHIN = 2s;
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+// The share of one core that filling the buffers alone takes at the stream's
+// pace, so the rest can be put down to the wave layer and the server client.
+double synthesisPercent()
+{
+    constexpr int FILLS = 2'000;
+    sonivex::synth::Generator g;
+    sonivex::synth::select(g, HEAVIEST);
+    std::vector<std::uint8_t> buffer(sonivex::synth::BUFFER_BYTES);
+    const double cpu0 = cpuSeconds();
+    for (int i = 0; i < FILLS; ++i)
+        sonivex::synth::FillBuffer(g, sonivex::synth::checksFor(HEAVIEST), buffer.data());
+    const double perFill = (cpuSeconds() - cpu0) / FILLS;
+    const double fillsPerSecond = double(sonivex::synth::SAMPLE_RATE_HZ) / sonivex::synth::FRAMES_PER_BUFFER;
+    return 100.0 * perFill * fillsPerSecond;
+}
+
+bool stop(LiveRun& run)
+{
+    run.stream.noise_OnOff();
+    return run.pumpUntil(LiveRun::Clock::now() + CLOSE_WITHIN, [&] { return run.stream.hWaveOut == NULL_HWAVEOUT; });
+}
+
+int measureCpu(int seconds)
+{
+    LiveRun run;
+    run.host.keepFills = false;
+    run.host.selectSignal(HEAVIEST);
+    waveOutSetVolume(0, FULL_VOLUME);
+    run.stream.noise_OnOff();
+    if (run.stream.hWaveOut == NULL_HWAVEOUT) {
+        std::fprintf(stderr, "the server refused the open\n");
+        return 1;
+    }
+    run.pumpFor(SETTLE); // past the open and the first fills
+    const double cpu0 = cpuSeconds();
+    const auto wall0 = LiveRun::Clock::now();
+    const std::size_t fills0 = run.host.fillCount;
+    run.pumpFor(std::chrono::seconds(seconds));
+    const double cpu = cpuSeconds() - cpu0;
+    const double wall = std::chrono::duration<double>(LiveRun::Clock::now() - wall0).count();
+    const std::size_t fills = run.host.fillCount - fills0;
+    if (!stop(run))
+        std::fprintf(stderr, "the device did not close\n");
+    std::printf("cpu: signal=imd-8000-9000 wall_s=%.2f cpu_s=%.3f cpu_percent_of_one_core=%.3f buffers=%zu\n", wall,
+                cpu, 100.0 * cpu / wall, fills);
+    std::printf("cpu: of which synthesis_percent_of_one_core=%.3f\n", synthesisPercent());
+    return 0;
+}
+
+int measureLatency(int switches)
+{
+    MonitorRecorder recorder{std::string(TEST_SINK_MONITOR)};
+    if (!recorder.start()) {
+        std::fprintf(stderr, "parec did not start\n");
+        return 1;
+    }
+    LiveRun run;
+    run.host.selectSignal(HEAVIEST);
+    waveOutSetVolume(0, FULL_VOLUME);
+    run.stream.noise_OnOff();
+    if (run.stream.hWaveOut == NULL_HWAVEOUT) {
+        std::fprintf(stderr, "the server refused the open\n");
+        return 1;
+    }
+    run.pumpFor(SWITCH_EVERY);
+    for (int i = 0; i < switches; ++i) {
+        run.click(i % 2 ? HEAVIEST : OTHER);
+        run.pumpFor(SWITCH_EVERY + std::chrono::milliseconds(i * JITTER_STEP_MS % BUFFER_MS));
+    }
+    const bool closed = stop(run);
+    std::this_thread::sleep_for(SETTLE);
+    recorder.stop();
+
+    // Run from the start of the recording, the first signal included.
+    const std::vector<std::uint8_t> written = run.writtenFills();
+    const FrameMatch m = matchFrames(samplesOf(recorder.bytes()), samplesOf(written));
+    if (!m.found) {
+        std::fprintf(stderr, "nothing was heard\n");
+        return 1;
+    }
+    const auto ms = clickToHeardMs(run, recorder, m.offset);
+    double lo = ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end());
+    double hi = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+    std::printf("latency: switches=%zu click_to_heard_ms median=%.1f min=%.1f max=%.1f\n", ms.size(), median(ms), lo,
+                hi);
+    std::printf("check: frames_compared=%zu first_mismatch=%s device_closed=%s\n", m.compared,
+                m.firstMismatch ? std::to_string(*m.firstMismatch).c_str() : "none", closed ? "yes" : "no");
+    if (m.firstMismatch) {
+        const auto recorded = samplesOf(recorder.bytes());
+        std::printf("check: %s\n", describeMismatch(recorded, samplesOf(written), m).c_str());
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int seconds = 30;
+    int switches = 15;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--switches") == 0)
+            switches = std::atoi(argv[i + 1]);
+    }
+    if (const int rc = measureCpu(seconds))
+        return rc;
+    return measureLatency(switches);
+}

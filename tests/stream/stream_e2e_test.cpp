@@ -1,0 +1,118 @@
+// The stream on a real PulseAudio server with a null sink, recorded from the
+// sink's monitor: what the server played must be what the program wrote,
+// frame for frame. Needs the test server (tools/test-pulse.sh start).
+#include "frame_match.h"
+#include "live_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace sonivex::audio::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using synth::Signal;
+
+constexpr auto PER_SIGNAL = 1500ms;
+constexpr auto MONITOR_SETTLE = 300ms;
+constexpr auto CLOSE_WITHIN = 2s;
+constexpr double SAMPLE_RATE = synth::SAMPLE_RATE_HZ;
+// Two buffers are queued when a change is clicked; the new signal comes after them.
+constexpr double TWO_BUFFERS_MS = 2 * synth::FRAMES_PER_BUFFER * 1000.0 / SAMPLE_RATE;
+// What the server adds on top: its own buffer beyond those two, the sink's
+// latency and the monitor's capture latency.
+constexpr double SERVER_LATENCY_MS = 60.0;
+
+class StreamOnServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("SONIVEX_TEST_PULSE") == nullptr)
+            GTEST_SKIP() << "no test server: eval \"$(tools/test-pulse.sh start)\"";
+        ASSERT_TRUE(recorder.start()) << "parec did not start";
+        run = std::make_unique<LiveRun>();
+        waitForMonitor();
+    }
+
+    void waitForMonitor()
+    {
+        const auto deadline = LiveRun::Clock::now() + CLOSE_WITHIN;
+        while (recorder.frames() == 0 && LiveRun::Clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_GT(recorder.frames(), 0u) << "the monitor sends nothing";
+    }
+
+    // Stops the stream and waits until it has given the device back.
+    void stopAndRelease()
+    {
+        const HWAVEOUT h = run->stream.hWaveOut;
+        run->stream.noise_OnOff();
+        const bool released = run->pumpUntil(LiveRun::Clock::now() + CLOSE_WITHIN, [&] {
+            return run->stream.hWaveOut == NULL_HWAVEOUT;
+        });
+        EXPECT_TRUE(released) << "the device was not closed after the stop";
+        EXPECT_EQ(run->heap.held(), 0u) << "blocks still held after MM_WOM_CLOSE";
+        EXPECT_EQ(run->heap.badReleases(), 0u);
+        EXPECT_FALSE(run->backend.sinkInputIndex(h).has_value()) << "the server still has the stream";
+    }
+
+    MonitorRecorder recorder{std::string(TEST_SINK_MONITOR)};
+    std::unique_ptr<LiveRun> run;
+};
+
+TEST_F(StreamOnServer, PlaysEverySignalFrameForFrameAndSwitchesOnABufferBoundary)
+{
+    constexpr Signal order[] = {Signal::Sine1050,     Signal::Sine1050Antiphase, Signal::Square441,
+                                Signal::Imd60_7000,   Signal::Imd5000_6000,      Signal::Imd8000_9000,
+                                Signal::Noise};
+    waveOutSetVolume(0, FULL_VOLUME);
+    run->stream.noise_OnOff(); // noise first: its first frame is never silent
+    ASSERT_NE(run->stream.hWaveOut, NULL_HWAVEOUT) << "the server refused the open";
+    run->pumpFor(PER_SIGNAL);
+    for (Signal s : order) {
+        run->click(s);
+        run->pumpFor(PER_SIGNAL);
+    }
+    EXPECT_TRUE(run->host.boxes.empty());
+    stopAndRelease();
+    std::this_thread::sleep_for(MONITOR_SETTLE);
+    recorder.stop();
+
+    const auto written = run->writtenFills();
+    ASSERT_EQ(written, run->expectedFills())
+        << "each change must start a whole buffer: the first fill after its click, phases restarted";
+
+    const auto recorded = samplesOf(recorder.bytes());
+    const auto writtenSamples = samplesOf(written);
+    const FrameMatch m = matchFrames(recorded, writtenSamples);
+    ASSERT_TRUE(m.found) << "nothing was heard";
+    EXPECT_FALSE(m.firstMismatch.has_value())
+        << "the recording departs from what was written, of " << m.compared << " frames: "
+        << describeMismatch(recorded, writtenSamples, m);
+    EXPECT_GE(m.compared / SAMPLE_RATE, 10.0) << "compared less than ten seconds";
+
+    const auto latencies = clickToHeardMs(*run, recorder, m.offset);
+    ASSERT_EQ(latencies.size(), std::size(order));
+    for (std::size_t i = 0; i < latencies.size(); ++i)
+        EXPECT_LE(latencies[i], TWO_BUFFERS_MS + SERVER_LATENCY_MS) << "change " << i;
+    RecordProperty("click_to_heard_median_ms", std::to_string(median(latencies)));
+    RecordProperty("click_to_heard_max_ms", std::to_string(*std::max_element(latencies.begin(), latencies.end())));
+    RecordProperty("frames_compared", std::to_string(m.compared));
+}
+
+TEST_F(StreamOnServer, StartsAgainAfterAStop)
+{
+    waveOutSetVolume(0, FULL_VOLUME);
+    for (int round = 0; round < 2; ++round) {
+        run->stream.noise_OnOff();
+        ASSERT_NE(run->stream.hWaveOut, NULL_HWAVEOUT);
+        run->pumpFor(500ms);
+        stopAndRelease();
+    }
+    EXPECT_EQ(run->heap.requests().size(), 8u);
+    EXPECT_TRUE(run->host.boxes.empty());
+}
+
+} // namespace
+} // namespace sonivex::audio::testing
