@@ -1,0 +1,30 @@
+#include "app/application.h"
+
+#include "ui/message_box.h"
+
+namespace sonivex::app {
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("sonivex"));
+    setApplicationVersion(QStringLiteral(SONIVEX_VERSION));
+    setDesktopFileName(QStringLiteral("sonivex"));
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        showException(e);
+        return true;
+    }
+}
+
+void Application::showException(const std::exception& e)
+{
+    ui::messageBox(e.what(), ui::BoxType::Error, ui::BOX_OK, ui::NO_HELP_CONTEXT);
+}
+
+} // namespace sonivex::app

@@ -1,0 +1,38 @@
+// Sonivex: start the application, show the one window, run until quit.
+#include "app/application.h"
+#include "audio/pulse_backend.h"
+#include "audio/wave.h"
+#include "ui/format_chooser.h"
+#include "ui/noiseut1.h"
+
+#include <QIcon>
+
+namespace {
+
+// The wave layer uses the backend for as long as the window may call it.
+struct BackendInstalled {
+    explicit BackendInstalled(sonivex::audio::WaveBackend& b) { sonivex::audio::setWaveBackend(&b); }
+    ~BackendInstalled() { sonivex::audio::setWaveBackend(nullptr); }
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    sonivex::app::Application app(argc, argv);
+    try {
+        QIcon icon;
+        icon.addFile(QStringLiteral(":/icons/sonivex-32.png"));
+        icon.addFile(QStringLiteral(":/icons/sonivex-64.png"));
+        app.setWindowIcon(icon);
+        sonivex::audio::PulseWaveBackend backend;
+        BackendInstalled installed(backend);
+        sonivex::audio::setFormatChooser(sonivex::ui::runFormatChooser);
+        sonivex::ui::TForm1 form;
+        form.show();
+        sonivex::app::Application::exec();
+    } catch (const std::exception& e) {
+        sonivex::app::Application::showException(e);
+    }
+    return 0;
+}

@@ -1,0 +1,217 @@
+// The quit paths: "&Exit" (click or access key), closing the window and the
+// desktop's end of session all ask one question; Yes clears the flag, puts
+// the saved volume back and only then ends the program; anything else
+// changes nothing.
+#include "form_fixture.h"
+
+#include "ui/window_texts.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cctype>
+#include <functional>
+#include <string>
+
+namespace sonivex::ui::testing {
+namespace {
+
+constexpr std::uint32_t USERS_VOLUME = 0x12345678;
+constexpr std::uint32_t LEVEL_20_VOLUME = 0x11991199;
+constexpr int NOT_ENDED = 99;
+
+// Runs the application's loop; returns its exit code, or NOT_ENDED if
+// nothing ended it within a short while.
+int runLoopBriefly()
+{
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(NOT_ENDED); });
+    watchdog.start(200);
+    return QApplication::exec();
+}
+
+// Forwards to the virtual device and looks at the program when the volume is set.
+class Witness final : public audio::WaveBackend {
+public:
+    explicit Witness(audio::VirtualWaveDevice& d) : d_(d) {}
+    std::function<void(std::uint32_t)> onSetVolume;
+
+    std::uint32_t getNumDevs() override { return d_.getNumDevs(); }
+    audio::MMRESULT getVolume(std::uint32_t id, std::uint32_t* v) override { return d_.getVolume(id, v); }
+    audio::MMRESULT setVolume(std::uint32_t id, std::uint32_t v) override
+    {
+        if (onSetVolume)
+            onSetVolume(v);
+        return d_.setVolume(id, v);
+    }
+    audio::MMRESULT open(audio::HWAVEOUT* h, std::uint32_t id, const audio::WaveFormatEx* f, audio::CallbackWindow* w,
+                         std::uintptr_t i, std::uint32_t fl) override
+    {
+        return d_.open(h, id, f, w, i, fl);
+    }
+    audio::MMRESULT prepareHeader(audio::HWAVEOUT h, audio::WaveHdr* p, std::uint32_t s) override
+    {
+        return d_.prepareHeader(h, p, s);
+    }
+    audio::MMRESULT unprepareHeader(audio::HWAVEOUT h, audio::WaveHdr* p, std::uint32_t s) override
+    {
+        return d_.unprepareHeader(h, p, s);
+    }
+    audio::MMRESULT write(audio::HWAVEOUT h, audio::WaveHdr* p, std::uint32_t s) override { return d_.write(h, p, s); }
+    audio::MMRESULT reset(audio::HWAVEOUT h) override { return d_.reset(h); }
+    audio::MMRESULT close(audio::HWAVEOUT h) override { return d_.close(h); }
+
+private:
+    audio::VirtualWaveDevice& d_;
+};
+
+enum class Way { ExitClick, ExitKey, CloseWindow, EndSession };
+
+struct QuitCase {
+    const char* name;
+    Way way;
+    int answer;
+    bool quits;
+};
+
+const QuitCase QUIT_CASES[] = {
+    {"Exit clicked, Yes", Way::ExitClick, RESULT_YES, true},
+    {"Exit clicked, No", Way::ExitClick, RESULT_NO, false},
+    {"Exit clicked, close box", Way::ExitClick, RESULT_CLOSED, false},
+    {"Alt+E, Yes", Way::ExitKey, RESULT_YES, true},
+    {"Alt+E, No", Way::ExitKey, RESULT_NO, false},
+    {"window closed, Yes", Way::CloseWindow, RESULT_YES, true},
+    {"window closed, No", Way::CloseWindow, RESULT_NO, false},
+    {"window closed, close box", Way::CloseWindow, RESULT_CLOSED, false},
+    {"session ends, Yes", Way::EndSession, RESULT_YES, true},
+    {"session ends, No", Way::EndSession, RESULT_NO, false},
+};
+
+class QuitTest : public FormTest, public ::testing::WithParamInterface<QuitCase> {
+protected:
+    QuitTest() : witness(device) { audio::setWaveBackend(&witness); }
+    ~QuitTest() override { audio::setWaveBackend(&device); }
+
+    // Streaming at level 20, with the user's own volume saved at activation.
+    void startPlayingAtLevel20()
+    {
+        device.setStoredVolume(0, USERS_VOLUME);
+        showAndActivate();
+        QTest::mouseClick(control<QPushButton>("btn_noiseOnOff"), Qt::LeftButton);
+        deliverPosted();
+        control<QSlider>("tb_level")->setValue(20);
+        ASSERT_EQ(noiseut1::state().level.SavedVolume, USERS_VOLUME);
+        ASSERT_EQ(device.queuedCount(), 2u);
+        boxes.clear();
+        device.clearCalls();
+    }
+
+    Witness witness;
+};
+
+TEST_P(QuitTest, AsksOnceAndOnYesClearsTheFlagThenPutsTheVolumeBackThenEnds)
+{
+    const QuitCase& c = GetParam();
+    startPlayingAtLevel20();
+    answers = {c.answer};
+    bool flagClearedBeforeVolume = false;
+    witness.onSetVolume = [&](std::uint32_t) { flagClearedBeforeVolume = !noiseut1::state().stream.TestOn; };
+
+    bool closed = false;
+    switch (c.way) {
+    case Way::ExitClick:
+        QTest::mouseClick(control<QToolButton>("sbtn_exit"), Qt::LeftButton);
+        break;
+    case Way::ExitKey:
+        QTest::keyClick(form.get(), Qt::Key_E, Qt::AltModifier);
+        break;
+    case Way::CloseWindow:
+        closed = form->close();
+        break;
+    case Way::EndSession:
+        closed = form->canEndSession();
+        break;
+    }
+    const bool byExit = c.way == Way::ExitClick || c.way == Way::ExitKey;
+    const int loopResult = byExit ? runLoopBriefly() : NOT_ENDED;
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QUIT_TEXT);
+    EXPECT_EQ(boxes[0].buttons, BOX_YES_NO);
+    EXPECT_EQ(boxes[0].type, BoxType::Custom);
+    EXPECT_EQ(boxes[0].helpContext, NO_HELP_CONTEXT);
+    // The caption is not changed on the way out, whatever the answer.
+    EXPECT_EQ(control<QPushButton>("btn_noiseOnOff")->text(), "&Test_ON");
+    if (c.quits) {
+        EXPECT_FALSE(noiseut1::state().stream.TestOn);
+        EXPECT_TRUE(flagClearedBeforeVolume);
+        EXPECT_EQ(device.volume(0), USERS_VOLUME);
+        // The quit path makes no wave-output call but the volume.
+        ASSERT_EQ(device.calls().size(), 1u);
+        EXPECT_EQ(device.calls()[0].op, audio::WaveOp::SetVolume);
+        if (byExit)
+            EXPECT_EQ(loopResult, 0);
+        else
+            EXPECT_TRUE(closed);
+        // Ended or closed, the window asks nothing more.
+        form->close();
+        form.reset();
+        EXPECT_EQ(boxes.size(), 1u);
+    } else {
+        EXPECT_TRUE(noiseut1::state().stream.TestOn);
+        EXPECT_EQ(device.volume(0), LEVEL_20_VOLUME);
+        EXPECT_TRUE(device.calls().empty());
+        EXPECT_EQ(loopResult, NOT_ENDED);
+        EXPECT_FALSE(closed);
+        EXPECT_TRUE(form->isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, QuitTest, ::testing::ValuesIn(QUIT_CASES), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+});
+
+using QuitWithoutDeviceTest = FormTest;
+
+TEST_F(QuitWithoutDeviceTest, PassesTheUntouchedSavedVolumeZero)
+{
+    device.setDeviceCount(0);
+    showAndActivate();
+    device.clearCalls();
+    answers = {RESULT_YES};
+    EXPECT_TRUE(form->close());
+    const auto sets = device.callsOf(audio::WaveOp::SetVolume);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].deviceId, 0u);
+    EXPECT_EQ(sets[0].volume, 0u);
+}
+
+TEST(QuitText, IsFiveNoteLinesThenTheVersionDateAndTheQuestion)
+{
+    const std::string text(QUIT_TEXT);
+    const std::string tail = "Ver. Date: 06/16/99\n\nQuit the Program??";
+    ASSERT_GT(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    const std::string note = text.substr(0, text.size() - tail.size());
+    int lines = 0;
+    std::size_t start = 0;
+    for (std::size_t nl = note.find('\n'); nl != std::string::npos; nl = note.find('\n', start)) {
+        EXPECT_GT(nl, start) << "line " << lines + 1 << " is empty";
+        ++lines;
+        start = nl + 1;
+    }
+    EXPECT_EQ(lines, 5);
+    EXPECT_EQ(start, note.size()) << "the note ends with a line break";
+}
+
+} // namespace
+} // namespace sonivex::ui::testing

@@ -1,0 +1,82 @@
+#include "ui/format_chooser.h"
+
+#include "ui/pcm_formats.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QVBoxLayout>
+
+#include <cstring>
+#include <vector>
+
+namespace sonivex::ui {
+
+namespace {
+
+class FormatChooserDialog final : public QDialog {
+public:
+    FormatChooserDialog(QWidget* owner, const QString& title, std::vector<audio::WaveFormatEx> formats,
+                        std::size_t selected)
+        : QDialog(owner), formats_(std::move(formats))
+    {
+        setWindowTitle(title);
+        setModal(true);
+
+        auto* formatBox = new QComboBox(this);
+        formatBox->setObjectName(QString::fromLatin1(CHOOSER_FORMAT_BOX));
+        formatBox->addItem(QString::fromLatin1(CHOOSER_FORMAT_PCM));
+
+        attributes_ = new QComboBox(this);
+        attributes_->setObjectName(QString::fromLatin1(CHOOSER_ATTRIBUTES_BOX));
+        for (const audio::WaveFormatEx& f : formats_)
+            attributes_->addItem(QString::fromStdString(attributesText(f)));
+        attributes_->setCurrentIndex(static_cast<int>(selected));
+
+        auto* fields = new QFormLayout;
+        fields->addRow(tr("&Format:"), formatBox);
+        fields->addRow(tr("&Attributes:"), attributes_);
+
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(fields);
+        layout->addWidget(buttons);
+        attributes_->setFocus();
+    }
+
+    audio::WaveFormatEx chosen() const { return formats_.at(static_cast<std::size_t>(attributes_->currentIndex())); }
+
+private:
+    std::vector<audio::WaveFormatEx> formats_;
+    QComboBox* attributes_ = nullptr;
+};
+
+} // namespace
+
+audio::MMRESULT runFormatChooser(audio::FormatChoose* fc)
+{
+    if (fc == nullptr || fc->pwfx == nullptr || fc->cbwfx < sizeof(audio::WaveFormatEx))
+        return audio::MMSYSERR_INVALPARAM;
+
+    std::vector<audio::WaveFormatEx> formats = offeredPcmFormats();
+    std::optional<std::size_t> selected;
+    if (fc->fdwStyle & audio::ACMFORMATCHOOSE_STYLEF_INITTOWFXSTRUCT)
+        selected = findFormat(formats, *fc->pwfx);
+    if (!selected)
+        selected = findFormat(formats, audio::fixedPcmFormat());
+
+    FormatChooserDialog dialog(static_cast<QWidget*>(fc->hwndOwner),
+                               QString::fromUtf8(fc->pszTitle ? fc->pszTitle : ""), std::move(formats),
+                               selected.value_or(0));
+    if (dialog.exec() != QDialog::Accepted)
+        return audio::ACMERR_CANCELED;
+    const audio::WaveFormatEx chosen = dialog.chosen();
+    std::memcpy(fc->pwfx, &chosen, sizeof chosen);
+    return audio::MMSYSERR_NOERROR;
+}
+
+} // namespace sonivex::ui

@@ -1,0 +1,338 @@
+#include "ui/noiseut1.h"
+
+#include "ui/application_title.h"
+#include "ui/event_bindings.h"
+#include "ui/form_font.h"
+#include "ui/message_box.h"
+#include "ui/window_texts.h"
+#include "ui_noiseut1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QRadioButton>
+#include <QSessionManager>
+
+#include <stdexcept>
+#include <utility>
+
+namespace sonivex::ui {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+std::unique_ptr<noiseut1::ModuleState> g_module;
+
+// Where the window was designed: its outer frame, in screen pixels.
+constexpr QRect DESIGNED_FRAME(245, 99, 270, 260);
+
+// Volume calls go to the first device by number, never to the stream's handle.
+constexpr std::uint32_t VOLUME_DEVICE = 0;
+
+constexpr EventBinding FORM1_BINDINGS[] = {
+    {"Form1", EventKind::Activate, "TestSound"},
+    {"Form1", EventKind::CloseQuery, "FormCloseQuery"},
+    {"sbtn_exit", EventKind::Click, "Exit"},
+    {"sbtn_info", EventKind::Click, "Info"},
+    {"btn_noiseOnOff", EventKind::Click, "noise_OnOff"},
+    {"tb_level", EventKind::Change, "Out_level"},
+    {"rb_1k_0", EventKind::RadioClick, "x_1khz_0"},
+    {"rb_1k_180", EventKind::RadioClick, "x_1khz_180"},
+    {"rb_441_sq", EventKind::RadioClick, "x_441_sq"},
+    {"rb_imd", EventKind::RadioClick, "x_imd"},
+    {"rb_imd_2nd", EventKind::RadioClick, "x_imd_2nd"},
+    {"rb_imd_3", EventKind::RadioClick, "x_imd_3"},
+};
+
+noiseut1::ModuleState& module()
+{
+    return *g_module;
+}
+
+QString qstr(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Ends the event loop once the events already waiting have been handled.
+// exit() rather than quit(): quit() would first ask the window to close, and
+// the close query would put the quit question a second time.
+void terminateApplication()
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+noiseut1::ModuleState& noiseut1::state()
+{
+    return module();
+}
+
+TForm1::TForm1(QWidget* owner)
+    : QWidget(owner), ui_(std::make_unique<Ui::TForm1>()), port_(this)
+{
+    if (Form1 != nullptr)
+        throw std::logic_error("TForm1 is the one main window; a second one was created");
+    ui_->setupUi(this);
+    setWindowTitle(QString::fromLatin1(APP_TITLE));
+    setFont(formFont(WINDOW_FONT_PX));
+    ui_->Label3->setFont(formFont(SCALE_FONT_PX));
+    move(DESIGNED_FRAME.topLeft());
+    makeCheckedRadioTheTabStop();
+    bindEvents(*this, FORM1_BINDINGS);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, &TForm1::endSessionRequested);
+    g_module = std::make_unique<noiseut1::ModuleState>(*this);
+    Form1 = this;
+}
+
+TForm1::~TForm1()
+{
+    // No notification may reach a window that is going; the stream, going
+    // with the module state, may still close its device.
+    port_.detach();
+    g_module.reset();
+    Form1 = nullptr;
+}
+
+void TForm1::makeCheckedRadioTheTabStop()
+{
+    // The keyboard reaches the radio set through its checked member only; a
+    // click still focuses any of them.
+    for (QRadioButton* radio : findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        auto tabStopWhileChecked = [radio](bool checked) {
+            radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        };
+        tabStopWhileChecked(radio->isChecked());
+        connect(radio, &QAbstractButton::toggled, radio, tabStopWhileChecked);
+    }
+}
+
+synth::SignalChecks TForm1::checkedSignals() const
+{
+    return synth::SignalChecks{
+        .noise = ui_->rb_noise->isChecked(),
+        .sine1050 = ui_->rb_1k_0->isChecked(),
+        .sine1050Antiphase = ui_->rb_1k_180->isChecked(),
+        .square441 = ui_->rb_441_sq->isChecked(),
+        .imd60_7000 = ui_->rb_imd->isChecked(),
+        .imd5000_6000 = ui_->rb_imd_2nd->isChecked(),
+        .imd8000_9000 = ui_->rb_imd_3->isChecked(),
+    };
+}
+
+// --- hosts of the stream and the device check ---
+
+void TForm1::setTestCaption(std::string_view caption)
+{
+    ui_->btn_noiseOnOff->setText(qstr(caption));
+}
+
+void TForm1::showMessage(std::string_view text)
+{
+    messageBox(text, BoxType::Custom, BOX_OK, NO_HELP_CONTEXT);
+}
+
+void TForm1::fillBuffer(std::uint8_t* buffer)
+{
+    synth::FillBuffer(module().generator, checkedSignals(), buffer);
+}
+
+audio::CallbackWindow* TForm1::callbackWindow()
+{
+    return &port_;
+}
+
+void TForm1::inheritedDispatch(audio::Message&)
+{
+    if (dispatching_ != nullptr)
+        QWidget::event(dispatching_);
+}
+
+int TForm1::levelPosition()
+{
+    return ui_->tb_level->value();
+}
+
+void TForm1::setLevelLabel(std::string_view text)
+{
+    ui_->Label1->setText(qstr(text));
+}
+
+void* TForm1::ownerWindow()
+{
+    return static_cast<QWidget*>(this);
+}
+
+// --- handlers ---
+
+void TForm1::TestSound()
+{
+    module().deviceCheck.TestSound(*this, module().level, module().stream.PcmFormat);
+}
+
+void TForm1::Out_level()
+{
+    const int position = ui_->tb_level->value();
+    ui_->Label1->setText(QString::fromStdString(audio::levelLabel(position)));
+    module().level.applyPosition(position);
+}
+
+void TForm1::WaveFormat()
+{
+    module().deviceCheck.WaveFormat(*this, module().stream.PcmFormat);
+}
+
+void TForm1::Exit()
+{
+    if (!DoYouWantToQuit())
+        return;
+    quitConfirmed_ = true;
+    module().stream.TestOn = false;
+    audio::waveOutSetVolume(VOLUME_DEVICE, module().level.SavedVolume);
+    terminateApplication();
+}
+
+void TForm1::Info()
+{
+    messageBox(INFO_TEXT, BoxType::Custom, BOX_OK, NO_HELP_CONTEXT);
+}
+
+void TForm1::FormCloseQuery(bool& CanClose)
+{
+    if (!DoYouWantToQuit()) {
+        CanClose = false;
+        return;
+    }
+    quitConfirmed_ = true;
+    module().stream.TestOn = false;
+    audio::waveOutSetVolume(VOLUME_DEVICE, module().level.SavedVolume);
+    CanClose = true;
+}
+
+void TForm1::noise_OnOff()
+{
+    module().stream.noise_OnOff();
+}
+
+void TForm1::x_1khz_0()
+{
+    synth::x_1khz_0(module().generator);
+}
+
+void TForm1::x_1khz_180()
+{
+    synth::x_1khz_180(module().generator);
+}
+
+void TForm1::x_441_sq()
+{
+    synth::x_441_sq(module().generator);
+}
+
+void TForm1::x_imd()
+{
+    synth::x_imd(module().generator);
+}
+
+void TForm1::x_imd_2nd()
+{
+    synth::x_imd_2nd(module().generator);
+}
+
+void TForm1::x_imd_3()
+{
+    synth::x_imd_3(module().generator);
+}
+
+bool TForm1::DoYouWantToQuit()
+{
+    return messageBox(QUIT_TEXT, BoxType::Custom, BOX_YES_NO, NO_HELP_CONTEXT) == RESULT_YES;
+}
+
+// --- window events ---
+
+bool TForm1::event(QEvent* e)
+{
+    if (e->type() == WindowMessageEvent::eventType()) {
+        Dispatch(static_cast<WindowMessageEvent&>(*e));
+        return true;
+    }
+    if (e->type() == QEvent::WindowActivate && !activated_)
+        firstActivation();
+    return QWidget::event(e);
+}
+
+void TForm1::Dispatch(WindowMessageEvent& e)
+{
+    // Dispatching nests when a handler opens a box; each level keeps its own event.
+    struct Current {
+        QEvent*& slot;
+        QEvent* outer;
+        ~Current() { slot = outer; }
+    } current{dispatching_, std::exchange(dispatching_, &e)};
+    module().stream.Dispatch(e.message);
+}
+
+void TForm1::firstActivation()
+{
+    activated_ = true;
+    // A window manager has framed the window by now; fit the frame again.
+    placeAsDesigned();
+    // Queued, so the activation itself completes before the handler's boxes
+    // take over. Focus coming back from those boxes, from the format chooser
+    // or from another application activates the window again, and must not
+    // run the device check again: only this first activation raises it.
+    QMetaObject::invokeMethod(this, &TForm1::OnActivate, Qt::QueuedConnection);
+}
+
+void TForm1::closeEvent(QCloseEvent* e)
+{
+    if (quitConfirmed_) {
+        e->accept();
+        return;
+    }
+    bool CanClose = true;
+    emit OnCloseQuery(CanClose);
+    e->setAccepted(CanClose);
+}
+
+void TForm1::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!activated_)
+        placeAsDesigned();
+}
+
+void TForm1::placeAsDesigned()
+{
+    // The designed size includes the frame; Qt sizes the client area.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(DESIGNED_FRAME.size() - frame);
+    move(DESIGNED_FRAME.topLeft());
+}
+
+bool TForm1::canEndSession()
+{
+    if (quitConfirmed_)
+        return true;
+    bool CanClose = true;
+    emit OnCloseQuery(CanClose);
+    return CanClose;
+}
+
+void TForm1::endSessionRequested(QSessionManager& manager)
+{
+    // Without leave to interact no question can be put; the session then ends
+    // without one, and the volume goes with this program's stream.
+    if (!manager.allowsInteraction())
+        return;
+    if (!canEndSession())
+        manager.cancel();
+    manager.release();
+}
+
+} // namespace sonivex::ui

@@ -1,0 +1,122 @@
+// Module noiseut1: the main window TForm1, its one instance Form1, and the
+// module state the window's handlers work on.
+//
+// Thread contract: everything here runs on the UI thread. The only way in
+// from another thread is the window's CallbackWindow (callbackWindow()),
+// whose postMessage queues the message as an event for this window.
+#pragma once
+
+#include "audio/device_check.h"
+#include "audio/level.h"
+#include "audio/stream.h"
+#include "synth/synth.h"
+#include "ui/window_message_port.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace Ui {
+class TForm1;
+}
+class QSessionManager;
+
+namespace sonivex::ui {
+
+class TForm1;
+
+// The running state of the program, kept apart from the form object, zero at
+// start. There is one window, so the state is made with Form1 and goes with it.
+namespace noiseut1 {
+
+struct ModuleState {
+    explicit ModuleState(audio::StreamHost& host)
+        : stream(host)
+    {
+    }
+    synth::Generator generator;
+    audio::OutputLevel level;       // SavedVolume, LevelVolume, Volume
+    audio::DeviceCheck deviceCheck; // FormatChoose
+    audio::WaveStream stream;       // TestOn, hWaveOut, PcmFormat and the buffers
+};
+
+// Valid while Form1 exists.
+ModuleState& state();
+
+} // namespace noiseut1
+
+// The one main window; set once it is fully created, cleared when it goes.
+extern TForm1* Form1;
+
+class TForm1 : public QWidget, public audio::StreamHost, public audio::DeviceCheckHost {
+    Q_OBJECT
+
+public:
+    // Loads the layout (hidden, rb_noise checked, tb_level at 0) and binds the
+    // events. Throws std::logic_error if a TForm1 already exists.
+    explicit TForm1(QWidget* owner = nullptr);
+    ~TForm1() override;
+
+    // The checked radio buttons, as the synthesis reads them for each fill.
+    synth::SignalChecks checkedSignals() const;
+
+    // The desktop asks whether its session may end: the close query, answered.
+    bool canEndSession();
+
+    // audio::StreamHost and audio::DeviceCheckHost
+    void setTestCaption(std::string_view caption) override;
+    void showMessage(std::string_view text) override;
+    void fillBuffer(std::uint8_t* buffer) override;
+    audio::CallbackWindow* callbackWindow() override;
+    void inheritedDispatch(audio::Message& m) override;
+    int levelPosition() override;
+    void setLevelLabel(std::string_view text) override;
+    void* ownerWindow() override;
+
+    // Handlers, bound to events by name. The sender is not read.
+public slots:
+    void TestSound();
+    void Out_level();
+    void WaveFormat();
+    void Exit();
+    void Info();
+    void FormCloseQuery(bool& CanClose);
+    void noise_OnOff();
+    void x_1khz_0();
+    void x_1khz_180();
+    void x_441_sq();
+    void x_imd();
+    void x_imd_2nd();
+    void x_imd_3();
+    bool DoYouWantToQuit();
+
+signals:
+    // Raised once, when the shown window first becomes active.
+    void OnActivate();
+    // Raised when the window is about to close; a handler may clear CanClose.
+    void OnCloseQuery(bool& CanClose);
+
+protected:
+    // The window's dispatcher: the device's messages go to the stream, every
+    // other event on to the base window's handling.
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void makeCheckedRadioTheTabStop();
+    void Dispatch(WindowMessageEvent& e);
+    void firstActivation();
+    void placeAsDesigned();
+    void endSessionRequested(QSessionManager& manager);
+
+    std::unique_ptr<Ui::TForm1> ui_;
+    WindowMessagePort port_;
+    QEvent* dispatching_ = nullptr; // the message event being dispatched
+    bool activated_ = false;
+    bool quitConfirmed_ = false;
+};
+
+} // namespace sonivex::ui
