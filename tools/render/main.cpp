@@ -4,6 +4,7 @@
 #include "tools/render/render.h"
 #include "tools/render/wav_header.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ int fail(const std::string& reason)
 int main(int argc, char** argv)
 {
     using namespace sonivex::render;
+    // Past a file size limit, let the write fail and the usual clean-up run
+    // instead of dying with the file half written.
+    std::signal(SIGXFSZ, SIG_IGN);
     const auto parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (std::holds_alternative<HelpRequested>(parsed)) {
         std::fputs(usageText().c_str(), stdout);
