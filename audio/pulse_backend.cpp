@@ -92,6 +92,8 @@ struct PulseWaveBackend::Handle {
     StreamPtr stream;
     PlayQueue queue;
     std::uint64_t readPosition = 0; // how far the server has read, in our byte count
+    std::uint64_t largestStep = 0;  // the most the server has read at once
+    std::uint32_t minRequest = 0;   // as granted
     bool playing = false;           // false once the stream failed
     TimeEventPtr watchdog;
     OperationPtr timing;
@@ -348,6 +350,7 @@ MMRESULT PulseWaveBackend::open(HWAVEOUT* handle, std::uint32_t deviceId, const 
         return MMSYSERR_NODRIVER;
 
     opened->playing = true;
+    opened->minRequest = pa_stream_get_buffer_attr(s)->minreq;
     const HWAVEOUT id = opened->id = nextHandle_++;
     handles_.emplace(id, std::move(opened));
     *handle = id;
@@ -434,7 +437,8 @@ MMRESULT PulseWaveBackend::close(HWAVEOUT h)
 void PulseWaveBackend::handBackPlayed(Handle& handle, std::uint64_t readPosition)
 {
     handle.readPosition = std::max(handle.readPosition, readPosition);
-    for (WaveHdr* hdr : handle.queue.playedUpTo(handle.readPosition)) {
+    const std::uint64_t lead = doneLead(handle.minRequest, handle.largestStep);
+    for (WaveHdr* hdr : handle.queue.playedUpTo(handle.readPosition + lead)) {
         hdr->dwFlags = (hdr->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
         handle.window->postMessage(Message{MM_WOM_DONE, handle.id, reinterpret_cast<std::uintptr_t>(hdr), 0});
     }
@@ -453,7 +457,8 @@ void PulseWaveBackend::armWatchdog(Handle& handle)
         handle.watchdog.reset();
         return;
     }
-    const pa_usec_t due = pa_rtclock_now() + pa_bytes_to_usec(*headEnd - handle.readPosition, &handle.spec) +
+    const std::uint64_t handBackFrom = handle.readPosition + doneLead(handle.minRequest, handle.largestStep);
+    const pa_usec_t due = pa_rtclock_now() + pa_bytes_to_usec(*headEnd - std::min(*headEnd, handBackFrom), &handle.spec) +
                           WATCHDOG_SLACK_USEC;
     pa_context* c = pa_stream_get_context(handle.stream.get());
     if (handle.watchdog)
@@ -488,7 +493,10 @@ void PulseWaveBackend::onStreamRequest(pa_stream* s, std::size_t writable, void*
     if (!handle.playing)
         return;
     const pa_buffer_attr* attr = pa_stream_get_buffer_attr(s);
-    handle.owner->handBackPlayed(handle, readPositionAtRequest(handle.queue.written(), writable, attr->tlength));
+    const std::uint64_t position = readPositionAtRequest(handle.queue.written(), writable, attr->tlength);
+    if (position > handle.readPosition)
+        handle.largestStep = std::max(handle.largestStep, position - handle.readPosition);
+    handle.owner->handBackPlayed(handle, position);
 }
 
 void PulseWaveBackend::onWatchdog(pa_mainloop_api*, pa_time_event* e, const struct timeval*, void* h)

@@ -23,7 +23,9 @@
 // remembers where in the stream's byte count it ends. The server asks for
 // more data as it reads; from those requests (and, where they stop coming,
 // from a timing query) the backend knows the server's read position and
-// hands back every header whose end it has passed.
+// hands back every header whose end that position has reached, or will
+// reach at the server's next read step (see doneLead): the data is with the
+// server already, and the refill gets the full time of the buffer behind.
 //
 // Volume of device 0 is this program's own stream volume, never the sink's:
 // the backend holds the 32-bit value (full at start), applies it to the open

@@ -1,5 +1,7 @@
 #include "audio/pulse_mapping.h"
 
+#include <algorithm>
+
 namespace sonivex::audio {
 
 namespace {
@@ -53,6 +55,11 @@ std::uint64_t readPositionAtRequest(std::uint64_t written, std::uint64_t request
 {
     const std::uint64_t asked = written + requested;
     return asked > targetLength ? asked - targetLength : 0;
+}
+
+std::uint64_t doneLead(std::uint32_t minRequest, std::uint64_t largestReadStep)
+{
+    return std::min<std::uint64_t>(minRequest, largestReadStep);
 }
 
 } // namespace sonivex::audio

@@ -37,4 +37,11 @@ std::optional<pa_sample_spec> sampleSpecFor(const WaveFormatEx& format);
 std::uint64_t readPositionAtRequest(std::uint64_t written, std::uint64_t requested,
                                     std::uint32_t targetLength);
 
+// How long before the server reads a header's last byte it is handed back.
+// Servers read in steps (a null sink one whole period at a time); handing a
+// header back only once read could leave its refill less than one step of
+// time, so it goes back up to one step early, never more than the minimum
+// request. Its data is already with the server, so its buffer is free.
+std::uint64_t doneLead(std::uint32_t minRequest, std::uint64_t largestReadStep);
+
 } // namespace sonivex::audio

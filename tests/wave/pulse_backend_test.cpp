@@ -148,7 +148,7 @@ TEST_F(PulseBackend, RunHandsBackInWriteOrderThenResetsClosesAndRefusesTheHandle
         const std::size_t i = b.indexOf(m->lParam);
         EXPECT_EQ(i, n % 2) << "handed back out of write order";
         EXPECT_EQ(b.hdr[i].dwFlags, WHDR_PREPARED | WHDR_DONE);
-        EXPECT_EQ(be.queuedCount(h), 1u);
+        EXPECT_LE(be.queuedCount(h), 1u) << "never more than the two written";
         ASSERT_EQ(be.write(h, b.fill(i), HDR_SIZE), MMSYSERR_NOERROR);
     }
 

@@ -96,6 +96,13 @@ TEST(PulseMapping, ReadPositionIsWhatWasAskedForBeyondTheTarget)
             << c.written << " " << c.requested;
 }
 
+TEST(PulseMapping, HeadersGoBackAtMostOneReadStepEarly)
+{
+    EXPECT_EQ(doneLead(8'192, 0), 0u) << "nothing read yet: no lead";
+    EXPECT_EQ(doneLead(8'192, 1'024), 1'024u) << "small steps: little lead";
+    EXPECT_EQ(doneLead(8'192, 8'820), 8'192u) << "never beyond the minimum request";
+}
+
 TEST(PlayQueueTest, HandsBackHeadersOnceTheirLastByteIsRead)
 {
     WaveHdr a{}, b{}, c{};
