@@ -1,6 +1,7 @@
-// The PulseAudio backend against real servers: the run's test server for
-// what other tests cannot disturb, a private one for recording its output,
-// remembering volumes and being killed.
+// The PulseAudio backend against real servers: the run's test server where
+// nothing is played into its sink (other tests record it), a private server
+// of the test's own for playing, recording, remembering volumes and being
+// killed.
 #include "audio/message_queue.h"
 #include "audio/pulse_backend.h"
 #include "audio/pulse_mapping.h"
@@ -119,7 +120,9 @@ TEST_F(PulseBackend, LeavesOutTheStandInSink)
 
 TEST_F(PulseBackend, RunHandsBackInWriteOrderThenResetsClosesAndRefusesTheHandle)
 {
-    PulseWaveBackend be;
+    PrivateServer server; // plays: keeps the run's sink quiet for the tests that record it
+    ASSERT_TRUE(server.start());
+    PulseWaveBackend be({.server = server.address()});
     QueueWindow win;
     Buffers b;
     const HWAVEOUT h = openMapper(be, win);
@@ -128,7 +131,7 @@ TEST_F(PulseBackend, RunHandsBackInWriteOrderThenResetsClosesAndRefusesTheHandle
     ASSERT_TRUE(attr.has_value());
     EXPECT_EQ(attr->minreq, PULSE_MIN_REQUEST);
     EXPECT_LE(attr->prebuf, BYTES) << "a prebuffer beyond one buffer stalls the start";
-    const auto view = sinkInputView(runServer(), *be.sinkInputIndex(h));
+    const auto view = sinkInputView(server.address(), *be.sinkInputIndex(h));
     ASSERT_TRUE(view.has_value());
     EXPECT_EQ(view->properties.at("application.name"), "Sonivex");
     EXPECT_EQ(view->properties.at("media.name"), "Sonivex");
