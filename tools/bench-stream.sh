@@ -32,7 +32,7 @@ awk '
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
   }
   /^cpu:/ { for (i = 1; i <= NF; i++) if ($i ~ /^cpu_percent_of_one_core=/) { split($i, kv, "="); cpu[++nc] = kv[2] } }
-  /^latency:/ { for (i = 1; i <= NF; i++) if ($i ~ /^median=/) { split($i, kv, "="); lat[++nl] = kv[2] } }
+  /^latency: switches=/ { for (i = 1; i <= NF; i++) if ($i ~ /^median=/) { split($i, kv, "="); lat[++nl] = kv[2] } }
   END {
     printf "median over %d runs: cpu_percent_of_one_core=%.3f (goal <= 0.5)\n", nc, median(cpu, nc)
     printf "median over %d runs: click_to_heard_ms=%.1f\n", nl, median(lat, nl)

@@ -10,6 +10,7 @@ LiveRun::LiveRun(PulseWaveBackend::Options options)
     : backend(std::move(options)), stream(host, heap.heap())
 {
     setWaveBackend(&backend);
+    host.beforeFill = [this](const std::uint8_t*) { fillTimes.push_back(Clock::now()); };
 }
 
 LiveRun::~LiveRun()
@@ -62,14 +63,17 @@ std::vector<std::uint8_t> LiveRun::writtenFills() const
     return out;
 }
 
-std::vector<double> clickToHeardMs(const LiveRun& run, const MonitorRecorder& recorder, std::size_t recordedOffset)
+std::vector<ChangeTiming> changeTimings(const LiveRun& run, const MonitorRecorder& recorder, std::size_t recordedOffset)
 {
     // Far enough to find a change behind a gap of a second or so.
     constexpr std::size_t REACH_FRAMES = synth::SAMPLE_RATE_HZ;
     const auto recorded = samplesOf(recorder.bytes());
     const auto written = samplesOf(run.writtenFills());
-    std::vector<double> ms;
+    using Ms = std::chrono::duration<double, std::milli>;
+    std::vector<ChangeTiming> timings;
     for (const auto& s : run.switches) {
+        if (s.firstFill >= run.fillTimes.size())
+            continue;
         const std::size_t first = s.firstFill * synth::FRAMES_PER_BUFFER;
         // The first frames of a tone may be silent; a few frames in it is not.
         constexpr std::size_t INTO_BUFFER = 64;
@@ -78,9 +82,18 @@ std::vector<double> clickToHeardMs(const LiveRun& run, const MonitorRecorder& re
         if (!at)
             continue;
         const auto heard = recorder.arrivalOf(*at - INTO_BUFFER);
+        const auto filled = run.fillTimes[s.firstFill];
         if (heard)
-            ms.push_back(std::chrono::duration<double, std::milli>(*heard - s.clicked).count());
+            timings.push_back({Ms(filled - s.clicked).count(), Ms(*heard - filled).count()});
     }
+    return timings;
+}
+
+std::vector<double> clickToHeardMs(const std::vector<ChangeTiming>& timings)
+{
+    std::vector<double> ms;
+    for (const auto& t : timings)
+        ms.push_back(t.clickToHeardMs());
     return ms;
 }
 

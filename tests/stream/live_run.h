@@ -52,15 +52,26 @@ public:
 
     PulseWaveBackend backend;
     RecordingHost host;
+    // When each fill began.
+    std::vector<Clock::time_point> fillTimes;
     RecordingHeap heap;
     WaveStream stream;
     std::vector<Switch> switches;
 };
 
-// Milliseconds from each change's click to the moment its first frame
-// reached the monitor. Each change is looked for in the recording near where
+// A change's way to the ear: click to its first fill, and that fill to the
+// moment its first frame reached the monitor.
+struct ChangeTiming {
+    double clickToFillMs;
+    double fillToHeardMs;
+    double clickToHeardMs() const { return clickToFillMs + fillToHeardMs; }
+};
+
+// The timing of each change that could be found in the recording. Each change is looked for in the recording near where
 // the alignment at the start (recorded frame of written frame 0) puts it.
-std::vector<double> clickToHeardMs(const LiveRun& run, const MonitorRecorder& recorder, std::size_t recordedOffset);
+std::vector<ChangeTiming> changeTimings(const LiveRun& run, const MonitorRecorder& recorder, std::size_t recordedOffset);
+
+std::vector<double> clickToHeardMs(const std::vector<ChangeTiming>& timings);
 
 double median(std::vector<double> values);
 

@@ -120,11 +120,20 @@ int measureLatency(int switches)
         std::fprintf(stderr, "nothing was heard\n");
         return 1;
     }
-    const auto ms = clickToHeardMs(run, recorder, m.offset);
-    double lo = ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end());
-    double hi = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+    const auto timings = changeTimings(run, recorder, m.offset);
+    const auto ms = clickToHeardMs(timings);
+    std::vector<double> toFill, fillToHeard;
+    for (const auto& t : timings) {
+        toFill.push_back(t.clickToFillMs);
+        fillToHeard.push_back(t.fillToHeardMs);
+    }
+    const double lo = ms.empty() ? 0 : *std::min_element(ms.begin(), ms.end());
+    const double hi = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
     std::printf("latency: switches=%zu click_to_heard_ms median=%.1f min=%.1f max=%.1f\n", ms.size(), median(ms), lo,
                 hi);
+    std::printf("latency: of which click_to_refill_ms median=%.1f refill_to_heard_ms median=%.1f max=%.1f\n",
+                median(toFill), median(fillToHeard),
+                fillToHeard.empty() ? 0 : *std::max_element(fillToHeard.begin(), fillToHeard.end()));
     std::printf("check: frames_compared=%zu first_mismatch=%s device_closed=%s\n", m.compared,
                 m.firstMismatch ? std::to_string(*m.firstMismatch).c_str() : "none", closed ? "yes" : "no");
     if (m.firstMismatch) {

@@ -18,11 +18,20 @@ constexpr auto PER_SIGNAL = 1500ms;
 constexpr auto MONITOR_SETTLE = 300ms;
 constexpr auto CLOSE_WITHIN = 2s;
 constexpr double SAMPLE_RATE = synth::SAMPLE_RATE_HZ;
+constexpr double BYTES_PER_MS = SAMPLE_RATE * synth::BYTES_PER_FRAME / 1000.0;
 // Two buffers are queued when a change is clicked; the new signal comes after them.
-constexpr double TWO_BUFFERS_MS = 2 * synth::FRAMES_PER_BUFFER * 1000.0 / SAMPLE_RATE;
-// What the server adds on top: its own buffer beyond those two, the sink's
-// latency and the monitor's capture latency.
-constexpr double SERVER_LATENCY_MS = 60.0;
+constexpr double TWO_BUFFERS_MS = 2 * synth::BUFFER_BYTES / BYTES_PER_MS;
+// Room for the test thread and the server to be scheduled.
+constexpr double SCHEDULING_MS = 20.0;
+
+// What the server adds to the two buffers: it reports its reading once per
+// minimum request, so a buffer comes back up to that much before its last
+// frame is read; and the monitor delivers what was played within its
+// capture latency.
+double serverLatencyMs(const pa_buffer_attr& granted)
+{
+    return granted.minreq / BYTES_PER_MS + MonitorRecorder::CAPTURE_LATENCY_MS + SCHEDULING_MS;
+}
 
 class StreamOnServer : public ::testing::Test {
 protected:
@@ -69,6 +78,8 @@ TEST_F(StreamOnServer, PlaysEverySignalFrameForFrameAndSwitchesOnABufferBoundary
     waveOutSetVolume(0, FULL_VOLUME);
     run->stream.noise_OnOff(); // noise first: its first frame is never silent
     ASSERT_NE(run->stream.hWaveOut, NULL_HWAVEOUT) << "the server refused the open";
+    const auto granted = run->backend.grantedBufferAttr(run->stream.hWaveOut);
+    ASSERT_TRUE(granted.has_value());
     run->pumpFor(PER_SIGNAL);
     for (Signal s : order) {
         run->click(s);
@@ -92,10 +103,14 @@ TEST_F(StreamOnServer, PlaysEverySignalFrameForFrameAndSwitchesOnABufferBoundary
         << describeMismatch(recorded, writtenSamples, m);
     EXPECT_GE(m.compared / SAMPLE_RATE, 10.0) << "compared less than ten seconds";
 
-    const auto latencies = clickToHeardMs(*run, recorder, m.offset);
-    ASSERT_EQ(latencies.size(), std::size(order));
-    for (std::size_t i = 0; i < latencies.size(); ++i)
-        EXPECT_LE(latencies[i], TWO_BUFFERS_MS + SERVER_LATENCY_MS) << "change " << i;
+    const auto timings = changeTimings(*run, recorder, m.offset);
+    ASSERT_EQ(timings.size(), std::size(order)) << "a change was not found in the recording";
+    const double bound = TWO_BUFFERS_MS + serverLatencyMs(*granted);
+    for (std::size_t i = 0; i < timings.size(); ++i)
+        EXPECT_LE(timings[i].clickToHeardMs(), bound)
+            << "change " << i << ": " << timings[i].clickToFillMs << " ms to its refill, then "
+            << timings[i].fillToHeardMs << " ms to the monitor";
+    const auto latencies = clickToHeardMs(timings);
     RecordProperty("click_to_heard_median_ms", std::to_string(median(latencies)));
     RecordProperty("click_to_heard_max_ms", std::to_string(*std::max_element(latencies.begin(), latencies.end())));
     RecordProperty("frames_compared", std::to_string(m.compared));
