@@ -30,6 +30,9 @@ int main(int argc, char* argv[])
         sonivex::audio::setFormatChooser(sonivex::ui::runFormatChooser);
         sonivex::ui::TForm1 form;
         form.show();
+        // Focus enters the shown window, as when a program starts in front;
+        // without a window manager nothing else would hand it over.
+        form.activateWindow();
         sonivex::app::Application::exec();
     } catch (const std::exception& e) {
         sonivex::app::Application::showException(e);

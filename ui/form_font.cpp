@@ -4,15 +4,20 @@
 
 namespace sonivex::ui {
 
-QString formFontFamily(bool designFamilyInstalled, const QString& desktopSans)
+QString formFontFamily(const std::function<bool(const QString&)>& installed, const QString& desktopSans)
 {
-    return designFamilyInstalled ? QString::fromLatin1(DESIGN_FONT_FAMILY) : desktopSans;
+    for (const char* family : FONT_FAMILIES)
+        if (installed(QString::fromLatin1(family)))
+            return QString::fromLatin1(family);
+    return desktopSans;
 }
 
 QFont formFont(int pixelHeight)
 {
-    const QString family = formFontFamily(QFontDatabase::hasFamily(QString::fromLatin1(DESIGN_FONT_FAMILY)),
-                                          QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    // Looked up once: the font database does not change while the program runs.
+    static const QString family =
+        formFontFamily([](const QString& f) { return QFontDatabase::hasFamily(f); },
+                       QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     QFont font(family);
     font.setPixelSize(pixelHeight);
     font.setWeight(QFont::Normal);

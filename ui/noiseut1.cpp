@@ -7,9 +7,11 @@
 #include "ui/window_texts.h"
 #include "ui_noiseut1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QRadioButton>
 #include <QSessionManager>
 
@@ -55,6 +57,18 @@ QString qstr(std::string_view s)
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// Labels size themselves to their text: a single line takes the text's
+// extent, a wrapping label keeps its width and takes the height its lines need.
+void sizeToText(QLabel& label)
+{
+    if (label.wordWrap()) {
+        label.resize(label.width(), label.heightForWidth(label.width()));
+    } else {
+        const QFontMetrics metrics(label.font());
+        label.resize(metrics.horizontalAdvance(label.text()), metrics.height());
+    }
+}
+
 // Ends the event loop once the events already waiting have been handled.
 // exit() rather than quit(): quit() would first ask the window to close, and
 // the close query would put the quit question a second time.
@@ -80,6 +94,17 @@ TForm1::TForm1(QWidget* owner)
     setWindowTitle(QString::fromLatin1(APP_TITLE));
     setFont(formFont(WINDOW_FONT_PX));
     ui_->Label3->setFont(formFont(SCALE_FONT_PX));
+    // A widget with its own style sheet takes no font from its parent.
+    ui_->rg_sonivex->setFont(font());
+    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3})
+        sizeToText(*label);
+    // The track bar keeps the desktop's own control colours, as a native one
+    // does; on the window's black its tick marks would not show.
+    QPalette face = ui_->tb_level->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText})
+        face.setBrush(role, QApplication::palette(ui_->tb_level).brush(role));
+    ui_->tb_level->setPalette(face);
+    ui_->tb_level->setAutoFillBackground(true);
     move(DESIGNED_FRAME.topLeft());
     makeCheckedRadioTheTabStop();
     bindEvents(*this, FORM1_BINDINGS);
@@ -160,6 +185,7 @@ int TForm1::levelPosition()
 void TForm1::setLevelLabel(std::string_view text)
 {
     ui_->Label1->setText(qstr(text));
+    sizeToText(*ui_->Label1);
 }
 
 void* TForm1::ownerWindow()
@@ -177,7 +203,7 @@ void TForm1::TestSound()
 void TForm1::Out_level()
 {
     const int position = ui_->tb_level->value();
-    ui_->Label1->setText(QString::fromStdString(audio::levelLabel(position)));
+    setLevelLabel(audio::levelLabel(position));
     module().level.applyPosition(position);
 }
 

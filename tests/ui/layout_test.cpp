@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -79,7 +80,12 @@ TEST_F(LayoutTest, EveryControlHasItsKindPlaceAndCaptionAsDirectChildOfTheWindow
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->parentWidget(), form.get());
         EXPECT_STREQ(w->metaObject()->className(), row.kind);
-        EXPECT_EQ(w->geometry(), row.geometry);
+        // Labels size themselves to their text in whatever font stands in;
+        // only their place is fixed.
+        if (qobject_cast<QLabel*>(w))
+            EXPECT_EQ(w->pos(), row.geometry.topLeft());
+        else
+            EXPECT_EQ(w->geometry(), row.geometry);
         if (row.caption) {
             EXPECT_EQ(captionOf(w).toStdString(), row.caption);
         }
@@ -144,6 +150,9 @@ TEST_F(LayoutTest, WindowIsBlackWithYellowTextAndButtonsKeepTheirFace)
         EXPECT_EQ(control<QWidget>(name)->palette().color(QPalette::WindowText), QColor(Qt::yellow)) << name;
     for (const char* name : {"sbtn_exit", "sbtn_info", "btn_noiseOnOff"})
         EXPECT_NE(control<QWidget>(name)->palette().color(QPalette::ButtonText), QColor(Qt::yellow)) << name;
+    auto* bar = control<QSlider>("tb_level");
+    EXPECT_TRUE(bar->autoFillBackground());
+    EXPECT_EQ(bar->palette().color(QPalette::Window), QApplication::palette(bar).color(QPalette::Window));
 
     // As drawn: black where nothing is, yellow in the captions.
     const QImage image = form->grab().toImage();
@@ -157,14 +166,17 @@ TEST_F(LayoutTest, WindowIsBlackWithYellowTextAndButtonsKeepTheirFace)
     };
     EXPECT_GT(yellowIn(control<QWidget>("Label2")->geometry()), 0);
     EXPECT_GT(yellowIn(control<QWidget>("rb_imd_3")->geometry()), 0);
+    const QRect group = control<QWidget>("rg_sonivex")->geometry();
+    EXPECT_GT(yellowIn(QRect(group.topLeft(), QSize(group.width(), 14))), 0) << "the group's caption";
     EXPECT_EQ(yellowIn(control<QWidget>("btn_noiseOnOff")->geometry()), 0);
+    // The track bar on its own face, so its tick marks show.
+    EXPECT_NE(image.pixel(bar->geometry().right() - 2, bar->geometry().top() + 2) & RGB_MASK, 0u);
 }
 
-TEST_F(LayoutTest, FontsAreTheDesignedFamilyOrTheDesktopSansAtTheDesignedPixelHeight)
+TEST_F(LayoutTest, FontsAreTheDesignedFamilyOrAStandInAtTheDesignedPixelHeight)
 {
-    const bool designed = QFontDatabase::hasFamily(QString::fromLatin1(DESIGN_FONT_FAMILY));
-    const QString family = designed ? QString::fromLatin1(DESIGN_FONT_FAMILY)
-                                    : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    const QString family = formFontFamily([](const QString& f) { return QFontDatabase::hasFamily(f); },
+                                          QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     for (const ControlRow& row : CONTROLS) {
         SCOPED_TRACE(row.name);
         const QFont f = control<QWidget>(row.name)->font();
@@ -177,10 +189,59 @@ TEST_F(LayoutTest, FontsAreTheDesignedFamilyOrTheDesktopSansAtTheDesignedPixelHe
     }
 }
 
-TEST(FormFontFamily, FallsBackToTheDesktopSansOnlyWhenTheDesignedFamilyIsMissing)
+TEST(FormFontFamily, TakesTheFirstInstalledOfTheDesignedAndItsStandInsElseTheDesktopSans)
 {
-    EXPECT_EQ(formFontFamily(true, "DejaVu Sans"), DESIGN_FONT_FAMILY);
-    EXPECT_EQ(formFontFamily(false, "DejaVu Sans"), "DejaVu Sans");
+    struct Row {
+        QStringList installed;
+        QString expected;
+    };
+    const Row rows[] = {
+        {{"MS Sans Serif", "Arial", "DejaVu Sans"}, "MS Sans Serif"},
+        {{"DejaVu Sans Condensed", "Arial"}, "Arial"},
+        {{"DejaVu Sans Condensed", "DejaVu Sans"}, "DejaVu Sans Condensed"},
+        {{"DejaVu Sans"}, "Desktop Sans"},
+        {{}, "Desktop Sans"},
+    };
+    for (const Row& row : rows) {
+        const auto installed = [&row](const QString& f) { return row.installed.contains(f); };
+        EXPECT_EQ(formFontFamily(installed, "Desktop Sans"), row.expected) << row.installed.join(", ").toStdString();
+    }
+}
+
+// With the fonts this machine has, no caption is cut off by its control.
+TEST_F(LayoutTest, EveryCaptionFitsItsControl)
+{
+    for (const ControlRow& row : CONTROLS) {
+        if (row.caption == nullptr)
+            continue;
+        SCOPED_TRACE(row.name);
+        auto* w = control<QWidget>(row.name);
+        const QString text = captionOf(w).remove(QLatin1Char('&'));
+        const int textWidth = QFontMetrics(w->font()).horizontalAdvance(text);
+        if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+            const int indicator = radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio) +
+                                  radio->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, radio);
+            EXPECT_LE(indicator + textWidth, radio->width());
+        } else if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap()) {
+            EXPECT_LE(textWidth, label->width());
+        } else if (qobject_cast<QAbstractButton*>(w)) {
+            EXPECT_LE(textWidth, w->width() - 4);
+        }
+    }
+}
+
+TEST_F(LayoutTest, LabelsSizeThemselvesToTheirText)
+{
+    auto* level = control<QLabel>("Label1");
+    const QFontMetrics metrics(level->font());
+    EXPECT_EQ(level->width(), metrics.horizontalAdvance(QString(9, QLatin1Char(' '))));
+    control<QSlider>("tb_level")->setValue(80);
+    EXPECT_EQ(level->text(), "80");
+    EXPECT_EQ(level->size(), QSize(metrics.horizontalAdvance("80"), metrics.height()));
+
+    auto* scale = control<QLabel>("Label3");
+    EXPECT_EQ(scale->width(), 24);
+    EXPECT_EQ(scale->height(), scale->heightForWidth(24));
 }
 
 TEST_F(LayoutTest, ScaleLabelWrapsOneMarkPerLineWithinItsWidth)
@@ -214,7 +275,7 @@ TEST_F(LayoutTest, WindowOpensWhereDesignedWithItsFrameIncludedAndKeepsControlsW
     form->resize(640, 480);
     QTest::qWait(50);
     for (const ControlRow& row : CONTROLS)
-        EXPECT_EQ(control<QWidget>(row.name)->geometry(), row.geometry) << row.name;
+        EXPECT_EQ(control<QWidget>(row.name)->pos(), row.geometry.topLeft()) << row.name;
 }
 
 // Tab goes through rg_sonivex, the checked radio button, tb_level and
