@@ -63,15 +63,12 @@ TEST_P(Identity, FastFillEqualsTheLiteralRuleFromAFreshSelection)
     compareFills(g, g, checksFor(GetParam()), IDENTITY_FILLS);
 }
 
-const char* const SIGNAL_NAMES[] = {"Noise",        "Sine1050",     "Sine1050Antiphase", "Square441",
-                                    "Imd60_7000",   "Imd5000_6000", "Imd8000_9000"};
-
 INSTANTIATE_TEST_SUITE_P(AllSignals, Identity,
                          ::testing::Values(Signal::Noise, Signal::Sine1050, Signal::Sine1050Antiphase,
                                            Signal::Square441, Signal::Imd60_7000, Signal::Imd5000_6000,
                                            Signal::Imd8000_9000),
                          [](const ::testing::TestParamInfo<Signal>& info) {
-                             return SIGNAL_NAMES[static_cast<int>(info.param)];
+                             return ::testing::PrintToString(info.param);
                          });
 
 TEST(IdentityOutsideTheSelections, StatesNoSelectionMakesStillFillIdentically)

@@ -6,9 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace sonivex::synth {
+
+// Test names and failure messages show the signal's name, not its bytes.
+inline void PrintTo(Signal s, std::ostream* os)
+{
+    constexpr const char* names[] = {"Noise",      "Sine1050",     "Sine1050Antiphase", "Square441",
+                                     "Imd60_7000", "Imd5000_6000", "Imd8000_9000"};
+    *os << names[static_cast<int>(s)];
+}
+
+} // namespace sonivex::synth
 
 namespace sonivex::synth::test {
 
