@@ -64,13 +64,20 @@ std::string describeMismatch(const std::vector<std::int16_t>& recorded, const st
     std::string out = std::to_string(silent) + " silent frames at written frame " + std::to_string(*m.firstMismatch);
     if (r + PROBE_FRAMES > recordedFrames)
         return out + ", then the recording ends";
-    for (std::size_t w = 0; w + PROBE_FRAMES <= writtenFrames; ++w) {
-        if (std::equal(recorded.begin() + r * CHANNELS, recorded.begin() + (r + PROBE_FRAMES) * CHANNELS,
-                       written.begin() + w * CHANNELS)) {
+    // Nearest first: a periodic signal matches at many places.
+    const std::size_t from = *m.firstMismatch;
+    for (std::size_t d = 0; d <= writtenFrames; ++d) {
+        for (const std::size_t w : {from + d, from - std::min(d, from)}) {
+            if (w + PROBE_FRAMES > writtenFrames ||
+                !std::equal(recorded.begin() + r * CHANNELS, recorded.begin() + (r + PROBE_FRAMES) * CHANNELS,
+                            written.begin() + w * CHANNELS))
+                continue;
             const long shift = static_cast<long>(r - m.offset) - static_cast<long>(w);
             return out + ", then written frame " + std::to_string(w) + " (" + std::to_string(shift) +
                    " frames late; negative: lost)";
         }
+        if (d > from && from + d >= writtenFrames)
+            break;
     }
     return out + ", then nothing that was written";
 }

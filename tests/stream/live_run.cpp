@@ -38,6 +38,38 @@ void LiveRun::click(synth::Signal s)
     switches.push_back({s, Clock::now(), host.fillCount});
 }
 
+namespace {
+
+constexpr double BUFFER_MS = 1000.0 * synth::FRAMES_PER_BUFFER / synth::SAMPLE_RATE_HZ;
+// The first two fills go out together at the start; the pace counts from the second.
+constexpr std::size_t FIRST_REFILL = 2;
+
+std::vector<double> slips(const std::vector<LiveRun::Clock::time_point>& times)
+{
+    std::vector<double> out;
+    for (std::size_t i = FIRST_REFILL; i < times.size(); ++i) {
+        const double since = std::chrono::duration<double, std::milli>(times[i] - times[FIRST_REFILL - 1]).count();
+        out.push_back(since - (i - FIRST_REFILL) * BUFFER_MS);
+    }
+    return out;
+}
+
+} // namespace
+
+double LiveRun::fillLatenessMs(std::size_t index) const
+{
+    const auto all = slips(fillTimes);
+    if (index < FIRST_REFILL || index - FIRST_REFILL >= all.size())
+        return 0.0;
+    return all[index - FIRST_REFILL] - median(all);
+}
+
+double LiveRun::worstFillLatenessMs() const
+{
+    const auto all = slips(fillTimes);
+    return all.empty() ? 0.0 : *std::max_element(all.begin(), all.end()) - median(all);
+}
+
 std::vector<std::uint8_t> LiveRun::expectedFills() const
 {
     synth::Generator g;

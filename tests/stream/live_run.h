@@ -46,6 +46,12 @@ public:
     // Clicks a signal's radio button and notes where the change must land.
     void click(synth::Signal s);
 
+    // How much later than usual fill `index` came, against the pace of the
+    // sound, in milliseconds: the device runs dry where this outgrows what
+    // was queued ahead.
+    double fillLatenessMs(std::size_t index) const;
+    double worstFillLatenessMs() const;
+
     // A fresh generator run through the same changes at the same fills.
     std::vector<std::uint8_t> expectedFills() const;
     std::vector<std::uint8_t> writtenFills() const;

@@ -19,7 +19,10 @@ constexpr std::size_t FRAME_BYTES = synth::BYTES_PER_FRAME;
 
 } // namespace
 
-MonitorRecorder::MonitorRecorder(std::string monitorSource) : source_(std::move(monitorSource)) {}
+MonitorRecorder::MonitorRecorder(std::string server, std::string monitorSource)
+    : server_(std::move(server)), source_(std::move(monitorSource))
+{
+}
 
 MonitorRecorder::~MonitorRecorder()
 {
@@ -34,15 +37,19 @@ bool MonitorRecorder::start()
     const std::string latency = "--latency-msec=" + std::to_string(CAPTURE_LATENCY_MS);
     const std::string rate = "--rate=" + std::to_string(synth::SAMPLE_RATE_HZ);
     const std::string channels = "--channels=" + std::to_string(synth::CHANNELS);
-    const char* argv[] = {"parec", "--raw", latency.c_str(), "-d", source_.c_str(), "--format=s16le",
-                          rate.c_str(), channels.c_str(), nullptr};
+    const std::string server = "--server=" + server_;
+    std::vector<const char*> argv = {"parec", "--raw", latency.c_str(), "-d", source_.c_str(), "--format=s16le",
+                                     rate.c_str(), channels.c_str()};
+    if (!server_.empty())
+        argv.push_back(server.c_str());
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    const int spawned = posix_spawnp(&child_, "parec", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    const int spawned = posix_spawnp(&child_, "parec", &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) {

@@ -24,7 +24,8 @@ public:
     // The capture latency asked of parec: how late a frame may arrive.
     static constexpr int CAPTURE_LATENCY_MS = 20;
 
-    explicit MonitorRecorder(std::string monitorSource);
+    // `server` as parec takes it; empty: the environment's.
+    MonitorRecorder(std::string server, std::string monitorSource);
     ~MonitorRecorder();
     MonitorRecorder(const MonitorRecorder&) = delete;
     MonitorRecorder& operator=(const MonitorRecorder&) = delete;
@@ -49,6 +50,7 @@ private:
 
     void readUntilEnd(int fd);
 
+    std::string server_;
     std::string source_;
     pid_t child_ = -1;
     int readFd_ = -1;

@@ -91,7 +91,7 @@ int measureCpu(int seconds)
 
 int measureLatency(int switches)
 {
-    MonitorRecorder recorder{std::string(TEST_SINK_MONITOR)};
+    MonitorRecorder recorder{"", std::string(TEST_SINK_MONITOR)};
     if (!recorder.start()) {
         std::fprintf(stderr, "parec did not start\n");
         return 1;

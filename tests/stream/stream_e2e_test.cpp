@@ -1,8 +1,11 @@
 // The stream on a real PulseAudio server with a null sink, recorded from the
 // sink's monitor: what the server played must be what the program wrote,
-// frame for frame. Needs the test server (tools/test-pulse.sh start).
+// frame for frame. Each test runs a server of its own, so nothing else plays
+// into the recording; they run where the test run provides PulseAudio
+// (SONIVEX_TEST_PULSE, set by tools/test-pulse.sh start).
 #include "frame_match.h"
 #include "live_run.h"
+#include "private_pulse.h"
 
 #include <gtest/gtest.h>
 
@@ -39,17 +42,19 @@ protected:
     {
         if (std::getenv("SONIVEX_TEST_PULSE") == nullptr)
             GTEST_SKIP() << "no test server: eval \"$(tools/test-pulse.sh start)\"";
-        ASSERT_TRUE(recorder.start()) << "parec did not start";
-        run = std::make_unique<LiveRun>();
+        ASSERT_TRUE(server.start()) << "the private PulseAudio server did not start";
+        recorder = std::make_unique<MonitorRecorder>(server.address(), std::string(TEST_SINK_MONITOR));
+        ASSERT_TRUE(recorder->start()) << "parec did not start";
+        run = std::make_unique<LiveRun>(PulseWaveBackend::Options{.server = server.address()});
         waitForMonitor();
     }
 
     void waitForMonitor()
     {
         const auto deadline = LiveRun::Clock::now() + CLOSE_WITHIN;
-        while (recorder.frames() == 0 && LiveRun::Clock::now() < deadline)
+        while (recorder->frames() == 0 && LiveRun::Clock::now() < deadline)
             std::this_thread::sleep_for(10ms);
-        ASSERT_GT(recorder.frames(), 0u) << "the monitor sends nothing";
+        ASSERT_GT(recorder->frames(), 0u) << "the monitor sends nothing";
     }
 
     // Stops the stream and waits until it has given the device back.
@@ -66,7 +71,8 @@ protected:
         EXPECT_FALSE(run->backend.sinkInputIndex(h).has_value()) << "the server still has the stream";
     }
 
-    MonitorRecorder recorder{std::string(TEST_SINK_MONITOR)};
+    PrivatePulse server;
+    std::unique_ptr<MonitorRecorder> recorder;
     std::unique_ptr<LiveRun> run;
 };
 
@@ -88,22 +94,24 @@ TEST_F(StreamOnServer, PlaysEverySignalFrameForFrameAndSwitchesOnABufferBoundary
     EXPECT_TRUE(run->host.boxes.empty());
     stopAndRelease();
     std::this_thread::sleep_for(MONITOR_SETTLE);
-    recorder.stop();
+    recorder->stop();
 
     const auto written = run->writtenFills();
     ASSERT_EQ(written, run->expectedFills())
         << "each change must start a whole buffer: the first fill after its click, phases restarted";
 
-    const auto recorded = samplesOf(recorder.bytes());
+    const auto recorded = samplesOf(recorder->bytes());
     const auto writtenSamples = samplesOf(written);
     const FrameMatch m = matchFrames(recorded, writtenSamples);
     ASSERT_TRUE(m.found) << "nothing was heard";
     EXPECT_FALSE(m.firstMismatch.has_value())
         << "the recording departs from what was written, of " << m.compared << " frames: "
-        << describeMismatch(recorded, writtenSamples, m);
+        << describeMismatch(recorded, writtenSamples, m) << "; that buffer was filled "
+        << (m.firstMismatch ? run->fillLatenessMs(*m.firstMismatch / synth::FRAMES_PER_BUFFER) : 0.0)
+        << " ms later than usual (worst of the run " << run->worstFillLatenessMs() << " ms)";
     EXPECT_GE(m.compared / SAMPLE_RATE, 10.0) << "compared less than ten seconds";
 
-    const auto timings = changeTimings(*run, recorder, m.offset);
+    const auto timings = changeTimings(*run, *recorder, m.offset);
     ASSERT_EQ(timings.size(), std::size(order)) << "a change was not found in the recording";
     const double bound = TWO_BUFFERS_MS + serverLatencyMs(*granted);
     for (std::size_t i = 0; i < timings.size(); ++i)
@@ -114,6 +122,7 @@ TEST_F(StreamOnServer, PlaysEverySignalFrameForFrameAndSwitchesOnABufferBoundary
     RecordProperty("click_to_heard_median_ms", std::to_string(median(latencies)));
     RecordProperty("click_to_heard_max_ms", std::to_string(*std::max_element(latencies.begin(), latencies.end())));
     RecordProperty("frames_compared", std::to_string(m.compared));
+    RecordProperty("worst_fill_lateness_ms", std::to_string(run->worstFillLatenessMs()));
 }
 
 TEST_F(StreamOnServer, StartsAgainAfterAStop)
@@ -127,6 +136,38 @@ TEST_F(StreamOnServer, StartsAgainAfterAStop)
     }
     EXPECT_EQ(run->heap.requests().size(), 8u);
     EXPECT_TRUE(run->host.boxes.empty());
+}
+
+TEST_F(StreamOnServer, LostServerClosesTheStreamAndTheNextStartPlaysOnceItIsBack)
+{
+    run->stream.noise_OnOff();
+    ASSERT_NE(run->stream.hWaveOut, NULL_HWAVEOUT);
+    run->pumpFor(500ms);
+    recorder->stop();
+
+    server.kill();
+    // Nothing to press: the buffers come back refused, and the stream closes.
+    const bool closed = run->pumpUntil(LiveRun::Clock::now() + CLOSE_WITHIN,
+                                       [&] { return run->stream.hWaveOut == NULL_HWAVEOUT; });
+    EXPECT_TRUE(closed) << "the stream still holds the lost device";
+    EXPECT_EQ(run->heap.held(), 0u);
+    EXPECT_TRUE(run->host.boxes.empty()) << "a lost server is not reported while playing";
+    EXPECT_EQ(run->host.captions.back(), "&Test_ON") << "the request stands until the user takes it back";
+
+    run->stream.noise_OnOff(); // the user stops
+    run->stream.noise_OnOff(); // and starts while the server is away
+    EXPECT_EQ(run->host.boxes, std::vector<std::string>{std::string(MSG_DEVICE_ERROR)});
+    EXPECT_EQ(run->stream.hWaveOut, NULL_HWAVEOUT);
+
+    ASSERT_TRUE(server.start());
+    run->stream.noise_OnOff();
+    run->stream.noise_OnOff();
+    ASSERT_NE(run->stream.hWaveOut, NULL_HWAVEOUT) << "no start once the server is back";
+    const std::size_t fills = run->host.fillCount;
+    run->pumpFor(500ms);
+    EXPECT_GE(run->host.fillCount, fills + 4) << "the new device does not hand its buffers back";
+    stopAndRelease();
+    EXPECT_EQ(run->host.boxes.size(), 1u);
 }
 
 } // namespace
