@@ -88,7 +88,7 @@ struct PulseWaveBackend::Handle {
     PulseWaveBackend* owner = nullptr;
     HWAVEOUT id = NULL_HWAVEOUT;
     CallbackWindow* window = nullptr;
-    pa_sample_spec spec{};
+    pa_sample_spec sampleFormat{};
     StreamPtr stream;
     PlayQueue queue;
     std::uint64_t readPosition = 0; // how far the server has read, in our byte count
@@ -302,8 +302,8 @@ MMRESULT PulseWaveBackend::open(HWAVEOUT* handle, std::uint32_t deviceId, const 
 {
     if (handle == nullptr || format == nullptr || window == nullptr || flags != CALLBACK_WINDOW)
         return MMSYSERR_INVALPARAM;
-    const auto spec = sampleSpecFor(*format);
-    if (!spec)
+    const auto sampleFormat = pulseSampleFormat(*format);
+    if (!sampleFormat)
         return WAVERR_BADFORMAT;
 
     Lock lock(*this);
@@ -324,12 +324,12 @@ MMRESULT PulseWaveBackend::open(HWAVEOUT* handle, std::uint32_t deviceId, const 
     auto opened = std::make_unique<Handle>();
     opened->owner = this;
     opened->window = window;
-    opened->spec = *spec;
+    opened->sampleFormat = *sampleFormat;
     opened->watchdog = TimeEventPtr(nullptr, TimeEventDeleter{api_});
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
     const ProplistPtr props = streamProperties();
-    opened->stream.reset(pa_stream_new_with_proplist(context_.get(), PULSE_CLIENT_NAME.data(), &*spec, &map,
+    opened->stream.reset(pa_stream_new_with_proplist(context_.get(), PULSE_CLIENT_NAME.data(), &*sampleFormat, &map,
                                                      props.get()));
     if (!opened->stream)
         return MMSYSERR_NOMEM;
@@ -389,7 +389,7 @@ MMRESULT PulseWaveBackend::write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
     if (it == handles_.end())
         return MMSYSERR_INVALHANDLE;
     Handle& handle = *it->second;
-    if (hdr == nullptr || size < sizeof(WaveHdr) || hdr->dwBufferLength % pa_frame_size(&handle.spec) != 0)
+    if (hdr == nullptr || size < sizeof(WaveHdr) || hdr->dwBufferLength % pa_frame_size(&handle.sampleFormat) != 0)
         return MMSYSERR_INVALPARAM;
     if (!(hdr->dwFlags & WHDR_PREPARED))
         return WAVERR_UNPREPARED;
@@ -458,8 +458,8 @@ void PulseWaveBackend::armWatchdog(Handle& handle)
         return;
     }
     const std::uint64_t handBackFrom = handle.readPosition + doneLead(handle.minRequest, handle.largestStep);
-    const pa_usec_t due = pa_rtclock_now() + pa_bytes_to_usec(*headEnd - std::min(*headEnd, handBackFrom), &handle.spec) +
-                          WATCHDOG_SLACK_USEC;
+    const std::uint64_t bytesToGo = *headEnd - std::min(*headEnd, handBackFrom);
+    const pa_usec_t due = pa_rtclock_now() + pa_bytes_to_usec(bytesToGo, &handle.sampleFormat) + WATCHDOG_SLACK_USEC;
     pa_context* c = pa_stream_get_context(handle.stream.get());
     if (handle.watchdog)
         pa_context_rttime_restart(c, handle.watchdog.get(), due);
@@ -480,9 +480,8 @@ void PulseWaveBackend::onStreamState(pa_stream* s, void* h)
     auto& handle = *static_cast<Handle*>(h);
     const pa_stream_state_t st = pa_stream_get_state(s);
     if ((st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) && handle.playing) {
-        handle.owner->handBackAll(handle);
         handle.playing = false;
-        handle.watchdog.reset();
+        handle.owner->handBackAll(handle);
     }
     handle.owner->wake();
 }

@@ -39,16 +39,16 @@ pa_cvolume streamVolume(std::uint32_t waveVolume)
     return cv;
 }
 
-std::optional<pa_sample_spec> sampleSpecFor(const WaveFormatEx& format)
+std::optional<pa_sample_spec> pulseSampleFormat(const WaveFormatEx& format)
 {
     if (format.wFormatTag != WAVE_FORMAT_PCM || format.wBitsPerSample != PCM16_BITS ||
         format.nChannels != STEREO || format.nBlockAlign != STEREO * PCM16_BYTES ||
         format.nAvgBytesPerSec != format.nSamplesPerSec * format.nBlockAlign)
         return std::nullopt;
-    pa_sample_spec spec{PA_SAMPLE_S16LE, format.nSamplesPerSec, STEREO};
-    if (!pa_sample_spec_valid(&spec))
+    pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, format.nSamplesPerSec, STEREO};
+    if (!pa_sample_spec_valid(&sampleFormat))
         return std::nullopt;
-    return spec;
+    return sampleFormat;
 }
 
 std::uint64_t readPositionAtRequest(std::uint64_t written, std::uint64_t requested, std::uint32_t targetLength)

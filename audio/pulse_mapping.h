@@ -27,9 +27,9 @@ bool isStandInSink(std::string_view sinkName);
 // each as linear amplitude) as a two-channel stream volume.
 pa_cvolume streamVolume(std::uint32_t waveVolume);
 
-// The sample spec for a wave format, or nothing for any format but 16-bit
+// The server's sample format for a wave format, or nothing for any format but 16-bit
 // stereo PCM (the only one whose volume the layer knows how to apply).
-std::optional<pa_sample_spec> sampleSpecFor(const WaveFormatEx& format);
+std::optional<pa_sample_spec> pulseSampleFormat(const WaveFormatEx& format);
 
 // How far the server has read into the stream, from what a playback stream
 // knows at a data request: the server keeps asking until `targetLength`

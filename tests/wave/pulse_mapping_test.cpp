@@ -43,11 +43,11 @@ TEST(PulseMapping, OnlyTheStandInSinkIsLeftOut)
 TEST(PulseMapping, OnlySixteenBitStereoPcmIsPlayable)
 {
     const WaveFormatEx pcm = fixedPcmFormat();
-    const auto spec = sampleSpecFor(pcm);
-    ASSERT_TRUE(spec.has_value());
-    EXPECT_EQ(spec->format, PA_SAMPLE_S16LE);
-    EXPECT_EQ(spec->rate, 44'100u);
-    EXPECT_EQ(spec->channels, 2);
+    const auto sampleFormat = pulseSampleFormat(pcm);
+    ASSERT_TRUE(sampleFormat.has_value());
+    EXPECT_EQ(sampleFormat->format, PA_SAMPLE_S16LE);
+    EXPECT_EQ(sampleFormat->rate, 44'100u);
+    EXPECT_EQ(sampleFormat->channels, 2);
 
     auto with = [&](auto change) {
         WaveFormatEx f = pcm;
@@ -63,9 +63,9 @@ TEST(PulseMapping, OnlySixteenBitStereoPcmIsPlayable)
         with([](WaveFormatEx& f) { f.nSamplesPerSec = 0; f.nAvgBytesPerSec = 0; }),
     };
     for (const WaveFormatEx& f : refused)
-        EXPECT_FALSE(sampleSpecFor(f).has_value())
+        EXPECT_FALSE(pulseSampleFormat(f).has_value())
             << f.wFormatTag << " " << f.nChannels << " " << f.nSamplesPerSec << " " << f.wBitsPerSample;
-    EXPECT_TRUE(sampleSpecFor(with([](WaveFormatEx& f) { f.nSamplesPerSec = 48'000; f.nAvgBytesPerSec = 192'000; })));
+    EXPECT_TRUE(pulseSampleFormat(with([](WaveFormatEx& f) { f.nSamplesPerSec = 48'000; f.nAvgBytesPerSec = 192'000; })));
 }
 
 TEST(PulseMapping, RequestedBufferIsTheMeasuredGaplessSet)
