@@ -7,7 +7,7 @@ pkgs=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libpulse-dev pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  sox hyperfine xvfb xauth xdotool imagemagick stress-ng valgrind fonts-dejavu-core fonts-dejavu-extra
+  sox hyperfine xvfb xauth xdotool imagemagick stress-ng valgrind fonts-dejavu-core fonts-dejavu-extra time x11-utils
 )
 missing=()
 for p in "${pkgs[@]}"; do

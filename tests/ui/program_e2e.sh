@@ -16,7 +16,7 @@ for tool in xvfb-run xdotool import parec sox; do
 done
 if [ -z "${DISPLAY:-}" ] || [ "${SONIVEX_E2E_IN_XVFB:-}" != 1 ]; then
   export SONIVEX_E2E_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 800x600x24" "$0" "$@"
+  exec xvfb-run -a -n "$((RANDOM % 900 + 100))" -s "-screen 0 800x600x24" "$0" "$@"
 fi
 unset QT_QPA_PLATFORM
 
