@@ -10,6 +10,7 @@
 #include "live_run.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,13 @@ constexpr int JITTER_STEP_MS = 37;
 constexpr int BUFFER_MS = 93;
 constexpr auto SETTLE = 300ms;
 constexpr auto CLOSE_WITHIN = 2s;
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
 
 double cpuSeconds()
 {
@@ -75,17 +83,21 @@ int measureCpu(int seconds)
     }
     run.pumpFor(SETTLE); // past the open and the first fills
     const double cpu0 = cpuSeconds();
+    const double ui0 = threadCpuSeconds();
     const auto wall0 = LiveRun::Clock::now();
     const std::size_t fills0 = run.host.fillCount;
     run.pumpFor(std::chrono::seconds(seconds));
     const double cpu = cpuSeconds() - cpu0;
+    const double ui = threadCpuSeconds() - ui0;
     const double wall = std::chrono::duration<double>(LiveRun::Clock::now() - wall0).count();
     const std::size_t fills = run.host.fillCount - fills0;
     if (!stop(run))
         std::fprintf(stderr, "the device did not close\n");
     std::printf("cpu: signal=imd-8000-9000 wall_s=%.2f cpu_s=%.3f cpu_percent_of_one_core=%.3f buffers=%zu\n", wall,
                 cpu, 100.0 * cpu / wall, fills);
-    std::printf("cpu: of which synthesis_percent_of_one_core=%.3f\n", synthesisPercent());
+    std::printf("cpu: of which ui_thread_percent_of_one_core=%.3f (stream, refills, notifications), "
+                "synthesis alone %.3f\n",
+                100.0 * ui / wall, synthesisPercent());
     return 0;
 }
 
