@@ -270,6 +270,45 @@ TEST_F(StreamFailures, StartAfterTheOpeningStopClosedReopens)
     playBuffers(2);
 }
 
+// A device whose close is refused though it holds nothing of the stream's:
+// no MM_WOM_CLOSE will come, so the blocks go at once.
+class CloseRefused : public WaveBackend {
+public:
+    explicit CloseRefused(VirtualWaveDevice& device) : device_(device) {}
+    std::uint32_t getNumDevs() override { return device_.getNumDevs(); }
+    MMRESULT getVolume(std::uint32_t id, std::uint32_t* v) override { return device_.getVolume(id, v); }
+    MMRESULT setVolume(std::uint32_t id, std::uint32_t v) override { return device_.setVolume(id, v); }
+    MMRESULT open(HWAVEOUT* h, std::uint32_t id, const WaveFormatEx* f, CallbackWindow* w, std::uintptr_t i,
+                  std::uint32_t flags) override
+    {
+        return device_.open(h, id, f, w, i, flags);
+    }
+    MMRESULT prepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t n) override { return device_.prepareHeader(h, hdr, n); }
+    MMRESULT unprepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t n) override
+    {
+        return device_.unprepareHeader(h, hdr, n);
+    }
+    MMRESULT write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t n) override { return device_.write(h, hdr, n); }
+    MMRESULT reset(HWAVEOUT h) override { return device_.reset(h); }
+    MMRESULT close(HWAVEOUT) override { return MMSYSERR_NODRIVER; }
+
+private:
+    VirtualWaveDevice& device_;
+};
+
+TEST_F(StreamFailures, RefusedCloseOfAnEmptyDeviceGivesTheBlocksBackAtOnce)
+{
+    CloseRefused refusing(device);
+    setWaveBackend(&refusing);
+    stream->noise_OnOff();
+    stream->noise_OnOff(); // stop while opening: closed at MM_WOM_OPEN, refused
+    deliverAll();
+    EXPECT_EQ(stream->hWaveOut, NULL_HWAVEOUT);
+    EXPECT_EQ(heapLog.held(), 0u);
+    EXPECT_EQ(heapLog.releases().size(), 4u);
+    setWaveBackend(&device);
+}
+
 TEST_F(StreamFailures, StrayNotificationsChangeNothing)
 {
     startStreaming();
