@@ -1,0 +1,235 @@
+// The window with the real PulseAudio backend when the server fails: killed
+// in the middle of a stream, restarted, or not there at all when the program
+// starts. Each test runs a server of its own, so killing it disturbs no other
+// test. Skipped unless the run provides PulseAudio (tools/test.sh).
+#include "form_fixture.h"
+#include "pulse_test_support.h"
+
+#include "audio/device_check.h"
+#include "audio/pulse_backend.h"
+#include "audio/stream.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <chrono>
+#include <optional>
+
+namespace sonivex::evidence {
+namespace {
+
+using namespace std::chrono_literals;
+using audio::NULL_HWAVEOUT;
+using audio::testing::MonitorRecorder;
+using audio::testing::PrivateServer;
+using ui::testing::FormTest;
+using ui::testing::waitUntil;
+using Clock = std::chrono::steady_clock;
+
+// Longer than the backend waits for any answer of the server.
+constexpr int ANSWER_MS = 3000;
+constexpr auto ANSWER = std::chrono::milliseconds(ANSWER_MS);
+constexpr auto BACKEND_TIMEOUT = 2s;
+// About a second of buffers: the stream is cycling, not just started.
+constexpr std::size_t WRITES_OF_A_SECOND = 10;
+constexpr int RECORD_MS = 1500;
+// Of the frames recorded over RECORD_MS, at least half a second is sound.
+constexpr std::size_t HEARD_FRAMES = 22'050;
+
+// The real backend, with the stream's accepted writes counted: each one
+// after the first two follows a buffer the server has handed back.
+class CountedBackend final : public audio::WaveBackend {
+public:
+    explicit CountedBackend(audio::PulseWaveBackend::Options o) : real(std::move(o)) {}
+
+    std::uint32_t getNumDevs() override { return real.getNumDevs(); }
+    audio::MMRESULT getVolume(std::uint32_t id, std::uint32_t* v) override { return real.getVolume(id, v); }
+    audio::MMRESULT setVolume(std::uint32_t id, std::uint32_t v) override { return real.setVolume(id, v); }
+    audio::MMRESULT open(audio::HWAVEOUT* h, std::uint32_t id, const audio::WaveFormatEx* f, audio::CallbackWindow* w,
+                         std::uintptr_t i, std::uint32_t fl) override
+    {
+        return real.open(h, id, f, w, i, fl);
+    }
+    audio::MMRESULT prepareHeader(audio::HWAVEOUT h, audio::WaveHdr* p, std::uint32_t s) override
+    {
+        return real.prepareHeader(h, p, s);
+    }
+    audio::MMRESULT unprepareHeader(audio::HWAVEOUT h, audio::WaveHdr* p, std::uint32_t s) override
+    {
+        return real.unprepareHeader(h, p, s);
+    }
+    audio::MMRESULT write(audio::HWAVEOUT h, audio::WaveHdr* p, std::uint32_t s) override
+    {
+        const audio::MMRESULT r = real.write(h, p, s);
+        accepted += r == audio::MMSYSERR_NOERROR ? 1 : 0;
+        return r;
+    }
+    audio::MMRESULT reset(audio::HWAVEOUT h) override { return real.reset(h); }
+    audio::MMRESULT close(audio::HWAVEOUT h) override { return real.close(h); }
+
+    audio::PulseWaveBackend real;
+    std::size_t accepted = 0;
+};
+
+class ServerFaults : public FormTest {
+protected:
+    void SetUp() override
+    {
+        if (!audio::testing::pulseTestsEnabled())
+            GTEST_SKIP() << "no PulseAudio for the tests (run under tools/test.sh)";
+        backend.emplace(audio::PulseWaveBackend::Options{.server = server.address(), .answerTimeout = BACKEND_TIMEOUT});
+        audio::setWaveBackend(&*backend);
+    }
+
+    ~ServerFaults() override
+    {
+        // The window's stream may still close its device on the way out.
+        form.reset();
+        audio::setWaveBackend(nullptr);
+    }
+
+    audio::WaveStream& stream() { return ui::noiseut1::state().stream; }
+    QString caption() { return control<QPushButton>("btn_noiseOnOff")->text(); }
+
+    // Clicks Test and returns how long the click took to handle.
+    Clock::duration pressTest()
+    {
+        const auto start = Clock::now();
+        control<QPushButton>("btn_noiseOnOff")->click();
+        return Clock::now() - start;
+    }
+
+    // The window handles its events: a timer set now fires, the level bar
+    // updates Label1 and the volume, and the Info box comes and goes.
+    void expectWindowAnswers(int position)
+    {
+        bool fired = false;
+        QTimer::singleShot(10, form.get(), [&] { fired = true; });
+        EXPECT_TRUE(waitUntil([&] { return fired; }, ANSWER_MS)) << "the window's events are not handled";
+        const auto start = Clock::now();
+        control<QSlider>("tb_level")->setValue(position);
+        EXPECT_LT(Clock::now() - start, ANSWER) << "a level move hung";
+        EXPECT_EQ(control<QLabel>("Label1")->text(), QString::number(position));
+        const std::size_t boxesBefore = boxes.size();
+        control<QToolButton>("sbtn_info")->click();
+        EXPECT_EQ(boxes.size(), boxesBefore + 1) << "the Info box did not come";
+    }
+
+    // After a start: the stream keeps cycling and the sink plays sound.
+    void expectPlaying()
+    {
+        const std::size_t writes = backend->accepted;
+        EXPECT_TRUE(waitUntil([&] { return backend->accepted >= writes + WRITES_OF_A_SECOND; }, ANSWER_MS))
+            << "the stream is not cycling: " << backend->accepted - writes << " writes";
+        MonitorRecorder recorder(server.address(), "nullsink", server.dir() / "monitor.raw");
+        QTest::qWait(RECORD_MS); // the window keeps handling the notifications meanwhile
+        const std::vector<std::int16_t> samples = recorder.stop();
+        std::size_t sounding = 0;
+        for (std::size_t i = 0; i + 1 < samples.size(); i += 2)
+            sounding += samples[i] != 0 || samples[i + 1] != 0 ? 1 : 0;
+        EXPECT_GE(sounding, HEARD_FRAMES) << "the sink's monitor heard too little of the stream";
+    }
+
+    // A stop press, then the stream winds down and lets the device go.
+    void stopAndExpectReleased()
+    {
+        EXPECT_LT(pressTest(), ANSWER);
+        EXPECT_EQ(caption(), "&Test_OFF");
+        EXPECT_TRUE(waitUntil([&] { return stream().hWaveOut == NULL_HWAVEOUT; }, ANSWER_MS))
+            << "the device was not given back after the stop";
+        EXPECT_EQ(stream().WaveBuf1, nullptr);
+    }
+
+    PrivateServer server;
+    std::optional<CountedBackend> backend;
+};
+
+enum class StopPressed { AtOnce, AfterTheStreamWoundDown };
+
+struct KillCase {
+    const char* name;
+    StopPressed stop;
+};
+
+void PrintTo(const KillCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ServerKilled : public ServerFaults, public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(ServerKilled, NothingHangsTheWindowAnswersAndAStartPlaysOnceTheServerIsBack)
+{
+    ASSERT_TRUE(server.start());
+    showAndActivate();
+    ASSERT_EQ(boxTexts(), std::vector<std::string>{std::string(audio::MSG_FORMAT_NOTICE)});
+    pressTest();
+    expectPlaying();
+    const std::size_t boxesWhilePlaying = boxes.size();
+
+    server.kill();
+    if (GetParam().stop == StopPressed::AtOnce) {
+        stopAndExpectReleased();
+    } else {
+        // Both buffers come back and cannot be queued again: the stream lets
+        // the device go by itself, and the request stands as the user left it.
+        EXPECT_TRUE(waitUntil([&] { return stream().hWaveOut == NULL_HWAVEOUT; }, ANSWER_MS))
+            << "the stream kept the lost device";
+        EXPECT_EQ(caption(), "&Test_ON");
+        EXPECT_TRUE(stream().TestOn);
+        stopAndExpectReleased();
+    }
+    EXPECT_EQ(boxes.size(), boxesWhilePlaying) << "a lost server is not reported in a box";
+    expectWindowAnswers(20);
+
+    // A start while the server is away fails at once with its box.
+    EXPECT_LT(pressTest(), ANSWER);
+    EXPECT_EQ(boxTexts().back(), audio::MSG_DEVICE_ERROR);
+    pressTest();
+    EXPECT_EQ(caption(), "&Test_OFF");
+
+    ASSERT_TRUE(server.start());
+    const std::size_t boxesBeforeRestart = boxes.size();
+    pressTest();
+    EXPECT_EQ(caption(), "&Test_ON");
+    EXPECT_EQ(boxes.size(), boxesBeforeRestart) << "the start after the server came back failed";
+    expectPlaying();
+    stopAndExpectReleased();
+}
+
+INSTANTIATE_TEST_SUITE_P(StopPressed, ServerKilled,
+                         ::testing::Values(KillCase{"AtOnce", StopPressed::AtOnce},
+                                           KillCase{"AfterTheStreamWoundDown", StopPressed::AfterTheStreamWoundDown}),
+                         [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ServerFaults, NoServerAtStartSaysSoAndTheWindowStaysUsable)
+{
+    const auto start = Clock::now();
+    showAndActivate();
+    EXPECT_LT(Clock::now() - start, ANSWER) << "the activation hung on the missing server";
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{std::string(audio::MSG_NO_DEVICE)});
+    EXPECT_TRUE(chooserCalls.empty());
+    EXPECT_EQ(control<QLabel>("Label1")->text(), "0");
+    expectWindowAnswers(33);
+
+    EXPECT_LT(pressTest(), ANSWER);
+    EXPECT_EQ(boxTexts().back(), audio::MSG_DEVICE_ERROR);
+    EXPECT_EQ(caption(), "&Test_ON");
+    pressTest();
+    EXPECT_EQ(caption(), "&Test_OFF");
+
+    // The server comes up later: the next start plays.
+    ASSERT_TRUE(server.start());
+    const std::size_t boxesBefore = boxes.size();
+    pressTest();
+    EXPECT_EQ(boxes.size(), boxesBefore);
+    expectPlaying();
+    stopAndExpectReleased();
+}
+
+} // namespace
+} // namespace sonivex::evidence
