@@ -121,6 +121,7 @@ TEST_F(StreamOnServer, PlaysEverySignalFrameForFrameAndSwitchesOnABufferBoundary
     const auto latencies = clickToHeardMs(timings);
     RecordProperty("click_to_heard_median_ms", std::to_string(median(latencies)));
     RecordProperty("click_to_heard_max_ms", std::to_string(*std::max_element(latencies.begin(), latencies.end())));
+    RecordProperty("click_to_heard_bound_ms", std::to_string(bound));
     RecordProperty("frames_compared", std::to_string(m.compared));
     RecordProperty("worst_fill_lateness_ms", std::to_string(run->worstFillLatenessMs()));
 }
