@@ -26,6 +26,15 @@ trap 'kill "${parec_pid:-}" "${pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 # The window's place and size as designed (no window manager, so no frame).
 window_geometry=270x260+245+99
 
+wait_count() { # title count: until that many windows of that title show
+  for _ in $(seq 1 100); do
+    [ "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" -ge "$2" ] && return 0
+    sleep 0.1
+  done
+  echo "no $2 windows '$1' showed" >&2
+  return 1
+}
+
 wait_gone() { # title
   for _ in $(seq 1 100); do
     xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
@@ -38,12 +47,14 @@ wait_gone() { # title
 "$program" &
 pid=$!
 
-# The notice comes first, in a box captioned with the program's title.
-timeout 10 xdotool search --sync --onlyvisible --name '^Sonivex\.\.\.$' >/dev/null
-sleep 0.5
+# The notice comes first, in a box captioned with the program's title, as
+# the window is.
+title='^Sonivex\.\.\.$'
+wait_count "$title" 2
+sleep 0.3
 xdotool key Return
-timeout 10 xdotool search --sync --onlyvisible --name '^Set WaveAudio Format to PCM 44,100 16 Bit Stereo$' >/dev/null
-sleep 0.5
+wait_count '^Set WaveAudio Format to PCM 44,100 16 Bit Stereo$' 1
+sleep 0.3
 xdotool key Return
 wait_gone '^Set WaveAudio Format'
 sleep 0.5
@@ -53,7 +64,7 @@ fi
 
 # Without a window manager nobody hands the focus back from the closed
 # chooser; give it to the main window as a click on it would.
-xdotool search --onlyvisible --name '^Sonivex\.\.\.$' windowfocus --sync
+xdotool search --onlyvisible --name "$title" windowfocus --sync
 
 parec --raw --format=s16le --rate=44100 --channels=2 --device=nullsink.monitor >"$work/monitor.raw" &
 parec_pid=$!
@@ -66,7 +77,8 @@ kill "$parec_pid"
 wait "$parec_pid" 2>/dev/null || true
 
 xdotool key alt+e
-sleep 0.5
+wait_count "$title" 2
+sleep 0.3
 xdotool key Return
 status=0
 timeout 10 tail --pid="$pid" -f /dev/null || { echo "the program did not end after Exit and Yes" >&2; exit 1; }
