@@ -9,9 +9,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QCoreApplication>
 #include <QRadioButton>
 #include <QSessionManager>
 
@@ -92,19 +92,7 @@ TForm1::TForm1(QWidget* owner)
         throw std::logic_error("TForm1 is the one main window; a second one was created");
     ui_->setupUi(this);
     setWindowTitle(QString::fromLatin1(APP_TITLE));
-    setFont(formFont(WINDOW_FONT_PX));
-    ui_->Label3->setFont(formFont(SCALE_FONT_PX));
-    // A widget with its own style sheet takes no font from its parent.
-    ui_->rg_sonivex->setFont(font());
-    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3})
-        sizeToText(*label);
-    // The track bar keeps the desktop's own control colours, as a native one
-    // does; on the window's black its tick marks would not show.
-    QPalette face = ui_->tb_level->palette();
-    for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText})
-        face.setBrush(role, QApplication::palette(ui_->tb_level).brush(role));
-    ui_->tb_level->setPalette(face);
-    ui_->tb_level->setAutoFillBackground(true);
+    applyLook();
     move(DESIGNED_FRAME.topLeft());
     makeCheckedRadioTheTabStop();
     bindEvents(*this, FORM1_BINDINGS);
@@ -121,6 +109,23 @@ TForm1::~TForm1()
     port_.detach();
     g_module.reset();
     Form1 = nullptr;
+}
+
+void TForm1::applyLook()
+{
+    setFont(formFont(WINDOW_FONT_PX));
+    ui_->Label3->setFont(formFont(SCALE_FONT_PX));
+    // A widget with its own style sheet takes no font from its parent.
+    ui_->rg_sonivex->setFont(font());
+    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3})
+        sizeToText(*label);
+    // The track bar keeps the desktop's own control colours, as a native one
+    // does; on the window's black its tick marks would not show.
+    QPalette face = ui_->tb_level->palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText})
+        face.setBrush(role, QApplication::palette(ui_->tb_level).brush(role));
+    ui_->tb_level->setPalette(face);
+    ui_->tb_level->setAutoFillBackground(true);
 }
 
 void TForm1::makeCheckedRadioTheTabStop()

@@ -106,6 +106,9 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // Fonts and colours the form description cannot hold: pixel heights
+    // with a stand-in family, labels sized to their text, the track bar's face.
+    void applyLook();
     void makeCheckedRadioTheTabStop();
     void Dispatch(WindowMessageEvent& e);
     void firstActivation();
