@@ -1,0 +1,42 @@
+// Compares a recording of the sink with the frames the program wrote, frame
+// for frame, and counts every way the two part: gaps of silence, frames lost,
+// frames repeated, frames that differ.
+//
+// Pure computation; any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sonivex::evidence {
+
+// A stereo frame as one number: left sample in the low half.
+using Frame = std::uint32_t;
+
+std::vector<Frame> framesOf(const std::vector<std::int16_t>& interleaved);
+
+struct FrameCheck {
+    bool aligned = false;           // both hold sound to line up
+    std::size_t compared = 0;       // frames found equal
+    std::size_t writtenReached = 0; // written frames accounted for, up to the last one heard
+    std::size_t gaps = 0;           // runs of silence inside the sound
+    std::size_t silentFrames = 0;
+    std::size_t lostFrames = 0;
+    std::size_t repeatedFrames = 0;
+    std::size_t differing = 0; // frames that are neither silence nor shifted
+    bool lostTrack = false;    // too many differ: the recording is not of these frames
+    std::vector<std::string> notes; // the first departures, in words
+
+    bool clean() const
+    {
+        return aligned && gaps == 0 && lostFrames == 0 && repeatedFrames == 0 && differing == 0 && !lostTrack;
+    }
+};
+
+// The first frame of sound in each is taken as the same frame. From there
+// the recording must follow the written frames up to its last frame of sound.
+FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Frame>& written);
+
+} // namespace sonivex::evidence
