@@ -56,8 +56,10 @@ inline constexpr double C13 = S * 0x1.51e1abd8c6708p-33;
 // FAST_SINE_ERROR_BOUND; meaningless outside that range. T is double or a
 // GCC vector of doubles: the same operations in the same order, so every
 // lane rounds exactly as the scalar does.
+// Always inlined, so that a function built for a wider vector unit gets it
+// compiled for that unit.
 template <typename T>
-inline T fastScaledSine(T p)
+[[gnu::always_inline]] inline T fastScaledSine(T p)
 {
     using namespace fast_sine_detail;
     // Nearest multiple of pi: k is 0, 1 or 2 in the phase range.
@@ -75,12 +77,22 @@ inline T fastScaledSine(T p)
     return (r * q) * sign;
 }
 
+// SSE2 is the x86-64 baseline; AVX2 does twice the lanes per instruction.
+// Both give the same samples: the same operations, no fused multiply-add.
+enum class VectorUnit { Sse2, Avx2 };
+
+// The widest unit this processor has, asked once.
+VectorUnit fastestVectorUnit();
+bool hasVectorUnit(VectorUnit unit);
+
 // Tone samples at Gain 1.0, identical to toneSample(phase, 1.0), for phases
 // that all lie in the fast range.
-void toneSamples(const double* phases, std::int16_t* samples, std::size_t n);
+void toneSamples(const double* phases, std::int16_t* samples, std::size_t n,
+                 VectorUnit unit = fastestVectorUnit());
 
 // Square samples at Gain 1.0, identical to squareSample() of the extended
 // sine, for phases that all lie in the fast range.
-void squareSamples(const double* phases, std::int16_t* samples, std::size_t n);
+void squareSamples(const double* phases, std::int16_t* samples, std::size_t n,
+                   VectorUnit unit = fastestVectorUnit());
 
 } // namespace sonivex::synth

@@ -1,6 +1,7 @@
 // Helpers shared by the synthesis tests: buffers, frames and the two fills.
 #pragma once
 
+#include "synth/fast_sine.h"
 #include "synth/synth.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,11 @@ inline void PrintTo(Signal s, std::ostream* os)
     constexpr const char* names[] = {"Noise",      "Sine1050",     "Sine1050Antiphase", "Square441",
                                      "Imd60_7000", "Imd5000_6000", "Imd8000_9000"};
     *os << names[static_cast<int>(s)];
+}
+
+inline void PrintTo(VectorUnit u, std::ostream* os)
+{
+    *os << (u == VectorUnit::Sse2 ? "Sse2" : "Avx2");
 }
 
 } // namespace sonivex::synth
