@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Soak: the program's stream plays in real time to the null sink of a
+# PulseAudio server of its own while stress-ng keeps a core busy; the sink's
+# monitor is recorded and every frame checked against the synthesis, through
+# all seven signals. Fails on any gap, lost or repeated frame, or underrun
+# the server logs.
+#   tools/soak.sh [seconds]      default 600 (the ten-minute soak); CI runs 30
+# SONIVEX_SOAK_STRESS_WORKERS sets the busy cores (default 1: the other core).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+workers=${SONIVEX_SOAK_STRESS_WORKERS:-1}
+build=${SONIVEX_BUILD_DIR:-build}
+bash tools/deps.sh
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target soak_driver -j"$(nproc)" >/dev/null
+
+dir=$(mktemp -d /tmp/sonivex-soak-XXXXXX)
+server_pid=""
+stress_pid=""
+cleanup() {
+  for pid in $stress_pid $server_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+mkdir -p "$dir/runtime" "$dir/home"
+chmod 700 "$dir/runtime"
+export XDG_RUNTIME_DIR="$dir/runtime" HOME="$dir/home" PULSE_SERVER="unix:$dir/runtime/pulse/native"
+# Debug level: the server logs each underrun of a stream it plays.
+# norewinds=1: without it the monitor loses the first frames.
+pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+  --log-level=debug --log-target=stderr \
+  --load="module-null-sink sink_name=nullsink rate=44100 channels=2 format=s16le norewinds=1" \
+  --load="module-native-protocol-unix auth-anonymous=1" \
+  2>"$dir/server.log" &
+server_pid=$!
+for _ in $(seq 1 100); do
+  pactl info >/dev/null 2>&1 && break
+  sleep 0.1
+done
+pactl info >/dev/null 2>&1 || { echo "soak: the PulseAudio server did not start" >&2; exit 1; }
+pactl set-default-sink nullsink
+
+stress-ng --cpu "$workers" --timeout "$((seconds + 30))s" --quiet &
+stress_pid=$!
+echo "soak: ${seconds}s with stress-ng loading $workers core(s) of $(nproc)"
+"$build/tests/evidence/soak_driver" --seconds "$seconds" --server-log "$dir/server.log" \
+  --recording "$dir/monitor.raw"
