@@ -1,5 +1,5 @@
-// A double-precision approximation of 32768 * sin(p), made for loops that
-// GCC vectorizes: no branches, no calls, no table look-ups.
+// A double-precision approximation of 32768 * sin(p) for the vector loops
+// (SSE2, AVX2): no branches, no calls, no table look-ups.
 #pragma once
 
 #include "synth/synth.h"
