@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Leaks: one whole scripted run of the program (the activation's notice and
+# format chooser answered, Test, two signal changes, a level move, stop, Info,
+# quit with Yes) under Valgrind's memcheck, against a PulseAudio server of its
+# own. Fails on any definite leak or memory error; prints the leak summary.
+#   tools/leaks.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${SONIVEX_BUILD_DIR:-build}
+bash tools/deps.sh
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target sonivex_full_run -j"$(nproc)" >/dev/null
+export SONIVEX_PULSE_DIR=${SONIVEX_LEAKS_PULSE_DIR:-/tmp/sonivex-pulse-leaks}
+eval "$(tools/test-pulse.sh start)"
+log=$(mktemp /tmp/sonivex-leaks-XXXXXX.log)
+trap 'tools/test-pulse.sh stop; rm -f "$log"' EXIT
+
+status=0
+QT_QPA_PLATFORM=offscreen valgrind --leak-check=full --show-leak-kinds=definite \
+  --errors-for-leak-kinds=definite --error-exitcode=3 --num-callers=40 --log-file="$log" \
+  "$build/tests/evidence/sonivex_full_run" 2> >(grep -v propagateSizeHints >&2) || status=$?
+grep -E "definitely lost:|indirectly lost:|possibly lost:|still reachable:|ERROR SUMMARY:" "$log" |
+  sed 's/^==[0-9]*== *//; s/^/leaks: /'
+if [ "$status" -ne 0 ]; then
+  echo "leaks: FAIL (exit $status); the records:" >&2
+  sed -n '/are definitely lost/,/^==[0-9]*== $/p; /Invalid\|uninitialised\|Mismatched/,/^==[0-9]*== $/p' "$log" >&2
+  exit 1
+fi
+echo "leaks: PASS"
