@@ -9,7 +9,7 @@ namespace {
 constexpr std::uint16_t PCM_CHANNELS = 2;
 constexpr std::uint32_t PCM_RATE_HZ = 44'100;
 constexpr std::uint16_t PCM_BITS = 16;
-constexpr std::uint16_t PCM_BLOCK_ALIGN = PCM_CHANNELS * PCM_BITS / 8;
+constexpr std::uint16_t BITS_PER_BYTE = 8;
 
 // Written and read on the UI thread only.
 WaveBackend* g_backend = nullptr;
@@ -73,17 +73,23 @@ MMRESULT waveOutClose(HWAVEOUT h)
     return g_backend ? g_backend->close(h) : MMSYSERR_INVALHANDLE;
 }
 
-WaveFormatEx fixedPcmFormat()
+WaveFormatEx pcmFormat(std::uint32_t rateHz, std::uint16_t bits, std::uint16_t channels)
 {
+    const auto blockAlign = static_cast<std::uint16_t>(channels * bits / BITS_PER_BYTE);
     return WaveFormatEx{
         .wFormatTag = WAVE_FORMAT_PCM,
-        .nChannels = PCM_CHANNELS,
-        .nSamplesPerSec = PCM_RATE_HZ,
-        .nAvgBytesPerSec = PCM_RATE_HZ * PCM_BLOCK_ALIGN,
-        .nBlockAlign = PCM_BLOCK_ALIGN,
-        .wBitsPerSample = PCM_BITS,
+        .nChannels = channels,
+        .nSamplesPerSec = rateHz,
+        .nAvgBytesPerSec = rateHz * blockAlign,
+        .nBlockAlign = blockAlign,
+        .wBitsPerSample = bits,
         .cbSize = 0,
     };
+}
+
+WaveFormatEx fixedPcmFormat()
+{
+    return pcmFormat(PCM_RATE_HZ, PCM_BITS, PCM_CHANNELS);
 }
 
 void setFormatChooser(FormatChooser chooser)

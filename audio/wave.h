@@ -130,6 +130,8 @@ MMRESULT waveOutWrite(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size);
 MMRESULT waveOutReset(HWAVEOUT h);
 MMRESULT waveOutClose(HWAVEOUT h);
 
+// A PCM record with block alignment and byte rate worked out.
+WaveFormatEx pcmFormat(std::uint32_t rateHz, std::uint16_t bits, std::uint16_t channels);
 // The fixed stream format: PCM, 44,100 Hz, 16-bit, stereo.
 WaveFormatEx fixedPcmFormat();
 

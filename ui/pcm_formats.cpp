@@ -4,7 +4,6 @@ namespace sonivex::ui {
 
 namespace {
 
-constexpr std::uint16_t BITS_PER_BYTE = 8;
 constexpr std::uint16_t MONO = 1;
 constexpr std::uint32_t THOUSAND = 1'000;
 
@@ -18,20 +17,6 @@ std::string withThousands(std::uint32_t n)
 }
 
 } // namespace
-
-audio::WaveFormatEx pcmFormat(std::uint32_t rateHz, std::uint16_t bits, std::uint16_t channels)
-{
-    const auto blockAlign = static_cast<std::uint16_t>(channels * bits / BITS_PER_BYTE);
-    return audio::WaveFormatEx{
-        .wFormatTag = audio::WAVE_FORMAT_PCM,
-        .nChannels = channels,
-        .nSamplesPerSec = rateHz,
-        .nAvgBytesPerSec = rateHz * blockAlign,
-        .nBlockAlign = blockAlign,
-        .wBitsPerSample = bits,
-        .cbSize = 0,
-    };
-}
 
 std::vector<audio::WaveFormatEx> offeredPcmFormats()
 {

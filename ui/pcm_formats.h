@@ -17,8 +17,7 @@ inline constexpr std::array<std::uint32_t, 5> OFFERED_RATES_HZ = {8'000, 11'025,
 inline constexpr std::array<std::uint16_t, 2> OFFERED_BITS = {8, 16};
 inline constexpr std::array<std::uint16_t, 2> OFFERED_CHANNELS = {1, 2};
 
-// A PCM record with block alignment and byte rate worked out.
-audio::WaveFormatEx pcmFormat(std::uint32_t rateHz, std::uint16_t bits, std::uint16_t channels);
+using audio::pcmFormat;
 
 // Every offered combination: by rate, then sample size, then mono before stereo.
 std::vector<audio::WaveFormatEx> offeredPcmFormats();
