@@ -5,7 +5,12 @@
 # all seven signals. Fails on any gap, lost or repeated frame, or underrun
 # the server logs.
 #   tools/soak.sh [seconds]      default 600 (the ten-minute soak); CI runs 30
-# SONIVEX_SOAK_STRESS_WORKERS sets the busy cores (default 1: the other core).
+# SONIVEX_SOAK_STRESS_WORKERS sets the busy cores (default 1: the other core;
+# 0: none, to tell the load's part in a fault from the program's).
+# Every gap is shown beside the longest stall of the machine at that moment
+# (a sleeping thread woken late). SONIVEX_SOAK_ALLOW_STALLS=1 lets gaps pass
+# that such a stall explains, for machines (virtual ones on a busy host) that
+# stop longer than a buffer's 92.9 ms; lost or repeated frames always fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
@@ -45,8 +50,12 @@ done
 pactl info >/dev/null 2>&1 || { echo "soak: the PulseAudio server did not start" >&2; exit 1; }
 pactl set-default-sink nullsink
 
-stress-ng --cpu "$workers" --timeout "$((seconds + 30))s" --quiet &
-stress_pid=$!
+if [ "$workers" -gt 0 ]; then
+  stress-ng --cpu "$workers" --timeout "$((seconds + 30))s" --quiet &
+  stress_pid=$!
+fi
 echo "soak: ${seconds}s with stress-ng loading $workers core(s) of $(nproc)"
+allow=()
+[ "${SONIVEX_SOAK_ALLOW_STALLS:-0}" = 1 ] && allow=(--allow-machine-stalls)
 "$build/tests/evidence/soak_driver" --seconds "$seconds" --server-log "$dir/server.log" \
-  --recording "$dir/monitor.raw"
+  --recording "$dir/monitor.raw" "${allow[@]}"

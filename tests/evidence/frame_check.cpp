@@ -84,6 +84,7 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
             while (r + run <= lastSound && recorded[r + run] == SILENCE)
                 ++run;
             ++c.gaps;
+            c.gapsAt.push_back(departedAt);
             c.silentFrames += run;
             r += run;
             note("gap of " + std::to_string(run) + " silent frames at written frame " + std::to_string(departedAt));

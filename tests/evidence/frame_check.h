@@ -22,6 +22,7 @@ struct FrameCheck {
     std::size_t compared = 0;       // frames found equal
     std::size_t writtenReached = 0; // written frames accounted for, up to the last one heard
     std::size_t gaps = 0;           // runs of silence inside the sound
+    std::vector<std::size_t> gapsAt; // the written frame each gap came before
     std::size_t silentFrames = 0;
     std::size_t lostFrames = 0;
     std::size_t repeatedFrames = 0;

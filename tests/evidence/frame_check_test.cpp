@@ -71,6 +71,7 @@ TEST_P(FrameCheckFaults, FindsAndCountsEachDeparture)
     const FrameCheck c = checkFrames(r, w);
     EXPECT_TRUE(c.aligned);
     EXPECT_EQ(c.gaps, f.gaps);
+    EXPECT_EQ(c.gapsAt, f.gaps ? std::vector<std::size_t>{AT} : std::vector<std::size_t>{});
     EXPECT_EQ(c.silentFrames, f.silent);
     EXPECT_EQ(c.lostFrames, f.lost);
     EXPECT_EQ(c.repeatedFrames, f.repeated);

@@ -46,6 +46,10 @@ constexpr std::size_t MAX_HELD_MESSAGES = 16;
 constexpr std::size_t MAX_DRAIN_ROUNDS = 64;
 constexpr std::size_t MAX_DELIVERED_AT_ONCE = 5;
 constexpr std::size_t BUFFERS_PLAYED_AFTER_START = 3;
+// A streaming start has both of its buffers with the device.
+constexpr std::size_t STREAM_BUFFERS = 2;
+// The rest of the level moves are the bar's own steps, pages and ends.
+constexpr unsigned LEVEL_SET_DIRECTLY_PER_1000 = 300;
 constexpr std::size_t MAX_PLAYED_BYTES_PER_DEVICE = 32u << 20;
 
 constexpr std::array<audio::MMRESULT, 3> FAULT_RESULTS = {audio::MMSYSERR_NOMEM, audio::MMSYSERR_ERROR,
@@ -294,7 +298,7 @@ void RandomWindow::selectSignal()
 void RandomWindow::moveLevel()
 {
     QSlider* bar = levelBar();
-    if (rng_.chance(300))
+    if (rng_.chance(LEVEL_SET_DIRECTLY_PER_1000))
         bar->setValue(static_cast<int>(rng_.below(audio::LEVEL_POSITION_MAX + 1)));
     else
         bar->triggerAction(LEVEL_ACTIONS[rng_.below(std::size(LEVEL_ACTIONS))]);
@@ -404,7 +408,7 @@ void RandomWindow::startAgain()
         pumpQueue();
         faults_->catchUp();
         const audio::WaveStream& s = stream();
-        if (s.hWaveOut != NULL_HWAVEOUT && device().queuedCount(s.hWaveOut) == 2) {
+        if (s.hWaveOut != NULL_HWAVEOUT && device().queuedCount(s.hWaveOut) == STREAM_BUFFERS) {
             ++report_.streamingStarts;
             if (faultsWaiting() > 0)
                 return;
@@ -413,7 +417,7 @@ void RandomWindow::startAgain()
                 device().playNextBuffer();
                 pumpQueue();
             }
-            check(device().queuedCount(s.hWaveOut) == 2 &&
+            check(device().queuedCount(s.hWaveOut) == STREAM_BUFFERS &&
                       device().playedFrames() == playedBefore + BUFFERS_PLAYED_AFTER_START * synth::FRAMES_PER_BUFFER,
                   "a new start streamed but did not keep playing");
             return;

@@ -25,6 +25,8 @@ constexpr std::size_t MAX_WRITE_FAULT_DISTANCE = 4;
 constexpr std::size_t MAX_WAITING_MESSAGES = 16;
 constexpr std::size_t MAX_DRAIN_ROUNDS = 64;
 constexpr std::size_t BUFFERS_PLAYED_AFTER_START = 3;
+// A streaming start has both of its buffers with the device.
+constexpr std::size_t STREAM_BUFFERS = 2;
 constexpr std::size_t MAX_DELIVERED_AT_ONCE = 5;
 // The virtual device keeps every byte it plays; the program is restarted
 // on a fresh device before that grows large.
@@ -411,7 +413,7 @@ void StreamSequence::startAgain()
         deliverAll();
         faults_->catchUp();
         const audio::WaveStream& s = program_->stream;
-        if (s.hWaveOut != NULL_HWAVEOUT && device_->queuedCount(s.hWaveOut) == 2) {
+        if (s.hWaveOut != NULL_HWAVEOUT && device_->queuedCount(s.hWaveOut) == STREAM_BUFFERS) {
             ++report_.streamingStarts;
             if (faultsWaiting() > 0)
                 return;
@@ -420,7 +422,7 @@ void StreamSequence::startAgain()
                 device_->playNextBuffer();
                 deliverAll();
             }
-            check(device_->queuedCount(s.hWaveOut) == 2 &&
+            check(device_->queuedCount(s.hWaveOut) == STREAM_BUFFERS &&
                       device_->playedFrames() == playedBefore + BUFFERS_PLAYED_AFTER_START * synth::FRAMES_PER_BUFFER,
                   "a new start streamed but did not keep playing");
             return;
