@@ -67,11 +67,14 @@ if [ -f tools/bench-startup.sh ]; then
   # Lines "<program> <n> ms <n> KiB" and "sonivex / minimal-window <ratio> <ratio>".
   read -r ms_min kib_min < <(awk '$1 == "minimal-window" && $3 == "ms" { print $2, $4 }' "$work/startup.out")
   read -r ms_son kib_son < <(awk '$1 == "sonivex" && $3 == "ms" { print $2, $4 }' "$work/startup.out")
+  read -r ms_txt kib_txt < <(awk '$1 == "minimal-window" && $2 == "--text" && $4 == "ms" { print $3, $5 }' "$work/startup.out")
   ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "?" }'; }
   row "start-up to shown window: sonivex" "${ms_son:-?} ms" "$(ratio "${ms_son:-0}" "${ms_min:-0}")x the minimal window (goal <= 1.2)"
   row "start-up to shown window: minimal Qt window" "${ms_min:-?} ms"
+  row "start-up to shown window: the same with a label" "${ms_txt:-?} ms"
   row "peak memory: sonivex" "${kib_son:-?} KiB" "$(ratio "${kib_son:-0}" "${kib_min:-0}")x the minimal window (goal <= 1.2)"
   row "peak memory: minimal Qt window" "${kib_min:-?} KiB"
+  row "peak memory: the same with a label" "${kib_txt:-?} KiB"
 else
   missing "start-up, peak memory" "tools/bench-startup.sh"
 fi

@@ -8,7 +8,6 @@
 
 namespace sonivex::evidence {
 
-using audio::HWAVEOUT;
 using audio::NULL_HWAVEOUT;
 using audio::WaveHdr;
 
@@ -43,8 +42,8 @@ std::string testCaptionFor(bool testOn)
 } // namespace
 
 // What the window holds: its host of the stream (boxes, fills, the caption
-// and the message queue), the module's output level and stream, and the
-// controls' positions.
+// and the message queue), the module's output level and stream, and which
+// radio button is checked.
 struct StreamSequence::Program {
     explicit Program(CountingHeap& heap) : stream(host, heap.heap()) { host.keepFills = false; }
 
