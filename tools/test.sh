@@ -10,4 +10,5 @@ cmake --build "$build" -j"$(nproc)"
 eval "$(tools/test-pulse.sh start)"
 trap 'tools/test-pulse.sh stop' EXIT
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+# A hung test fails after five minutes instead of holding the run.
+ctest --test-dir "$build" --output-on-failure --timeout 300 -j"$(nproc)" "$@"

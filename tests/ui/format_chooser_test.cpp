@@ -4,6 +4,7 @@
 #include "ui/pcm_formats.h"
 
 #include "audio/device_check.h"
+#include "when_modal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -91,9 +92,12 @@ protected:
     // Runs the chooser; `drive` gets the open dialog.
     audio::MMRESULT run(std::function<void(QDialog*)> drive)
     {
-        QTimer::singleShot(50, [this, drive] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
+        whenModalShown([this, drive](QWidget* shown) {
+            auto* dialog = qobject_cast<QDialog*>(shown);
+            if (!dialog) {
+                shown->close();
+                FAIL() << "the modal window is not a dialog";
+            }
             title = dialog->windowTitle();
             parent = dialog->parentWidget();
             modal = dialog->isModal();

@@ -3,6 +3,7 @@
 #include "ui/message_box.h"
 
 #include "qt_printers.h"
+#include "when_modal.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,9 +55,12 @@ TEST_P(RealBoxTest, ShowsTheTextPlainUntitledIconlessCentredAndReturnsTheAnswer)
     QStringList buttons;
     QString defaultButton;
     bool seen = false;
-    QTimer::singleShot(50, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    whenModalShown([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            modal->close();
+            FAIL() << "the modal dialog is not a message box";
+        }
         seen = true;
         caption = box->windowTitle();
         shownText = box->text();
@@ -91,9 +95,12 @@ INSTANTIATE_TEST_SUITE_P(Keys, RealBoxTest, ::testing::ValuesIn(KEY_CASES),
 TEST(ErrorBox, CarriesTheCriticalIconAndAnOKButton)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer::singleShot(50, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+    whenModalShown([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            modal->close();
+            FAIL() << "the modal dialog is not a message box";
+        }
         icon = box->icon();
         QTest::keyClick(box, Qt::Key_Return);
     });

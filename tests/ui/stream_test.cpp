@@ -3,6 +3,7 @@
 // whichever event loop runs, a modal box's included, and every buffer is
 // filled with the signal checked at that moment.
 #include "form_fixture.h"
+#include "when_modal.h"
 
 #include "synth/synth.h"
 
@@ -103,8 +104,8 @@ TEST_F(StreamThroughWindowTest, BuffersAreRefilledWhileARealBoxIsOpen)
     std::size_t writesBefore = 0;
     std::size_t writesWhileOpen = 0;
     bool boxWasOpen = false;
-    QTimer::singleShot(50, [&] {
-        boxWasOpen = QApplication::activeModalWidget() != nullptr;
+    whenModalShown([&](QWidget*) {
+        boxWasOpen = true;
         writesBefore = device.callsOf(audio::WaveOp::Write).size();
         device.playNextBuffer();
         device.playNextBuffer();
