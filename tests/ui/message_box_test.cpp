@@ -36,7 +36,15 @@ void press(QMessageBox* box, Qt::Key key)
 const KeyCase KEY_CASES[] = {
     {"YesNo_Enter", BOX_YES_NO, [](QMessageBox* b) { press(b, Qt::Key_Return); }, RESULT_YES},
     {"YesNo_Escape", BOX_YES_NO, [](QMessageBox* b) { press(b, Qt::Key_Escape); }, RESULT_NO},
-    {"YesNo_AltN", BOX_YES_NO, [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_N, Qt::AltModifier); }, RESULT_NO},
+    // An access key works only in the active window, which a box run alone
+    // on the offscreen platform does not become by itself.
+    {"YesNo_AltN", BOX_YES_NO,
+     [](QMessageBox* b) {
+         b->activateWindow();
+         EXPECT_TRUE(QTest::qWaitForWindowActive(b));
+         QTest::keyClick(b, Qt::Key_N, Qt::AltModifier);
+     },
+     RESULT_NO},
     {"YesNo_CloseBox", BOX_YES_NO, [](QMessageBox* b) { b->close(); }, RESULT_CLOSED},
     {"OK_Enter", BOX_OK, [](QMessageBox* b) { press(b, Qt::Key_Return); }, RESULT_OK},
     {"OK_Escape", BOX_OK, [](QMessageBox* b) { press(b, Qt::Key_Escape); }, RESULT_OK},

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,13 @@ void whenModalShown(std::function<void(QWidget*)> act, int deadlineMs)
             timer->stop();
             timer->deleteLater();
             act(modal);
+            // A dialog the action failed to close would hold the test for ever.
+            QTimer::singleShot(deadlineMs, [left = QPointer<QWidget>(modal), deadlineMs] {
+                if (left && left->isVisible()) {
+                    ADD_FAILURE() << "the modal dialog was still open " << deadlineMs << " ms after it was answered";
+                    left->close();
+                }
+            });
         } else if (clock->elapsed() > deadlineMs) {
             timer->stop();
             timer->deleteLater();

@@ -1,7 +1,7 @@
 // Acts on the next modal dialog once it is really up. A fixed delay raced the
-// dialog on a loaded machine and left it open for ever; this polls instead,
-// and past the deadline it records a failure and closes whatever is modal so
-// the run goes on.
+// dialog on a loaded machine and left it open for ever; this polls instead.
+// Past the deadline (no dialog, or one still open after the action) it
+// records a failure and closes what it can, so the run goes on.
 #pragma once
 
 #include <QWidget>
