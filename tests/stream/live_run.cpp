@@ -95,7 +95,7 @@ std::vector<std::uint8_t> LiveRun::writtenFills() const
     return out;
 }
 
-std::vector<ChangeTiming> changeTimings(const LiveRun& run, const MonitorRecorder& recorder, std::size_t recordedOffset)
+std::vector<ChangeTiming> changeTimings(const LiveRun& run, const TimedMonitorRecorder& recorder, std::size_t recordedOffset)
 {
     // Far enough to find a change behind a gap of a second or so.
     constexpr std::size_t REACH_FRAMES = synth::SAMPLE_RATE_HZ;

@@ -75,7 +75,7 @@ struct ChangeTiming {
 
 // The timing of each change that could be found in the recording. Each change is looked for in the recording near where
 // the alignment at the start (recorded frame of written frame 0) puts it.
-std::vector<ChangeTiming> changeTimings(const LiveRun& run, const MonitorRecorder& recorder, std::size_t recordedOffset);
+std::vector<ChangeTiming> changeTimings(const LiveRun& run, const TimedMonitorRecorder& recorder, std::size_t recordedOffset);
 
 std::vector<double> clickToHeardMs(const std::vector<ChangeTiming>& timings);
 

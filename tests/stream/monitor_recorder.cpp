@@ -19,17 +19,17 @@ constexpr std::size_t FRAME_BYTES = synth::BYTES_PER_FRAME;
 
 } // namespace
 
-MonitorRecorder::MonitorRecorder(std::string server, std::string monitorSource)
+TimedMonitorRecorder::TimedMonitorRecorder(std::string server, std::string monitorSource)
     : server_(std::move(server)), source_(std::move(monitorSource))
 {
 }
 
-MonitorRecorder::~MonitorRecorder()
+TimedMonitorRecorder::~TimedMonitorRecorder()
 {
     stop();
 }
 
-bool MonitorRecorder::start()
+bool TimedMonitorRecorder::start()
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -62,7 +62,7 @@ bool MonitorRecorder::start()
     return true;
 }
 
-void MonitorRecorder::stop()
+void TimedMonitorRecorder::stop()
 {
     if (child_ > 0) {
         kill(child_, SIGTERM);
@@ -77,7 +77,7 @@ void MonitorRecorder::stop()
     }
 }
 
-void MonitorRecorder::readUntilEnd(int fd)
+void TimedMonitorRecorder::readUntilEnd(int fd)
 {
     std::uint8_t chunk[READ_CHUNK_BYTES];
     for (;;) {
@@ -93,19 +93,19 @@ void MonitorRecorder::readUntilEnd(int fd)
     }
 }
 
-std::vector<std::uint8_t> MonitorRecorder::bytes() const
+std::vector<std::uint8_t> TimedMonitorRecorder::bytes() const
 {
     std::lock_guard lock(mutex_);
     return bytes_;
 }
 
-std::size_t MonitorRecorder::frames() const
+std::size_t TimedMonitorRecorder::frames() const
 {
     std::lock_guard lock(mutex_);
     return bytes_.size() / FRAME_BYTES;
 }
 
-std::optional<MonitorRecorder::Clock::time_point> MonitorRecorder::arrivalOf(std::size_t frame) const
+std::optional<TimedMonitorRecorder::Clock::time_point> TimedMonitorRecorder::arrivalOf(std::size_t frame) const
 {
     std::lock_guard lock(mutex_);
     const std::size_t lastByte = frame * FRAME_BYTES + FRAME_BYTES - 1;

@@ -17,7 +17,7 @@
 
 namespace sonivex::audio::testing {
 
-class MonitorRecorder {
+class TimedMonitorRecorder {
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -25,10 +25,10 @@ public:
     static constexpr int CAPTURE_LATENCY_MS = 20;
 
     // `server` as parec takes it; empty: the environment's.
-    MonitorRecorder(std::string server, std::string monitorSource);
-    ~MonitorRecorder();
-    MonitorRecorder(const MonitorRecorder&) = delete;
-    MonitorRecorder& operator=(const MonitorRecorder&) = delete;
+    TimedMonitorRecorder(std::string server, std::string monitorSource);
+    ~TimedMonitorRecorder();
+    TimedMonitorRecorder(const TimedMonitorRecorder&) = delete;
+    TimedMonitorRecorder& operator=(const TimedMonitorRecorder&) = delete;
 
     // Starts parec; false if it could not be started.
     bool start();

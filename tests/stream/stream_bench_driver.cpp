@@ -103,7 +103,7 @@ int measureCpu(int seconds)
 
 int measureLatency(int switches)
 {
-    MonitorRecorder recorder{"", std::string(TEST_SINK_MONITOR)};
+    TimedMonitorRecorder recorder{"", std::string(TEST_SINK_MONITOR)};
     if (!recorder.start()) {
         std::fprintf(stderr, "parec did not start\n");
         return 1;

@@ -5,7 +5,7 @@
 // (SONIVEX_TEST_PULSE, set by tools/test-pulse.sh start).
 #include "frame_match.h"
 #include "live_run.h"
-#include "private_pulse.h"
+#include "pulse_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ constexpr double SCHEDULING_MS = 20.0;
 // capture latency.
 double serverLatencyMs(const pa_buffer_attr& granted)
 {
-    return granted.minreq / BYTES_PER_MS + MonitorRecorder::CAPTURE_LATENCY_MS + SCHEDULING_MS;
+    return granted.minreq / BYTES_PER_MS + TimedMonitorRecorder::CAPTURE_LATENCY_MS + SCHEDULING_MS;
 }
 
 class StreamOnServer : public ::testing::Test {
@@ -43,7 +43,7 @@ protected:
         if (std::getenv("SONIVEX_TEST_PULSE") == nullptr)
             GTEST_SKIP() << "no test server: eval \"$(tools/test-pulse.sh start)\"";
         ASSERT_TRUE(server.start()) << "the private PulseAudio server did not start";
-        recorder = std::make_unique<MonitorRecorder>(server.address(), std::string(TEST_SINK_MONITOR));
+        recorder = std::make_unique<TimedMonitorRecorder>(server.address(), std::string(TEST_SINK_MONITOR));
         ASSERT_TRUE(recorder->start()) << "parec did not start";
         run = std::make_unique<LiveRun>(PulseWaveBackend::Options{.server = server.address()});
         waitForMonitor();
@@ -71,8 +71,8 @@ protected:
         EXPECT_FALSE(run->backend.sinkInputIndex(h).has_value()) << "the server still has the stream";
     }
 
-    PrivatePulse server;
-    std::unique_ptr<MonitorRecorder> recorder;
+    PrivateServer server;
+    std::unique_ptr<TimedMonitorRecorder> recorder;
     std::unique_ptr<LiveRun> run;
 };
 
