@@ -7,16 +7,6 @@
 
 #include <QIcon>
 
-namespace {
-
-// The wave layer uses the backend for as long as the window may call it.
-struct BackendInstalled {
-    explicit BackendInstalled(sonivex::audio::WaveBackend& b) { sonivex::audio::setWaveBackend(&b); }
-    ~BackendInstalled() { sonivex::audio::setWaveBackend(nullptr); }
-};
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
     sonivex::app::Application app(argc, argv);
@@ -26,7 +16,8 @@ int main(int argc, char* argv[])
         icon.addFile(QStringLiteral(":/icons/sonivex-64.png"));
         app.setWindowIcon(icon);
         sonivex::audio::PulseWaveBackend backend;
-        BackendInstalled installed(backend);
+        // Installed for as long as the window may call the wave layer.
+        sonivex::audio::ScopedWaveBackend installed(backend);
         sonivex::audio::setFormatChooser(sonivex::ui::runFormatChooser);
         sonivex::ui::TForm1 form;
         form.show();

@@ -119,6 +119,15 @@ public:
 void setWaveBackend(WaveBackend* backend);
 WaveBackend* waveBackend();
 
+// Installs a backend for as long as the object lives.
+class ScopedWaveBackend {
+public:
+    explicit ScopedWaveBackend(WaveBackend& backend) { setWaveBackend(&backend); }
+    ~ScopedWaveBackend() { setWaveBackend(nullptr); }
+    ScopedWaveBackend(const ScopedWaveBackend&) = delete;
+    ScopedWaveBackend& operator=(const ScopedWaveBackend&) = delete;
+};
+
 std::uint32_t waveOutGetNumDevs();
 MMRESULT waveOutGetVolume(std::uint32_t deviceId, std::uint32_t* volume);
 MMRESULT waveOutSetVolume(std::uint32_t deviceId, std::uint32_t volume);

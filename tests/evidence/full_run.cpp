@@ -107,11 +107,6 @@ private:
     Clock::time_point since_ = Clock::now();
 };
 
-struct BackendInstalled {
-    explicit BackendInstalled(sonivex::audio::WaveBackend& b) { sonivex::audio::setWaveBackend(&b); }
-    ~BackendInstalled() { sonivex::audio::setWaveBackend(nullptr); }
-};
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -120,7 +115,7 @@ int main(int argc, char* argv[])
     bool finished = false;
     try {
         sonivex::audio::PulseWaveBackend backend;
-        BackendInstalled installed(backend);
+        sonivex::audio::ScopedWaveBackend installed(backend);
         sonivex::audio::setFormatChooser(sonivex::ui::runFormatChooser);
         sonivex::ui::TForm1 form;
         ScriptedUser user(form);

@@ -51,19 +51,13 @@ std::optional<std::size_t> firstSound(const QByteArray& recorded)
     return std::nullopt;
 }
 
-class ScopedBackend {
-public:
-    explicit ScopedBackend(audio::WaveBackend& b) { audio::setWaveBackend(&b); }
-    ~ScopedBackend() { audio::setWaveBackend(nullptr); }
-};
-
 TEST(WindowOnPulse, TestPlaysTheNoiseSequenceFromItsFirstSampleOnTheSinkMonitor)
 {
     if (qEnvironmentVariableIsEmpty("SONIVEX_TEST_PULSE"))
         GTEST_SKIP() << "no test PulseAudio server (tools/test-pulse.sh)";
 
     audio::PulseWaveBackend backend;
-    ScopedBackend installed(backend);
+    audio::ScopedWaveBackend installed(backend);
     std::vector<std::string> boxes;
     ScopedBoxAnswerer answerer([&boxes](const BoxRequest& r) {
         boxes.push_back(r.text);
