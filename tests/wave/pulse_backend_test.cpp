@@ -35,28 +35,33 @@ std::array<std::int16_t, 2> countingFrame(std::uint64_t k)
     return {static_cast<std::int16_t>(k % SPAN + 1), static_cast<std::int16_t>(-static_cast<int>(k / SPAN) - 1)};
 }
 
-// The stream's two buffers, refilled from a running frame count.
+// Buffers in flight, two as the stream keeps, refilled from a running frame
+// count.
 struct Buffers {
-    Buffers()
+    explicit Buffers(std::size_t count = 2)
+        : data(count, std::vector<char>(BYTES)), hdr(count)
     {
-        for (std::size_t i = 0; i < 2; ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             hdr[i].lpData = data[i].data();
             hdr[i].dwBufferLength = BYTES;
         }
     }
     WaveHdr* fill(std::size_t i)
     {
-        auto* samples = reinterpret_cast<std::int16_t*>(data[i].data());
+        auto* samples = reinterpret_cast<std::int16_t*>(data.at(i).data());
         for (std::size_t f = 0; f < FRAMES; ++f, ++nextFrame) {
             const auto frame = countingFrame(nextFrame);
             samples[2 * f] = frame[0];
             samples[2 * f + 1] = frame[1];
         }
-        return &hdr[i];
+        return &hdr.at(i);
     }
-    std::size_t indexOf(std::uintptr_t address) const { return address == reinterpret_cast<std::uintptr_t>(&hdr[0]) ? 0 : 1; }
-    std::array<std::vector<char>, 2> data{std::vector<char>(BYTES), std::vector<char>(BYTES)};
-    std::array<WaveHdr, 2> hdr{};
+    std::size_t indexOf(std::uintptr_t address) const
+    {
+        return static_cast<std::size_t>(reinterpret_cast<const WaveHdr*>(address) - hdr.data());
+    }
+    std::vector<std::vector<char>> data;
+    std::vector<WaveHdr> hdr;
     std::uint64_t nextFrame = 0;
 };
 
@@ -89,7 +94,7 @@ protected:
     {
         for (auto& hdr : b.hdr)
             ASSERT_EQ(be.prepareHeader(h, &hdr, HDR_SIZE), MMSYSERR_NOERROR);
-        for (std::size_t i = 0; i < 2; ++i)
+        for (std::size_t i = 0; i < b.hdr.size(); ++i)
             ASSERT_EQ(be.write(h, b.fill(i), HDR_SIZE), MMSYSERR_NOERROR);
     }
 };
@@ -280,7 +285,11 @@ TEST_F(PulseBackend, RememberedApplicationVolumeDoesNotOverrideTheHeldOne)
 }
 
 // At full volume the sink plays exactly the frames written, in order, with
-// nothing lost, repeated or scaled across buffer boundaries.
+// nothing lost, repeated or scaled across buffer boundaries. Four buffers are
+// kept in flight, not the stream's two: this checks what the backend does with
+// the frames, and with two a busy test machine that wakes this thread a
+// buffer late makes a gap that says nothing about the backend (the soak test
+// measures the stream's own timing).
 TEST_F(PulseBackend, PlaysEveryFrameUnscaledAndWithoutGaps)
 {
     PrivateServer server;
@@ -288,12 +297,13 @@ TEST_F(PulseBackend, PlaysEveryFrameUnscaledAndWithoutGaps)
     PulseWaveBackend be({.server = server.address()});
     MonitorRecorder recorder(server.address(), "nullsink", server.dir() / "monitor.raw");
     QueueWindow win;
-    Buffers b;
+    constexpr std::size_t IN_FLIGHT = 4;
+    Buffers b(IN_FLIGHT);
     const HWAVEOUT h = openMapper(be, win);
     startBoth(be, h, b);
 
     constexpr std::size_t TOTAL_BUFFERS = 16; // 1.5 s
-    std::size_t written = 2, done = 0;
+    std::size_t written = IN_FLIGHT, done = 0;
     while (done < TOTAL_BUFFERS) {
         const auto m = win.waitPop(ANSWER);
         ASSERT_TRUE(m && m->msg == MM_WOM_DONE) << "after " << done << " buffers";
