@@ -12,15 +12,10 @@
 // Thread contract: one thread.
 #pragma once
 
-#include "armed_faults.h"
 #include "counting_heap.h"
-#include "sequence_report.h"
-#include "sequence_rng.h"
+#include "sequence_driver.h"
 
-#include "audio/level.h"
-#include "audio/stream.h"
 #include "audio/virtual_device.h"
-#include "recording_host.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,62 +24,43 @@
 
 namespace sonivex::evidence {
 
-class StreamSequence {
+class StreamSequence final : public SequenceDriver {
 public:
     explicit StreamSequence(std::uint64_t seed);
-    ~StreamSequence();
-
-    // Runs `events` random events, then stops the stream and checks that it
-    // ends Stopped and can start again. Stops early at a broken rule.
-    void run(std::size_t events);
-    const SequenceReport& report() const { return report_; }
+    ~StreamSequence() override;
 
 private:
     struct Program;
-    enum class Event;
 
+    audio::VirtualWaveDevice& installFreshDevice() override;
     void startProgram();
-    void replaceDevice();
-    void perform(Event e);
-    Event pick();
+    void performOwn(SequenceEvent e) override;
 
-    // The user's gestures and the quit paths.
-    void press();
-    void selectSignal();
-    void moveLevel();
+    // The user.
+    audio::WaveStream& stream() override;
+    void pressTest() override;
+    std::size_t boxCount() override;
+    std::string boxText(std::size_t index) override;
+    void selectSignal() override;
+    void moveLevel() override;
     void quitAnsweredNo();
-    void quitAndRestart();
-    // The device's clock and the message loop.
-    bool deliverOne();
-    void deliverSome(std::size_t n);
-    void deliverAll();
-    void boxLoop();
-    // Faults.
-    void armOpenFailure();
-    void armRefusedWrite();
+    void quitAndRestart() override;
+    // The message loop.
+    bool deliverOne() override;
+    std::size_t waitingNotifications() override;
+    // The heap.
+    std::string boxBeforeOpen() override;
+    std::size_t faultsWaiting() override;
     void armMissingBlock();
-    void loseDevice();
-    void restoreDevice();
-    // Stop, handle everything, and expect Stopped; then expect a start to
-    // stream, allowing only as many failed tries as faults are waiting.
-    void stopAndDrain();
-    void startAgain();
+    bool blocksHeld() override;
+    // Rules.
+    void checkProgram(const std::string& at) override;
+    std::string programState() override;
 
-    void checkInvariants(const char* where);
-    void check(bool ok, const std::string& rule);
-    std::string state() const;
-    std::size_t faultsWaiting() const;
-
-    SequenceRng rng_;
-    SequenceReport report_;
-    std::unique_ptr<audio::VirtualWaveDevice> device_;
-    std::unique_ptr<ArmedFaults> faults_;
+    std::unique_ptr<audio::VirtualWaveDevice> currentDevice_;
     CountingHeap heap_;
     std::unique_ptr<Program> program_;
     std::uint32_t expectedVolume_ = 0;
-    std::size_t boxDepth_ = 0;
-    std::size_t playedOnEarlierDevices_ = 0;
-    RecentEvents recent_;
 };
 
 } // namespace sonivex::evidence
