@@ -137,7 +137,7 @@ void SequenceDriver::perform(SequenceEvent e)
     case SequenceEvent::QuitAndRestart: quitAndRestart(); break;
     default: performOwn(e); break;
     }
-    faults_->catchUp();
+    takeInCalls();
     checkInvariants("after the event");
 }
 
@@ -146,7 +146,7 @@ void SequenceDriver::perform(SequenceEvent e)
 void SequenceDriver::press()
 {
     audio::WaveStream& s = stream();
-    faults_->catchUp();
+    takeInCalls();
     const bool starting = !s.TestOn;
     std::string expectedBox;
     if (starting) {
@@ -262,7 +262,7 @@ void SequenceDriver::stopAndDrain()
             break;
         device_->playNextBuffer();
     }
-    faults_->catchUp();
+    takeInCalls();
     check(waitingNotifications() == 0 && device_->queuedCount() == 0,
           "the device kept playing or posting after the stop");
     check(stream().hWaveOut == NULL_HWAVEOUT, "stopped and drained, but hWaveOut is still set: the stream is stuck");
@@ -279,7 +279,7 @@ void SequenceDriver::startAgain()
         const std::size_t waitingBefore = faultsWaiting();
         press();
         settle();
-        faults_->catchUp();
+        takeInCalls();
         const audio::WaveStream& s = stream();
         if (s.hWaveOut != NULL_HWAVEOUT && device_->queuedCount(s.hWaveOut) == STREAM_BUFFERS) {
             ++report_.streamingStarts;
@@ -302,6 +302,18 @@ void SequenceDriver::startAgain()
 }
 
 // ---- rules ----
+
+// TestOn changes only at a press or a quit. Every press takes in the calls
+// made before it, and a quit's calls go with its device, so TestOn now is
+// what it was at each call taken in here.
+void SequenceDriver::takeInCalls()
+{
+    const bool opened = std::ranges::any_of(device_->calls(),
+                                            [](const audio::WaveCall& c) { return c.op == audio::WaveOp::Open; });
+    check(stream().TestOn || !opened,
+          "the device was opened while TestOn was clear: the stream plays although no test is requested");
+    faults_->catchUp();
+}
 
 bool SequenceDriver::blockAddressesMatchHandle()
 {

@@ -130,6 +130,9 @@ private:
     void armRefusedWrite();
     void loseDevice();
     void restoreDevice();
+    // Takes in the device's calls since the last look, holding each open to
+    // the rule that a device is opened only while the test is requested.
+    void takeInCalls();
     std::string state();
 
     SequenceRng rng_;
