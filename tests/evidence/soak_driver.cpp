@@ -46,6 +46,7 @@
 using namespace sonivex;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using audio::testing::EXPLAINING_STALL;
 
 namespace {
 
@@ -60,9 +61,6 @@ constexpr std::size_t UNHEARD_AT_STOP = 3 * synth::FRAMES_PER_BUFFER;
 constexpr std::string_view UNDERRUN_MARK = "underrun of '";
 // One buffer's playing time, the time a refill has.
 constexpr auto BUFFER_TIME = std::chrono::microseconds(1'000'000 * synth::FRAMES_PER_BUFFER / synth::SAMPLE_RATE_HZ);
-// A stall this long, at the moment a refill was due, takes a large part of
-// its time: the gap is the machine's, not the program's.
-constexpr auto EXPLAINING_STALL = 40ms;
 
 double ms(Clock::duration d)
 {
@@ -203,7 +201,7 @@ struct Change {
 };
 
 // The frames a fresh generator writes through the same changes at the same fills.
-std::vector<evidence::Frame> synthesized(std::size_t fills, const std::vector<Change>& changes)
+std::vector<audio::testing::Frame> synthesized(std::size_t fills, const std::vector<Change>& changes)
 {
     synth::Generator g;
     synth::Signal current = synth::Signal::Noise;
@@ -217,12 +215,12 @@ std::vector<evidence::Frame> synthesized(std::size_t fills, const std::vector<Ch
         synth::FillBuffer(g, synth::checksFor(current),
                           reinterpret_cast<std::uint8_t*>(samples.data() + i * synth::FRAMES_PER_BUFFER * synth::CHANNELS));
     }
-    return evidence::framesOf(samples);
+    return audio::testing::framesOf(samples);
 }
 
 // Says what was going on when the buffer a gap came before was due; true if
 // a stall of the machine explains it.
-bool explainGap(std::size_t writtenFrame, const std::vector<Handling>& byFill, const evidence::StallMonitor& stalls,
+bool explainGap(std::size_t writtenFrame, const std::vector<Handling>& byFill, const audio::testing::StallMonitor& stalls,
                 Clock::duration longestRefill)
 {
     const std::size_t fill = writtenFrame / synth::FRAMES_PER_BUFFER;
@@ -255,7 +253,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    evidence::StallMonitor stalls;
+    audio::testing::StallMonitor stalls;
     audio::testing::MonitorRecorder recorder(server, "nullsink", o.recording);
     audio::PulseWaveBackend backend;
     audio::setWaveBackend(&backend);
@@ -313,11 +311,11 @@ int main(int argc, char** argv)
             stream.Dispatch(p->message);
     const bool closed = stream.hWaveOut == audio::NULL_HWAVEOUT;
     std::this_thread::sleep_for(TAIL);
-    const std::vector<evidence::Frame> recorded = evidence::framesOf(recorder.stop());
+    const std::vector<audio::testing::Frame> recorded = audio::testing::framesOf(recorder.stop());
     std::filesystem::remove(o.recording);
 
-    const std::vector<evidence::Frame> written = synthesized(fills, changes);
-    const evidence::FrameCheck c = evidence::checkFrames(recorded, written);
+    const std::vector<audio::testing::Frame> written = synthesized(fills, changes);
+    const audio::testing::FrameCheck c = audio::testing::checkFrames(recorded, written);
     const std::size_t unheard = written.size() - std::min(written.size(), c.writtenReached);
 
     std::printf("soak: seconds=%d signals_changed=%zu buffers_written=%zu frames_written=%zu\n", o.seconds,

@@ -116,7 +116,7 @@ std::vector<ChangeTiming> changeTimings(const LiveRun& run, const TimedMonitorRe
         const auto heard = recorder.arrivalOf(*at - INTO_BUFFER);
         const auto filled = run.fillTimes[s.firstFill];
         if (heard)
-            timings.push_back({Ms(filled - s.clicked).count(), Ms(*heard - filled).count()});
+            timings.push_back({s.clicked, *heard, Ms(filled - s.clicked).count(), Ms(*heard - filled).count()});
     }
     return timings;
 }

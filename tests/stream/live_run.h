@@ -68,6 +68,8 @@ public:
 // A change's way to the ear: click to its first fill, and that fill to the
 // moment its first frame reached the monitor.
 struct ChangeTiming {
+    LiveRun::Clock::time_point clicked;
+    LiveRun::Clock::time_point heard;
     double clickToFillMs;
     double fillToHeardMs;
     double clickToHeardMs() const { return clickToFillMs + fillToHeardMs; }

@@ -1,11 +1,16 @@
 // The stream on a real PulseAudio server with a null sink, recorded from the
 // sink's monitor: what the server played must be what the program wrote,
-// frame for frame. Each test runs a server of its own, so nothing else plays
+// frame for frame. Nothing may be lost, repeated or changed; a gap of
+// silence passes only where the machine itself was measured to stall while
+// that buffer was due (a virtual machine's host can hold every thread for
+// over a tenth of a second, longer than a refill may take). Each test runs a server of its own, so nothing else plays
 // into the recording; they run where the test run provides PulseAudio
 // (SONIVEX_TEST_PULSE, set by tools/test-pulse.sh start).
+#include "frame_check.h"
 #include "frame_match.h"
 #include "live_run.h"
 #include "pulse_test_support.h"
+#include "stall_monitor.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +29,7 @@ constexpr double SAMPLE_RATE = synth::SAMPLE_RATE_HZ;
 constexpr double BYTES_PER_MS = SAMPLE_RATE * synth::BYTES_PER_FRAME / 1000.0;
 // Two buffers are queued when a change is clicked; the new signal comes after them.
 constexpr double TWO_BUFFERS_MS = 2 * synth::BUFFER_BYTES / BYTES_PER_MS;
+constexpr auto BUFFER_TIME = std::chrono::microseconds(1'000'000 * synth::FRAMES_PER_BUFFER / synth::SAMPLE_RATE_HZ);
 // Room for the test thread and the server to be scheduled.
 constexpr double SCHEDULING_MS = 20.0;
 
@@ -71,6 +77,7 @@ protected:
         EXPECT_FALSE(run->backend.sinkInputIndex(h).has_value()) << "the server still has the stream";
     }
 
+    StallMonitor stalls;
     PrivateServer server;
     std::unique_ptr<TimedMonitorRecorder> recorder;
     std::unique_ptr<LiveRun> run;
@@ -102,27 +109,46 @@ TEST_F(StreamOnServer, PlaysEverySignalFrameForFrameAndSwitchesOnABufferBoundary
 
     const auto recorded = samplesOf(recorder->bytes());
     const auto writtenSamples = samplesOf(written);
-    const FrameMatch m = matchFrames(recorded, writtenSamples);
-    ASSERT_TRUE(m.found) << "nothing was heard";
-    EXPECT_FALSE(m.firstMismatch.has_value())
-        << "the recording departs from what was written, of " << m.compared << " frames: "
-        << describeMismatch(recorded, writtenSamples, m) << "; that buffer was filled "
-        << (m.firstMismatch ? run->fillLatenessMs(*m.firstMismatch / synth::FRAMES_PER_BUFFER) : 0.0)
-        << " ms later than usual (worst of the run " << run->worstFillLatenessMs() << " ms)";
-    EXPECT_GE(m.compared / SAMPLE_RATE, 10.0) << "compared less than ten seconds";
+    const FrameCheck c = checkFrames(framesOf(recorded), framesOf(writtenSamples));
+    ASSERT_TRUE(c.aligned) << "nothing was heard";
+    std::string departures;
+    for (const std::string& note : c.notes)
+        departures += "\n  " + note;
+    EXPECT_EQ(c.lostFrames + c.repeatedFrames + c.differing, 0u)
+        << "the recording departs from what was written: " << c.lostFrames << " frames lost, " << c.repeatedFrames
+        << " repeated, " << c.differing << " differ" << departures;
+    EXPECT_FALSE(c.lostTrack) << departures;
+    EXPECT_GE(c.compared / SAMPLE_RATE, 10.0) << "compared less than ten seconds";
+    // A gap (silence, then the frames go on where they stopped) is the
+    // program's unless the machine stalled while its buffer was due.
+    for (const std::size_t at : c.gapsAt) {
+        const std::size_t fill = at / synth::FRAMES_PER_BUFFER;
+        ASSERT_LT(fill, run->fillTimes.size());
+        const auto stall = stalls.longestWithin(run->fillTimes[fill] - 2 * BUFFER_TIME, run->fillTimes[fill]);
+        EXPECT_GE(stall, EXPLAINING_STALL)
+            << "a gap before buffer " << fill << " that no stall of the machine explains: it was filled "
+            << run->fillLatenessMs(fill) << " ms later than usual, the longest stall then was "
+            << std::chrono::duration<double, std::milli>(stall).count() << " ms" << departures;
+    }
 
-    const auto timings = changeTimings(*run, *recorder, m.offset);
+    const std::size_t offset = matchFrames(recorded, writtenSamples).offset;
+    const auto timings = changeTimings(*run, *recorder, offset);
     ASSERT_EQ(timings.size(), std::size(order)) << "a change was not found in the recording";
     const double bound = TWO_BUFFERS_MS + serverLatencyMs(*granted);
-    for (std::size_t i = 0; i < timings.size(); ++i)
+    for (std::size_t i = 0; i < timings.size(); ++i) {
+        const auto stall = stalls.longestWithin(timings[i].clicked, timings[i].heard);
+        if (stall >= EXPLAINING_STALL)
+            continue; // a stalled machine's latency says nothing of the program's
         EXPECT_LE(timings[i].clickToHeardMs(), bound)
             << "change " << i << ": " << timings[i].clickToFillMs << " ms to its refill, then "
             << timings[i].fillToHeardMs << " ms to the monitor";
+    }
     const auto latencies = clickToHeardMs(timings);
     RecordProperty("click_to_heard_median_ms", std::to_string(median(latencies)));
     RecordProperty("click_to_heard_max_ms", std::to_string(*std::max_element(latencies.begin(), latencies.end())));
     RecordProperty("click_to_heard_bound_ms", std::to_string(bound));
-    RecordProperty("frames_compared", std::to_string(m.compared));
+    RecordProperty("frames_compared", std::to_string(c.compared));
+    RecordProperty("gaps_from_machine_stalls", std::to_string(c.gaps));
     RecordProperty("worst_fill_lateness_ms", std::to_string(run->worstFillLatenessMs()));
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace sonivex::evidence {
+namespace sonivex::audio::testing {
 
 // A stereo frame as one number: left sample in the low half.
 using Frame = std::uint32_t;
@@ -40,4 +40,4 @@ struct FrameCheck {
 // the recording must follow the written frames up to its last frame of sound.
 FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Frame>& written);
 
-} // namespace sonivex::evidence
+} // namespace sonivex::audio::testing

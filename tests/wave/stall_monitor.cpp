@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace sonivex::evidence {
+namespace sonivex::audio::testing {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::size_t StallMonitor::countLongerThan(Clock::duration d) const
         std::count_if(stalls_.begin(), stalls_.end(), [d](const Stall& s) { return s.length > d; }));
 }
 
-} // namespace sonivex::evidence
+} // namespace sonivex::audio::testing

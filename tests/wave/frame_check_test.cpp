@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace sonivex::evidence {
+namespace sonivex::audio::testing {
 namespace {
 
 constexpr std::size_t WRITTEN = 20'000;
@@ -109,4 +109,4 @@ TEST(FrameCheck, AStopCutsTheTailShortAndReachesOnlyWhatWasHeard)
 }
 
 } // namespace
-} // namespace sonivex::evidence
+} // namespace sonivex::audio::testing

@@ -14,7 +14,12 @@
 #include <thread>
 #include <vector>
 
-namespace sonivex::evidence {
+namespace sonivex::audio::testing {
+
+// A stall this long while a refill was due takes a large part of the time a
+// refill has (one buffer, 93 ms): a gap then is the machine's, not the
+// program's.
+inline constexpr std::chrono::milliseconds EXPLAINING_STALL{40};
 
 class StallMonitor {
 public:
@@ -44,4 +49,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace sonivex::evidence
+} // namespace sonivex::audio::testing

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace sonivex::evidence {
+namespace sonivex::audio::testing {
 
 namespace {
 
@@ -115,4 +115,4 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
     return c;
 }
 
-} // namespace sonivex::evidence
+} // namespace sonivex::audio::testing
