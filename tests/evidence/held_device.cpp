@@ -9,7 +9,7 @@ namespace sonivex::evidence {
 audio::MMRESULT HeldDevice::open(audio::HWAVEOUT* h, std::uint32_t id, const audio::WaveFormatEx* f,
                                  audio::CallbackWindow* w, std::uintptr_t instance, std::uint32_t flags)
 {
-    const audio::MMRESULT result = device.open(h, id, f, w ? &held_ : nullptr, instance, flags);
+    const audio::MMRESULT result = ForwardingBackend::open(h, id, f, w ? &held_ : nullptr, instance, flags);
     if (result == audio::MMSYSERR_NOERROR)
         window_ = w;
     return result;

@@ -6,6 +6,8 @@
 // Thread contract: one thread, the UI thread.
 #pragma once
 
+#include "forwarding_backend.h"
+
 #include "audio/message_queue.h"
 #include "audio/virtual_device.h"
 #include "audio/wave.h"
@@ -14,27 +16,12 @@
 
 namespace sonivex::evidence {
 
-class HeldDevice final : public audio::WaveBackend {
+class HeldDevice final : public audio::testing::ForwardingBackend {
 public:
-    std::uint32_t getNumDevs() override { return device.getNumDevs(); }
-    audio::MMRESULT getVolume(std::uint32_t id, std::uint32_t* v) override { return device.getVolume(id, v); }
-    audio::MMRESULT setVolume(std::uint32_t id, std::uint32_t v) override { return device.setVolume(id, v); }
+    HeldDevice() : ForwardingBackend(device) {}
+
     audio::MMRESULT open(audio::HWAVEOUT* h, std::uint32_t id, const audio::WaveFormatEx* f, audio::CallbackWindow* w,
                          std::uintptr_t instance, std::uint32_t flags) override;
-    audio::MMRESULT prepareHeader(audio::HWAVEOUT h, audio::WaveHdr* p, std::uint32_t s) override
-    {
-        return device.prepareHeader(h, p, s);
-    }
-    audio::MMRESULT unprepareHeader(audio::HWAVEOUT h, audio::WaveHdr* p, std::uint32_t s) override
-    {
-        return device.unprepareHeader(h, p, s);
-    }
-    audio::MMRESULT write(audio::HWAVEOUT h, audio::WaveHdr* p, std::uint32_t s) override
-    {
-        return device.write(h, p, s);
-    }
-    audio::MMRESULT reset(audio::HWAVEOUT h) override { return device.reset(h); }
-    audio::MMRESULT close(audio::HWAVEOUT h) override { return device.close(h); }
 
     // Passes the oldest held notification on to its window and has the
     // window handle it; false if none is held.

@@ -3,6 +3,7 @@
 // starts. Each test runs a server of its own, so killing it disturbs no other
 // test. Skipped unless the run provides PulseAudio (tools/test.sh).
 #include "form_fixture.h"
+#include "forwarding_backend.h"
 #include "pulse_test_support.h"
 
 #include "audio/device_check.h"
@@ -42,34 +43,16 @@ constexpr std::size_t HEARD_FRAMES = 22'050;
 
 // The real backend, with the stream's accepted writes counted: each one
 // after the first two follows a buffer the server has handed back.
-class CountedBackend final : public audio::WaveBackend {
+class CountedBackend final : public audio::testing::ForwardingBackend {
 public:
-    explicit CountedBackend(audio::PulseWaveBackend::Options o) : real(std::move(o)) {}
+    explicit CountedBackend(audio::PulseWaveBackend::Options o) : ForwardingBackend(real), real(std::move(o)) {}
 
-    std::uint32_t getNumDevs() override { return real.getNumDevs(); }
-    audio::MMRESULT getVolume(std::uint32_t id, std::uint32_t* v) override { return real.getVolume(id, v); }
-    audio::MMRESULT setVolume(std::uint32_t id, std::uint32_t v) override { return real.setVolume(id, v); }
-    audio::MMRESULT open(audio::HWAVEOUT* h, std::uint32_t id, const audio::WaveFormatEx* f, audio::CallbackWindow* w,
-                         std::uintptr_t i, std::uint32_t fl) override
-    {
-        return real.open(h, id, f, w, i, fl);
-    }
-    audio::MMRESULT prepareHeader(audio::HWAVEOUT h, audio::WaveHdr* p, std::uint32_t s) override
-    {
-        return real.prepareHeader(h, p, s);
-    }
-    audio::MMRESULT unprepareHeader(audio::HWAVEOUT h, audio::WaveHdr* p, std::uint32_t s) override
-    {
-        return real.unprepareHeader(h, p, s);
-    }
     audio::MMRESULT write(audio::HWAVEOUT h, audio::WaveHdr* p, std::uint32_t s) override
     {
-        const audio::MMRESULT r = real.write(h, p, s);
+        const audio::MMRESULT r = ForwardingBackend::write(h, p, s);
         accepted += r == audio::MMSYSERR_NOERROR ? 1 : 0;
         return r;
     }
-    audio::MMRESULT reset(audio::HWAVEOUT h) override { return real.reset(h); }
-    audio::MMRESULT close(audio::HWAVEOUT h) override { return real.close(h); }
 
     audio::PulseWaveBackend real;
     std::size_t accepted = 0;

@@ -3,6 +3,7 @@
 // the saved volume back and only then ends the program; anything else
 // changes nothing.
 #include "form_fixture.h"
+#include "forwarding_backend.h"
 
 #include "ui/window_texts.h"
 
@@ -36,38 +37,17 @@ int runLoopBriefly()
 }
 
 // Forwards to the virtual device and looks at the program when the volume is set.
-class Witness final : public audio::WaveBackend {
+class Witness final : public audio::testing::ForwardingBackend {
 public:
-    explicit Witness(audio::VirtualWaveDevice& d) : d_(d) {}
+    explicit Witness(audio::VirtualWaveDevice& d) : ForwardingBackend(d) {}
     std::function<void(std::uint32_t)> onSetVolume;
 
-    std::uint32_t getNumDevs() override { return d_.getNumDevs(); }
-    audio::MMRESULT getVolume(std::uint32_t id, std::uint32_t* v) override { return d_.getVolume(id, v); }
     audio::MMRESULT setVolume(std::uint32_t id, std::uint32_t v) override
     {
         if (onSetVolume)
             onSetVolume(v);
-        return d_.setVolume(id, v);
+        return ForwardingBackend::setVolume(id, v);
     }
-    audio::MMRESULT open(audio::HWAVEOUT* h, std::uint32_t id, const audio::WaveFormatEx* f, audio::CallbackWindow* w,
-                         std::uintptr_t i, std::uint32_t fl) override
-    {
-        return d_.open(h, id, f, w, i, fl);
-    }
-    audio::MMRESULT prepareHeader(audio::HWAVEOUT h, audio::WaveHdr* p, std::uint32_t s) override
-    {
-        return d_.prepareHeader(h, p, s);
-    }
-    audio::MMRESULT unprepareHeader(audio::HWAVEOUT h, audio::WaveHdr* p, std::uint32_t s) override
-    {
-        return d_.unprepareHeader(h, p, s);
-    }
-    audio::MMRESULT write(audio::HWAVEOUT h, audio::WaveHdr* p, std::uint32_t s) override { return d_.write(h, p, s); }
-    audio::MMRESULT reset(audio::HWAVEOUT h) override { return d_.reset(h); }
-    audio::MMRESULT close(audio::HWAVEOUT h) override { return d_.close(h); }
-
-private:
-    audio::VirtualWaveDevice& d_;
 };
 
 enum class Way { ExitClick, ExitKey, CloseWindow, EndSession };
