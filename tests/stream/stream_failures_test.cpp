@@ -1,5 +1,6 @@
 // Starts that fail, writes the device refuses, a device that goes away, and
 // the ways back from the states that would otherwise hold the device forever.
+#include "forwarding_backend.h"
 #include "stream_fixture.h"
 
 #include <cstring>
@@ -272,28 +273,10 @@ TEST_F(StreamFailures, StartAfterTheOpeningStopClosedReopens)
 
 // A device whose close is refused though it holds nothing of the stream's:
 // no MM_WOM_CLOSE will come, so the blocks go at once.
-class CloseRefused : public WaveBackend {
+class CloseRefused final : public ForwardingBackend {
 public:
-    explicit CloseRefused(VirtualWaveDevice& device) : device_(device) {}
-    std::uint32_t getNumDevs() override { return device_.getNumDevs(); }
-    MMRESULT getVolume(std::uint32_t id, std::uint32_t* v) override { return device_.getVolume(id, v); }
-    MMRESULT setVolume(std::uint32_t id, std::uint32_t v) override { return device_.setVolume(id, v); }
-    MMRESULT open(HWAVEOUT* h, std::uint32_t id, const WaveFormatEx* f, CallbackWindow* w, std::uintptr_t i,
-                  std::uint32_t flags) override
-    {
-        return device_.open(h, id, f, w, i, flags);
-    }
-    MMRESULT prepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t n) override { return device_.prepareHeader(h, hdr, n); }
-    MMRESULT unprepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t n) override
-    {
-        return device_.unprepareHeader(h, hdr, n);
-    }
-    MMRESULT write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t n) override { return device_.write(h, hdr, n); }
-    MMRESULT reset(HWAVEOUT h) override { return device_.reset(h); }
+    explicit CloseRefused(VirtualWaveDevice& device) : ForwardingBackend(device) {}
     MMRESULT close(HWAVEOUT) override { return MMSYSERR_NODRIVER; }
-
-private:
-    VirtualWaveDevice& device_;
 };
 
 TEST_F(StreamFailures, RefusedCloseOfAnEmptyDeviceGivesTheBlocksBackAtOnce)
