@@ -64,6 +64,18 @@ double synthesisPercent()
     return 100.0 * perFill * fillsPerSecond;
 }
 
+// The heaviest signal at full volume; false if the server refused the open.
+bool start(LiveRun& run)
+{
+    run.host.selectSignal(HEAVIEST);
+    waveOutSetVolume(0, FULL_VOLUME);
+    run.stream.noise_OnOff();
+    if (run.stream.hWaveOut != NULL_HWAVEOUT)
+        return true;
+    std::fprintf(stderr, "the server refused the open\n");
+    return false;
+}
+
 bool stop(LiveRun& run)
 {
     run.stream.noise_OnOff();
@@ -74,13 +86,8 @@ int measureCpu(int seconds)
 {
     LiveRun run;
     run.host.keepFills = false;
-    run.host.selectSignal(HEAVIEST);
-    waveOutSetVolume(0, FULL_VOLUME);
-    run.stream.noise_OnOff();
-    if (run.stream.hWaveOut == NULL_HWAVEOUT) {
-        std::fprintf(stderr, "the server refused the open\n");
+    if (!start(run))
         return 1;
-    }
     run.pumpFor(SETTLE); // past the open and the first fills
     const double cpu0 = cpuSeconds();
     const double ui0 = threadCpuSeconds();
@@ -109,13 +116,8 @@ int measureLatency(int switches)
         return 1;
     }
     LiveRun run;
-    run.host.selectSignal(HEAVIEST);
-    waveOutSetVolume(0, FULL_VOLUME);
-    run.stream.noise_OnOff();
-    if (run.stream.hWaveOut == NULL_HWAVEOUT) {
-        std::fprintf(stderr, "the server refused the open\n");
+    if (!start(run))
         return 1;
-    }
     run.pumpFor(SWITCH_EVERY);
     for (int i = 0; i < switches; ++i) {
         run.click(i % 2 ? HEAVIEST : OTHER);
