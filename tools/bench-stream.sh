@@ -13,9 +13,7 @@ seconds=${1:-30}
 runs=${2:-3}
 changes=${3:-15}
 build=${SONIVEX_BUILD_DIR:-build}
-bash tools/deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target stream_bench_driver -j2 >/dev/null
+bash tools/build.sh stream_bench_driver >/dev/null
 # A server of its own, so a test run using the default one is left alone.
 export SONIVEX_PULSE_DIR=${SONIVEX_BENCH_PULSE_DIR:-/tmp/sonivex-pulse-bench}
 eval "$(tools/test-pulse.sh start)"

@@ -15,9 +15,7 @@ stream_seconds=${1:-30}
 runs=${2:-3}
 build=${SONIVEX_BUILD_DIR:-build}
 render_seconds=600 # ten minutes of audio per render
-bash tools/deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+bash tools/build.sh >/dev/null
 
 work=$(mktemp -d /tmp/sonivex-figures-XXXXXX)
 trap 'rm -rf "$work"' EXIT

@@ -7,9 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SONIVEX_BUILD_DIR:-build}
-bash tools/deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target sonivex_full_run -j"$(nproc)" >/dev/null
+bash tools/build.sh sonivex_full_run >/dev/null
 export SONIVEX_PULSE_DIR=${SONIVEX_LEAKS_PULSE_DIR:-/tmp/sonivex-pulse-leaks}
 eval "$(tools/test-pulse.sh start)"
 log=$(mktemp /tmp/sonivex-leaks-XXXXXX.log)

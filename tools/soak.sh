@@ -16,9 +16,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 workers=${SONIVEX_SOAK_STRESS_WORKERS:-1}
 build=${SONIVEX_BUILD_DIR:-build}
-bash tools/deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target soak_driver -j"$(nproc)" >/dev/null
+bash tools/build.sh soak_driver >/dev/null
 
 dir=$(mktemp -d /tmp/sonivex-soak-XXXXXX)
 server_pid=""
