@@ -18,35 +18,22 @@ workers=${SONIVEX_SOAK_STRESS_WORKERS:-1}
 build=${SONIVEX_BUILD_DIR:-build}
 bash tools/build.sh soak_driver >/dev/null
 
+# A server of its own, logging each underrun of the stream it plays.
 dir=$(mktemp -d /tmp/sonivex-soak-XXXXXX)
-server_pid=""
+export SONIVEX_PULSE_DIR=$dir SONIVEX_PULSE_LOG_LEVEL=debug
 stress_pid=""
 cleanup() {
-  for pid in $stress_pid $server_pid; do
+  for pid in $stress_pid; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+  tools/test-pulse.sh stop
   rm -rf "$dir"
 }
 trap cleanup EXIT
-
-mkdir -p "$dir/runtime" "$dir/home"
-chmod 700 "$dir/runtime"
-export XDG_RUNTIME_DIR="$dir/runtime" HOME="$dir/home" PULSE_SERVER="unix:$dir/runtime/pulse/native"
-# Debug level: the server logs each underrun of a stream it plays.
-# norewinds=1: without it the monitor loses the first frames.
-pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
-  --log-level=debug --log-target=stderr \
-  --load="module-null-sink sink_name=nullsink rate=44100 channels=2 format=s16le norewinds=1" \
-  --load="module-native-protocol-unix auth-anonymous=1" \
-  2>"$dir/server.log" &
-server_pid=$!
-for _ in $(seq 1 100); do
-  pactl info >/dev/null 2>&1 && break
-  sleep 0.1
-done
-pactl info >/dev/null 2>&1 || { echo "soak: the PulseAudio server did not start" >&2; exit 1; }
-pactl set-default-sink nullsink
+# Apart from the eval, so a server that does not start ends the soak.
+server=$(tools/test-pulse.sh start)
+eval "$server"
 
 if [ "$workers" -gt 0 ]; then
   stress-ng --cpu "$workers" --timeout "$((seconds + 30))s" --quiet &

@@ -2,7 +2,9 @@
 # Starts or stops a private PulseAudio server with a null sink for the tests.
 #   eval "$(tools/test-pulse.sh start)"   # prints the exports to use it
 #   tools/test-pulse.sh stop
-# The server lives under $SONIVEX_PULSE_DIR (default /tmp/sonivex-pulse).
+# The server lives under $SONIVEX_PULSE_DIR (default /tmp/sonivex-pulse) and
+# logs to server.log there at $SONIVEX_PULSE_LOG_LEVEL (default notice; at
+# debug it logs each underrun of a stream it plays).
 set -euo pipefail
 dir=${SONIVEX_PULSE_DIR:-/tmp/sonivex-pulse}
 case "${1:-}" in
@@ -13,6 +15,7 @@ start)
   export XDG_RUNTIME_DIR="$dir/runtime" HOME="$dir/home"
   # norewinds=1: without it the monitor loses the first frames.
   pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit \
+    --log-level="${SONIVEX_PULSE_LOG_LEVEL:-notice}" --log-target=stderr \
     --load="module-null-sink sink_name=nullsink rate=44100 channels=2 format=s16le norewinds=1" \
     --load="module-native-protocol-unix auth-anonymous=1" \
     >"$dir/server.log" 2>&1 &
