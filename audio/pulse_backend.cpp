@@ -361,7 +361,7 @@ MMRESULT PulseWaveBackend::open(HWAVEOUT* handle, std::uint32_t deviceId, const 
 MMRESULT PulseWaveBackend::prepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
 {
     Lock lock(*this);
-    if (handles_.count(h) == 0)
+    if (findHandle(h) == nullptr)
         return MMSYSERR_INVALHANDLE;
     if (hdr == nullptr || size < sizeof(WaveHdr) || hdr->lpData == nullptr)
         return MMSYSERR_INVALPARAM;
@@ -372,7 +372,7 @@ MMRESULT PulseWaveBackend::prepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t
 MMRESULT PulseWaveBackend::unprepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
 {
     Lock lock(*this);
-    if (handles_.count(h) == 0)
+    if (findHandle(h) == nullptr)
         return MMSYSERR_INVALHANDLE;
     if (hdr == nullptr || size < sizeof(WaveHdr))
         return MMSYSERR_INVALPARAM;
@@ -385,10 +385,10 @@ MMRESULT PulseWaveBackend::unprepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32
 MMRESULT PulseWaveBackend::write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
 {
     Lock lock(*this);
-    const auto it = handles_.find(h);
-    if (it == handles_.end())
+    Handle* found = findHandle(h);
+    if (found == nullptr)
         return MMSYSERR_INVALHANDLE;
-    Handle& handle = *it->second;
+    Handle& handle = *found;
     if (hdr == nullptr || size < sizeof(WaveHdr) || hdr->dwBufferLength % pa_frame_size(&handle.sampleFormat) != 0)
         return MMSYSERR_INVALPARAM;
     if (!(hdr->dwFlags & WHDR_PREPARED))
@@ -410,10 +410,10 @@ MMRESULT PulseWaveBackend::write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
 MMRESULT PulseWaveBackend::reset(HWAVEOUT h)
 {
     Lock lock(*this);
-    const auto it = handles_.find(h);
-    if (it == handles_.end())
+    Handle* found = findHandle(h);
+    if (found == nullptr)
         return MMSYSERR_INVALHANDLE;
-    Handle& handle = *it->second;
+    Handle& handle = *found;
     if (handle.playing)
         OperationPtr(pa_stream_flush(handle.stream.get(), nullptr, nullptr));
     handBackAll(handle);
@@ -423,15 +423,21 @@ MMRESULT PulseWaveBackend::reset(HWAVEOUT h)
 MMRESULT PulseWaveBackend::close(HWAVEOUT h)
 {
     Lock lock(*this);
-    const auto it = handles_.find(h);
-    if (it == handles_.end())
+    const Handle* found = findHandle(h);
+    if (found == nullptr)
         return MMSYSERR_INVALHANDLE;
-    if (!it->second->queue.empty())
+    if (!found->queue.empty())
         return WAVERR_STILLPLAYING;
-    CallbackWindow* window = it->second->window;
-    handles_.erase(it);
+    CallbackWindow* window = found->window;
+    handles_.erase(h);
     window->postMessage(Message{MM_WOM_CLOSE, h, 0, 0});
     return MMSYSERR_NOERROR;
+}
+
+PulseWaveBackend::Handle* PulseWaveBackend::findHandle(HWAVEOUT h)
+{
+    const auto it = handles_.find(h);
+    return it == handles_.end() ? nullptr : it->second.get();
 }
 
 void PulseWaveBackend::handBackPlayed(Handle& handle, std::uint64_t readPosition)
@@ -520,26 +526,26 @@ void PulseWaveBackend::onTimingInfo(pa_stream* s, int success, void* h)
 std::optional<pa_buffer_attr> PulseWaveBackend::grantedBufferAttr(HWAVEOUT h)
 {
     Lock lock(*this);
-    const auto it = handles_.find(h);
-    if (it == handles_.end() || !it->second->playing)
+    const Handle* found = findHandle(h);
+    if (found == nullptr || !found->playing)
         return std::nullopt;
-    return *pa_stream_get_buffer_attr(it->second->stream.get());
+    return *pa_stream_get_buffer_attr(found->stream.get());
 }
 
 std::optional<std::uint32_t> PulseWaveBackend::sinkInputIndex(HWAVEOUT h)
 {
     Lock lock(*this);
-    const auto it = handles_.find(h);
-    if (it == handles_.end() || !it->second->playing)
+    const Handle* found = findHandle(h);
+    if (found == nullptr || !found->playing)
         return std::nullopt;
-    return pa_stream_get_index(it->second->stream.get());
+    return pa_stream_get_index(found->stream.get());
 }
 
 std::size_t PulseWaveBackend::queuedCount(HWAVEOUT h)
 {
     Lock lock(*this);
-    const auto it = handles_.find(h);
-    return it == handles_.end() ? 0 : it->second->queue.size();
+    const Handle* found = findHandle(h);
+    return found == nullptr ? 0 : found->queue.size();
 }
 
 } // namespace sonivex::audio

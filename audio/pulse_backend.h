@@ -122,6 +122,8 @@ private:
     template <class Done> bool waitFor(Done done);
     void wake();
 
+    // The open handle h names, or null; the caller holds the lock.
+    Handle* findHandle(HWAVEOUT h);
     void applyVolume(Handle& handle);
     void handBackPlayed(Handle& handle, std::uint64_t readPosition);
     void handBackAll(Handle& handle);
