@@ -6,6 +6,7 @@
 //      cycle, recorded from the null sink's monitor: click-to-heard latency,
 //      and the recording checked frame for frame.
 // Needs the server that tools/test-pulse.sh starts.
+#include "frame_check.h"
 #include "frame_match.h"
 #include "live_run.h"
 
@@ -129,12 +130,12 @@ int measureLatency(int switches)
 
     // Run from the start of the recording, the first signal included.
     const std::vector<std::uint8_t> written = run.writtenFills();
-    const FrameMatch m = matchFrames(samplesOf(recorder.bytes()), samplesOf(written));
-    if (!m.found) {
+    const FrameCheck c = checkFrames(framesOf(samplesOf(recorder.bytes())), framesOf(samplesOf(written)));
+    if (!c.aligned) {
         std::fprintf(stderr, "nothing was heard\n");
         return 1;
     }
-    const auto timings = changeTimings(run, recorder, m.offset);
+    const auto timings = changeTimings(run, recorder, c.offset);
     const auto ms = clickToHeardMs(timings);
     std::vector<double> toFill, fillToHeard;
     for (const auto& t : timings) {
@@ -148,12 +149,10 @@ int measureLatency(int switches)
     std::printf("latency: of which click_to_refill_ms median=%.1f refill_to_heard_ms median=%.1f max=%.1f\n",
                 median(toFill), median(fillToHeard),
                 fillToHeard.empty() ? 0 : *std::max_element(fillToHeard.begin(), fillToHeard.end()));
-    std::printf("check: frames_compared=%zu first_mismatch=%s device_closed=%s\n", m.compared,
-                m.firstMismatch ? std::to_string(*m.firstMismatch).c_str() : "none", closed ? "yes" : "no");
-    if (m.firstMismatch) {
-        const auto recorded = samplesOf(recorder.bytes());
-        std::printf("check: %s\n", describeMismatch(recorded, samplesOf(written), m).c_str());
-    }
+    std::printf("check: frames_compared=%zu gaps=%zu lost=%zu repeated=%zu differing=%zu device_closed=%s\n",
+                c.compared, c.gaps, c.lostFrames, c.repeatedFrames, c.differing, closed ? "yes" : "no");
+    for (const std::string& note : c.notes)
+        std::printf("check: %s\n", note.c_str());
     return 0;
 }
 

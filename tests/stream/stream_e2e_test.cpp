@@ -131,8 +131,7 @@ TEST_F(StreamOnServer, PlaysEverySignalFrameForFrameAndSwitchesOnABufferBoundary
             << std::chrono::duration<double, std::milli>(stall).count() << " ms" << departures;
     }
 
-    const std::size_t offset = matchFrames(recorded, writtenSamples).offset;
-    const auto timings = changeTimings(*run, *recorder, offset);
+    const auto timings = changeTimings(*run, *recorder, c.offset);
     ASSERT_EQ(timings.size(), std::size(order)) << "a change was not found in the recording";
     const double bound = TWO_BUFFERS_MS + serverLatencyMs(*granted);
     for (std::size_t i = 0; i < timings.size(); ++i) {

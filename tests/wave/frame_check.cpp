@@ -59,9 +59,10 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
     };
     std::size_t r = soundIn(recorded);
     std::size_t w = soundIn(written);
-    if (r == recorded.size() || w == written.size())
+    if (r == recorded.size() || w == written.size() || r < w)
         return c;
     c.aligned = true;
+    c.offset = r - w;
     const std::size_t lastSound =
         recorded.size() - 1 -
         static_cast<std::size_t>(std::find_if(recorded.rbegin(), recorded.rend(), [](Frame x) { return x != SILENCE; }) -

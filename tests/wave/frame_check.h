@@ -19,6 +19,7 @@ std::vector<Frame> framesOf(const std::vector<std::int16_t>& interleaved);
 
 struct FrameCheck {
     bool aligned = false;           // both hold sound to line up
+    std::size_t offset = 0;         // recorded frame that holds written frame 0
     std::size_t compared = 0;       // frames found equal
     std::size_t writtenReached = 0; // written frames accounted for, up to the last one heard
     std::size_t gaps = 0;           // runs of silence inside the sound
@@ -36,7 +37,9 @@ struct FrameCheck {
     }
 };
 
-// The first frame of sound in each is taken as the same frame. From there
+// The first frame of sound in each is taken as the same frame; a recording
+// whose sound starts before the written sound does is not of these frames
+// and stays unaligned. From there
 // the recording must follow the written frames up to its last frame of sound.
 FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Frame>& written);
 

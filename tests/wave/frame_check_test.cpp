@@ -70,6 +70,7 @@ TEST_P(FrameCheckFaults, FindsAndCountsEachDeparture)
     f.apply(r);
     const FrameCheck c = checkFrames(r, w);
     EXPECT_TRUE(c.aligned);
+    EXPECT_EQ(c.offset, LEAD_IN) << "written frame 0 is where the recording's sound starts";
     EXPECT_EQ(c.gaps, f.gaps);
     EXPECT_EQ(c.gapsAt, f.gaps ? std::vector<std::size_t>{AT} : std::vector<std::size_t>{});
     EXPECT_EQ(c.silentFrames, f.silent);
