@@ -23,10 +23,10 @@ dir=$(mktemp -d /tmp/sonivex-soak-XXXXXX)
 export SONIVEX_PULSE_DIR=$dir SONIVEX_PULSE_LOG_LEVEL=debug
 stress_pid=""
 cleanup() {
-  for pid in $stress_pid; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  if [ -n "$stress_pid" ]; then
+    kill "$stress_pid" 2>/dev/null || true
+    wait "$stress_pid" 2>/dev/null || true
+  fi
   tools/test-pulse.sh stop
   rm -rf "$dir"
 }

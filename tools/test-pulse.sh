@@ -12,7 +12,9 @@ start)
   "$0" stop >/dev/null 2>&1 || true
   mkdir -p "$dir/runtime" "$dir/home"
   chmod 700 "$dir/runtime"
-  export XDG_RUNTIME_DIR="$dir/runtime" HOME="$dir/home"
+  # PULSE_SERVER too: one left over from another server would send the
+  # checks below there.
+  export XDG_RUNTIME_DIR="$dir/runtime" HOME="$dir/home" PULSE_SERVER="unix:$dir/runtime/pulse/native"
   # norewinds=1: without it the monitor loses the first frames.
   pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit \
     --log-level="${SONIVEX_PULSE_LOG_LEVEL:-notice}" --log-target=stderr \
