@@ -122,9 +122,13 @@ private:
 PulseWaveBackend::PulseWaveBackend(Options options) : options_(std::move(options))
 {
     MainloopPtr mainloop(pa_threaded_mainloop_new());
-    if (!mainloop || pa_threaded_mainloop_start(mainloop.get()) < 0)
+    if (!mainloop)
         return;
-    pa_threaded_mainloop_set_name(mainloop.get(), "sonivex-pulse");
+    // Named before it starts: naming a running loop renames the calling
+    // thread too, and the program would show up as libpulse's thread.
+    pa_threaded_mainloop_set_name(mainloop.get(), PULSE_THREAD_NAME);
+    if (pa_threaded_mainloop_start(mainloop.get()) < 0)
+        return;
     api_ = pa_threaded_mainloop_get_api(mainloop.get());
     mainloop_ = std::move(mainloop);
 }

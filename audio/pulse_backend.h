@@ -78,6 +78,8 @@ using TimeEventPtr = std::unique_ptr<pa_time_event, TimeEventDeleter>;
 inline constexpr std::string_view PULSE_CLIENT_NAME = "Sonivex";
 inline constexpr std::string_view PULSE_ICON_NAME = "sonivex";
 inline constexpr std::string_view PULSE_MEDIA_ROLE = "music";
+// libpulse's thread, as ps and top show it; at most 15 characters.
+inline constexpr char PULSE_THREAD_NAME[] = "sonivex-pulse";
 
 class PulseWaveBackend : public WaveBackend {
 public:

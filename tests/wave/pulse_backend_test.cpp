@@ -8,11 +8,15 @@
 #include "pulse_test_support.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace sonivex::audio {
 namespace {
@@ -98,6 +102,44 @@ protected:
             ASSERT_EQ(be.write(h, b.fill(i), HDR_SIZE), MMSYSERR_NOERROR);
     }
 };
+
+std::string threadName(pthread_t thread)
+{
+    std::array<char, 16> name{}; // the kernel's limit, terminating zero included
+    EXPECT_EQ(pthread_getname_np(thread, name.data(), name.size()), 0);
+    return name.data();
+}
+
+std::vector<std::string> processThreadNames()
+{
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The program is known by its main thread's name (ps, top, pkill); only
+// libpulse's own thread goes by the backend's name. No server is needed.
+TEST(PulseBackendThread, NamesItsOwnThreadAndLeavesTheCreatorsName)
+{
+    const std::string before = threadName(pthread_self());
+    const PulseWaveBackend be({.server = "unix:/nonexistent/sonivex/native"});
+    EXPECT_EQ(threadName(pthread_self()), before);
+    // libpulse's thread names itself once it runs.
+    std::vector<std::string> names;
+    EXPECT_TRUE(eventually(
+        [&] {
+            names = processThreadNames();
+            return std::count(names.begin(), names.end(), PULSE_THREAD_NAME) == 1;
+        },
+        ANSWER))
+        << "threads: " << ::testing::PrintToString(names);
+    EXPECT_EQ(threadName(pthread_self()), before);
+}
 
 TEST_F(PulseBackend, CountsTheServersSinksAndNoneWithoutAServer)
 {
