@@ -21,7 +21,6 @@ work=$(mktemp -d /tmp/sonivex-figures-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 rows=$work/rows
 row() { printf '%-46s %-26s %s\n' "$1" "$2" "${3:-}" >>"$rows"; }
-missing() { row "$1" "missing: $2"; echo "figures: $2 is missing; skipped" >&2; }
 
 echo "figures: fill time per signal" >&2
 "$build/bench/sonivex-bench" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
@@ -48,34 +47,26 @@ for pair in "noise whitenoise" "sine-1050 sine 1050" "imd-8000-9000 sine 8000 si
     }' "$work/render.csv" | while IFS=$'\t' read -r what value note; do row "$what" "$value" "$note"; done
 done
 
-if [ -x tools/bench-stream.sh ] || [ -f tools/bench-stream.sh ]; then
-  echo "figures: streaming ($runs runs of ${stream_seconds} s)" >&2
-  SONIVEX_BUILD_DIR=$build bash tools/bench-stream.sh "$stream_seconds" "$runs" >"$work/stream.out"
-  cpu=$(sed -n 's/.*cpu_percent_of_one_core=\([0-9.]*\).*/\1/p' "$work/stream.out" | tail -n 1)
-  latency=$(sed -n 's/^median over .*click_to_heard_ms=\([0-9.]*\).*/\1/p' "$work/stream.out" | tail -n 1)
-  row "CPU streaming IMD 8/9 kHz" "${cpu:-?} % of one core" "goal <= 0.5"
-  row "click-to-heard latency of a signal change" "${latency:-?} ms" "92.9 to 185.8 ms plus the server's"
-else
-  missing "CPU streaming, click-to-heard latency" "tools/bench-stream.sh"
-fi
+echo "figures: streaming ($runs runs of ${stream_seconds} s)" >&2
+SONIVEX_BUILD_DIR=$build bash tools/bench-stream.sh "$stream_seconds" "$runs" >"$work/stream.out"
+cpu=$(sed -n 's/.*cpu_percent_of_one_core=\([0-9.]*\).*/\1/p' "$work/stream.out" | tail -n 1)
+latency=$(sed -n 's/^median over .*click_to_heard_ms=\([0-9.]*\).*/\1/p' "$work/stream.out" | tail -n 1)
+row "CPU streaming IMD 8/9 kHz" "${cpu:-?} % of one core" "goal <= 0.5"
+row "click-to-heard latency of a signal change" "${latency:-?} ms" "92.9 to 185.8 ms plus the server's"
 
-if [ -f tools/bench-startup.sh ]; then
-  echo "figures: start-up and peak memory" >&2
-  bash tools/bench-startup.sh "$build" 11 >"$work/startup.out"
-  # Lines "<program> <n> ms <n> KiB" and "sonivex / minimal-window <ratio> <ratio>".
-  read -r ms_min kib_min < <(awk '$1 == "minimal-window" && $3 == "ms" { print $2, $4 }' "$work/startup.out")
-  read -r ms_son kib_son < <(awk '$1 == "sonivex" && $3 == "ms" { print $2, $4 }' "$work/startup.out")
-  read -r ms_txt kib_txt < <(awk '$1 == "minimal-window" && $2 == "--text" && $4 == "ms" { print $3, $5 }' "$work/startup.out")
-  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "?" }'; }
-  row "start-up to shown window: sonivex" "${ms_son:-?} ms" "$(ratio "${ms_son:-0}" "${ms_min:-0}")x the minimal window (goal <= 1.2)"
-  row "start-up to shown window: minimal Qt window" "${ms_min:-?} ms"
-  row "start-up to shown window: the same with a label" "${ms_txt:-?} ms"
-  row "peak memory: sonivex" "${kib_son:-?} KiB" "$(ratio "${kib_son:-0}" "${kib_min:-0}")x the minimal window (goal <= 1.2)"
-  row "peak memory: minimal Qt window" "${kib_min:-?} KiB"
-  row "peak memory: the same with a label" "${kib_txt:-?} KiB"
-else
-  missing "start-up, peak memory" "tools/bench-startup.sh"
-fi
+echo "figures: start-up and peak memory" >&2
+bash tools/bench-startup.sh "$build" 11 >"$work/startup.out"
+# Lines "<program> <n> ms <n> KiB" and "sonivex / minimal-window <ratio> <ratio>".
+read -r ms_min kib_min < <(awk '$1 == "minimal-window" && $3 == "ms" { print $2, $4 }' "$work/startup.out")
+read -r ms_son kib_son < <(awk '$1 == "sonivex" && $3 == "ms" { print $2, $4 }' "$work/startup.out")
+read -r ms_txt kib_txt < <(awk '$1 == "minimal-window" && $2 == "--text" && $4 == "ms" { print $3, $5 }' "$work/startup.out")
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "?" }'; }
+row "start-up to shown window: sonivex" "${ms_son:-?} ms" "$(ratio "${ms_son:-0}" "${ms_min:-0}")x the minimal window (goal <= 1.2)"
+row "start-up to shown window: minimal Qt window" "${ms_min:-?} ms"
+row "start-up to shown window: the same with a label" "${ms_txt:-?} ms"
+row "peak memory: sonivex" "${kib_son:-?} KiB" "$(ratio "${kib_son:-0}" "${kib_min:-0}")x the minimal window (goal <= 1.2)"
+row "peak memory: minimal Qt window" "${kib_min:-?} KiB"
+row "peak memory: the same with a label" "${kib_txt:-?} KiB"
 
 echo
 echo "Sonivex figures, medians: $(date -u +%F), $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
