@@ -18,7 +18,8 @@ struct OutputPath {
     // The server's stand-in when it has no real output: nothing is heard.
     bool standIn = false;
     // The rate and sample format the device runs at; 0 and empty when the
-    // server does not say.
+    // server does not say. The format by libpulse's name for it
+    // (pa_sample_format_to_string: "s16le", "float32le", "s24-32be", "aLaw").
     std::uint32_t deviceRateHz = 0;
     std::string deviceFormat;
     // The server was seen resampling on the way although the device declares
@@ -27,6 +28,10 @@ struct OutputPath {
     // The device's own volume, in percent of full, and its mute.
     std::uint32_t deviceVolumePercent = 100;
     bool deviceMuted = false;
+    // Whether every channel of the device's volume is exactly full. The
+    // percent is rounded (99.6 % reads 100) and is one figure for all
+    // channels, so it alone cannot tell that the samples pass unscaled.
+    bool deviceVolumeFull = true;
     // For a playing stream: how often the server ran out of data since the
     // stream was opened.
     std::uint32_t underruns = 0;
