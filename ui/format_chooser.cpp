@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -82,6 +83,11 @@ public:
         layout->addWidget(outputPath);
         layout->addWidget(buttons);
         attributes_->setFocus();
+
+        // The wrapped line's height depends on the width; left to itself the
+        // dialog takes the height for its narrower hint and shows a gap.
+        const int width = std::max(minimumWidth(), sizeHint().width());
+        resize(width, heightForWidth(width));
     }
 
     audio::WaveFormatEx chosen() const { return formats_.at(static_cast<std::size_t>(attributes_->currentIndex())); }

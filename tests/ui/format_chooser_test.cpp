@@ -118,6 +118,7 @@ protected:
                 pathLine = line->text();
                 pathLineWraps = line->wordWrap();
                 pathLineBelowTheBoxes = line->isVisible() && line->y() > attributes->geometry().bottom();
+                pathLineSpareHeight = line->height() - line->heightForWidth(line->width());
             }
             drive(dialog);
         });
@@ -141,6 +142,7 @@ protected:
     int width = 0;
     bool pathLineWraps = false;
     bool pathLineBelowTheBoxes = false;
+    int pathLineSpareHeight = -1;
 };
 
 TEST_F(ChooserDialogTest, OpensModallyOverTheOwnerOnTheGivenFormatAndConfirmsAnother)
@@ -225,6 +227,8 @@ TEST_F(ChooserDialogTest, ALineUnderTheBoxesReportsTheOutputPathItIsGiven)
         EXPECT_EQ(pathLine, c.expected);
         EXPECT_TRUE(pathLineWraps);
         EXPECT_TRUE(pathLineBelowTheBoxes);
+        // Its lines fit it: cut off, or a gap in the dialog, otherwise.
+        EXPECT_EQ(pathLineSpareHeight, 0);
     }
     EXPECT_TRUE(pathLine.contains("The server converts 44,100 Hz to 48,000 Hz."));
 }
