@@ -160,6 +160,42 @@ INSTANTIATE_TEST_SUITE_P(Ways, QuitTest, ::testing::ValuesIn(QUIT_CASES), [](con
     return name;
 });
 
+// The desktop asked whether the session may end and the user said Yes; then
+// another program cancelled the log-off. The session manager tells this
+// program nothing more, so the Yes must not outlive that log-off: the next
+// close of the window, or the next log-off, asks again.
+enum class Afterwards { CloseWindow, EndSessionAgain };
+
+struct CancelledLogOffCase {
+    const char* name;
+    Afterwards afterwards;
+};
+
+const CancelledLogOffCase CANCELLED_LOG_OFF_CASES[] = {
+    {"CloseBox", Afterwards::CloseWindow},
+    {"NextLogOff", Afterwards::EndSessionAgain},
+};
+
+class CancelledLogOffTest : public FormTest, public ::testing::WithParamInterface<CancelledLogOffCase> {};
+
+TEST_P(CancelledLogOffTest, TheNextCloseAsksAgain)
+{
+    showAndActivate();
+    boxes.clear();
+    answers = {RESULT_YES, RESULT_NO};
+    ASSERT_TRUE(form->canEndSession());
+
+    const bool closed =
+        GetParam().afterwards == Afterwards::CloseWindow ? form->close() : form->canEndSession();
+
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{std::string(QUIT_TEXT), std::string(QUIT_TEXT)}));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(form->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Afterwards, CancelledLogOffTest, ::testing::ValuesIn(CANCELLED_LOG_OFF_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 using QuitWithoutDeviceTest = FormTest;
 
 TEST_F(QuitWithoutDeviceTest, PassesTheUntouchedSavedVolumeZero)
