@@ -3,7 +3,7 @@
 #include "ui/format_chooser.h"
 #include "ui/pcm_formats.h"
 
-#include "audio/device_check.h"
+#include "ui/window_texts.h"
 #include "when_modal.h"
 
 #include <QApplication>
@@ -86,7 +86,7 @@ protected:
         fc.hwndOwner = static_cast<QWidget*>(&owner);
         fc.pwfx = &target.format;
         fc.cbwfx = sizeof(audio::WaveFormatEx);
-        fc.pszTitle = audio::FORMAT_CHOOSER_TITLE.data();
+        fc.pszTitle = FORMAT_CHOOSER_TITLE.data();
     }
 
     // Runs the chooser; `drive` gets the open dialog.
@@ -135,7 +135,7 @@ TEST_F(ChooserDialogTest, OpensModallyOverTheOwnerOnTheGivenFormatAndConfirmsAno
         QTest::keyClick(d, Qt::Key_Return);
     });
     EXPECT_EQ(result, audio::MMSYSERR_NOERROR);
-    EXPECT_EQ(title.toStdString(), audio::FORMAT_CHOOSER_TITLE);
+    EXPECT_EQ(title.toStdString(), FORMAT_CHOOSER_TITLE);
     EXPECT_EQ(parent, &owner);
     EXPECT_TRUE(modal);
     EXPECT_EQ(shownFormat, "PCM");
