@@ -382,26 +382,24 @@ void TForm1::placeAsDesigned()
     move(DESIGNED_FRAME.topLeft());
 }
 
-// A Yes at log-off holds for that log-off only. If every program agrees, the
-// desktop ends the session and Qt delivers a Quit from the platform (XSMP's
-// Die), which closes the window; if another program refuses, the log-off is
-// cancelled and Qt says nothing. So the Yes is not quitConfirmed_: only the
-// session's own Quit honours it (eventFilter), and the next request asks anew.
-// Dropping it when control returns to the loop would not do: the Die comes
-// through the loop, once every program has answered.
+// A Yes at log-off leaves nothing behind. If every program agrees, the
+// desktop ends the session, and Qt hands that on as a Quit from the platform
+// (XSMP's Die) which closes the window: eventFilter makes that close final by
+// itself. If another program refuses, the log-off is cancelled and Qt says
+// nothing; a flag set by the Yes would then excuse the next close from its
+// question. Clearing such a flag once control returns to the loop would not
+// do either: the Die comes through the loop, after every program answered.
 bool TForm1::canEndSession()
 {
     if (quitConfirmed_)
         return true;
     bool CanClose = true;
     emit OnCloseQuery(CanClose);
-    sessionEndAgreed_ = CanClose;
     return CanClose;
 }
 
 void TForm1::endSessionRequested(SessionEndRequest& request)
 {
-    sessionEndAgreed_ = false;
     // Without leave to interact no question can be put; the session then ends
     // without one, and the volume goes with this program's stream.
     if (!request.allowsInteraction())
@@ -416,8 +414,9 @@ void TForm1::endSessionRequested(SessionEndRequest& request)
 
 bool TForm1::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == QCoreApplication::instance() && e->type() == QEvent::Quit && e->spontaneous() &&
-        sessionEndAgreed_)
+    // The session is ending whatever this program says now; its question was
+    // put, if at all, when the manager asked.
+    if (watched == QCoreApplication::instance() && e->type() == QEvent::Quit && e->spontaneous())
         quitConfirmed_ = true;
     return QWidget::eventFilter(watched, e);
 }

@@ -108,7 +108,7 @@ protected:
     // The window's dispatcher: the device's messages go to the stream, every
     // other event on to the base window's handling.
     bool event(QEvent* e) override;
-    // Watches the application for the platform's Quit that ends the session.
+    // Watches the application for the platform's Quit: the session's end.
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -127,8 +127,7 @@ private:
     WindowMessagePort port_;
     QEvent* dispatching_ = nullptr; // the message event being dispatched
     bool activated_ = false;
-    bool quitConfirmed_ = false;    // final: no close asks again
-    bool sessionEndAgreed_ = false; // Yes to the log-off under way, see eventFilter
+    bool quitConfirmed_ = false; // final: no close asks again
 };
 
 } // namespace sonivex::ui

@@ -265,8 +265,10 @@ const SessionAnswerCase SESSION_ANSWER_CASES[] = {
 class SessionAnswerTest : public FormTest, public ::testing::WithParamInterface<SessionAnswerCase> {};
 
 // A refusal is the cancel alone: a release after it would tell the manager
-// that the interaction ended, and the cancel would be lost.
-TEST_P(SessionAnswerTest, TellsTheManagerWhatTheUserAnswered)
+// that the interaction ended, and the cancel would be lost. Whatever was
+// answered, a session that ends after all (a forced log-off) ends the program
+// without a question of its own.
+TEST_P(SessionAnswerTest, TellsTheManagerWhatTheUserAnsweredAndTheSessionsEndAsksNothing)
 {
     const SessionAnswerCase& c = GetParam();
     showAndActivate();
@@ -277,6 +279,11 @@ TEST_P(SessionAnswerTest, TellsTheManagerWhatTheUserAnswered)
     EXPECT_EQ(request.calls, c.calls);
     EXPECT_EQ(boxes.size(), c.questions);
     EXPECT_TRUE(form->isVisible()) << "the window stays until the desktop ends the session";
+
+    answers = {RESULT_NO};
+    EXPECT_EQ(runLoopBriefly(endSessionAsThePlatformDoes), 0);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(boxes.size(), c.questions);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SessionAnswerTest, ::testing::ValuesIn(SESSION_ANSWER_CASES),
