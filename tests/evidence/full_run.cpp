@@ -1,13 +1,11 @@
-// One whole run of the program, as app/main.cpp sets it up (the PulseAudio
-// backend, the real boxes and format chooser), with a scripted user instead
-// of a person: answer the notice and the chooser, press Test, switch signals,
+// One whole run of the program, started as app/main.cpp starts it (the
+// PulseAudio backend, the real boxes and format chooser), with a scripted
+// user instead of a person: answer the notice and the chooser, press Test, switch signals,
 // move the level, stop, open Info, quit with Yes. For tools/leaks.sh, which
 // runs it under Valgrind; the steps wait for conditions, not times, so a
 // slow run takes the same path. Exit code 0 once the loop has ended.
 #include "app/application.h"
-#include "audio/pulse_backend.h"
-#include "audio/wave.h"
-#include "ui/format_chooser.h"
+#include "app/start_up.h"
 #include "ui/noiseut1.h"
 
 #include <QPointer>
@@ -41,9 +39,10 @@ struct Step {
     std::function<void()> act;
 };
 
+// Goes with the window; `finished` is set once the last step is taken.
 class ScriptedUser : public QObject {
 public:
-    explicit ScriptedUser(sonivex::ui::TForm1& form) : form_(form)
+    ScriptedUser(sonivex::ui::TForm1& form, bool& finished) : QObject(&form), form_(form), finished_(finished)
     {
         const auto streaming = [] { return sonivex::ui::noiseut1::state().stream.hWaveOut != 0; };
         const auto released = [] { return sonivex::ui::noiseut1::state().stream.hWaveOut == 0; };
@@ -59,8 +58,6 @@ public:
         connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
         timer_.start(STEP_EVERY);
     }
-
-    bool finished() const { return next_ == steps_.size(); }
 
 private:
     template <class T>
@@ -88,7 +85,7 @@ private:
             QTest::keyClick(modal, Qt::Key_Return);
             return;
         }
-        if (finished() || !steps_[next_].ready())
+        if (next_ == steps_.size() || !steps_[next_].ready())
             return;
         std::printf("full run: %s\n", steps_[next_].name);
         std::fflush(stdout);
@@ -96,9 +93,11 @@ private:
         // Queued: a step that opens a box must not hold this timer, which
         // answers the box from the box's own loop.
         QTimer::singleShot(0, this, steps_[next_++].act);
+        finished_ = next_ == steps_.size();
     }
 
     sonivex::ui::TForm1& form_;
+    bool& finished_;
     QTimer timer_;
     std::vector<Step> steps_;
     std::size_t next_ = 0;
@@ -113,20 +112,7 @@ int main(int argc, char* argv[])
 {
     sonivex::app::Application app(argc, argv);
     bool finished = false;
-    try {
-        sonivex::audio::PulseWaveBackend backend;
-        sonivex::audio::ScopedWaveBackend installed(backend);
-        sonivex::audio::setFormatChooser(sonivex::ui::runFormatChooser);
-        sonivex::ui::TForm1 form;
-        ScriptedUser user(form);
-        form.show();
-        form.activateWindow();
-        sonivex::app::Application::exec();
-        finished = user.finished();
-    } catch (const std::exception& e) {
-        sonivex::app::Application::showException(e);
-    }
-    sonivex::audio::setFormatChooser(nullptr);
+    sonivex::app::runProgram([&finished](sonivex::ui::TForm1& form) { new ScriptedUser(form, finished); });
     std::printf("full run: %s\n", finished ? "quit after every step" : "ended before the last step");
     return finished ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 
 #include "audio/level.h"
 #include "audio/stream.h"
+#include "ui/window_texts.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -94,6 +95,7 @@ private:
     void pressTest() override { testButton()->click(); }
     std::size_t boxCount() override { return boxes.size(); }
     std::string boxText(std::size_t index) override { return boxes[index].text; }
+    std::string failureBox(audio::StreamFailure failure) override { return std::string(ui::failureText(failure)); }
     bool deliverOne() override { return held_->deliverOne(); }
     std::size_t waitingNotifications() override { return held_->heldCount(); }
     void settle() override;

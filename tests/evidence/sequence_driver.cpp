@@ -148,15 +148,16 @@ void SequenceDriver::press()
     audio::WaveStream& s = stream();
     takeInCalls();
     const bool starting = !s.TestOn;
-    std::string expectedBox;
+    std::optional<audio::StreamFailure> expectedFailure;
     if (starting) {
         if (s.hWaveOut != NULL_HWAVEOUT)
-            expectedBox = audio::MSG_HANDLE_NOT_NULL;
-        else if (std::string early = boxBeforeOpen(); !early.empty())
-            expectedBox = std::move(early);
+            expectedFailure = audio::StreamFailure::HandleNotNull;
+        else if (auto early = failureBeforeOpen())
+            expectedFailure = early;
         else if (faults_->openArmed() || device_->isLost())
-            expectedBox = audio::MSG_DEVICE_ERROR;
+            expectedFailure = audio::StreamFailure::DeviceError;
     }
+    const std::string expectedBox = expectedFailure ? failureBox(*expectedFailure) : "";
     const std::size_t boxesBefore = boxCount();
 
     pressTest();

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -73,14 +74,15 @@ protected:
     virtual void pressTest() = 0;
     virtual std::size_t boxCount() = 0;
     virtual std::string boxText(std::size_t index) = 0;
+    // The box text by which the program shows a failed start.
+    virtual std::string failureBox(audio::StreamFailure failure) = 0;
     // Hands the oldest waiting notification to the program; false if none.
     virtual bool deliverOne() = 0;
     virtual std::size_t waitingNotifications() = 0;
     // Hands over everything waiting and lets the program handle it.
     virtual void settle() { deliverAll(); }
-    // The box a start shows when it fails before opening the device; empty
-    // when it will not.
-    virtual std::string boxBeforeOpen() { return {}; }
+    // The failure a start reports before opening the device, if it will.
+    virtual std::optional<audio::StreamFailure> failureBeforeOpen() { return std::nullopt; }
     virtual std::size_t faultsWaiting();
     virtual bool blocksHeld() = 0;
     // Makes a new virtual device, installs it as the backend, returns it.

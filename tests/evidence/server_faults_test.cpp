@@ -6,9 +6,8 @@
 #include "forwarding_backend.h"
 #include "pulse_test_support.h"
 
-#include "audio/device_check.h"
 #include "audio/pulse_backend.h"
-#include "audio/stream.h"
+#include "ui/window_texts.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -149,7 +148,7 @@ TEST_P(ServerKilled, NothingHangsTheWindowAnswersAndAStartPlaysOnceTheServerIsBa
 {
     ASSERT_TRUE(server.start());
     showAndActivate();
-    ASSERT_EQ(boxTexts(), std::vector<std::string>{std::string(audio::MSG_FORMAT_NOTICE)});
+    ASSERT_EQ(boxTexts(), std::vector<std::string>{std::string(ui::MSG_FORMAT_NOTICE)});
     pressTest();
     expectPlaying();
     const std::size_t boxesWhilePlaying = boxes.size();
@@ -171,7 +170,7 @@ TEST_P(ServerKilled, NothingHangsTheWindowAnswersAndAStartPlaysOnceTheServerIsBa
 
     // A start while the server is away fails at once with its box.
     EXPECT_LT(pressTest(), ANSWER);
-    EXPECT_EQ(boxTexts().back(), audio::MSG_DEVICE_ERROR);
+    EXPECT_EQ(boxTexts().back(), ui::MSG_DEVICE_ERROR);
     pressTest();
     EXPECT_EQ(caption(), "&Test_OFF");
 
@@ -194,13 +193,13 @@ TEST_F(ServerFaults, NoServerAtStartSaysSoAndTheWindowStaysUsable)
     const auto start = Clock::now();
     showAndActivate();
     EXPECT_LT(Clock::now() - start, ANSWER) << "the activation hung on the missing server";
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{std::string(audio::MSG_NO_DEVICE)});
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{std::string(ui::MSG_NO_DEVICE)});
     EXPECT_TRUE(chooserCalls.empty());
     EXPECT_EQ(control<QLabel>("Label1")->text(), "0");
     expectWindowAnswers(33);
 
     EXPECT_LT(pressTest(), ANSWER);
-    EXPECT_EQ(boxTexts().back(), audio::MSG_DEVICE_ERROR);
+    EXPECT_EQ(boxTexts().back(), ui::MSG_DEVICE_ERROR);
     EXPECT_EQ(caption(), "&Test_ON");
     pressTest();
     EXPECT_EQ(caption(), "&Test_OFF");

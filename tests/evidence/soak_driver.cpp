@@ -97,8 +97,8 @@ public:
         return p;
     }
 
-    void setTestCaption(std::string_view) override {}
-    void showMessage(std::string_view text) override { boxes.emplace_back(text); }
+    void testOnChanged(bool) override {}
+    void streamFailed(audio::StreamFailure failure) override { failures.push_back(failure); }
     void fillBuffer(std::uint8_t* buffer) override
     {
         synth::FillBuffer(generator, synth::checksFor(signal), buffer);
@@ -116,7 +116,7 @@ public:
     synth::Generator generator;
     synth::Signal signal = synth::Signal::Noise;
     std::size_t fills = 0;
-    std::vector<std::string> boxes;
+    std::vector<audio::StreamFailure> failures;
 
 private:
     std::mutex mutex_;
@@ -266,7 +266,8 @@ int main(int argc, char** argv)
     const std::size_t underrunsBefore = o.serverLog.empty() ? 0 : countUnderruns(o.serverLog);
     stream.noise_OnOff();
     if (stream.hWaveOut == audio::NULL_HWAVEOUT) {
-        std::fprintf(stderr, "the stream did not open: %s\n", host.boxes.empty() ? "?" : host.boxes.back().c_str());
+        std::fprintf(stderr, "the stream did not open: failure %d\n",
+                     host.failures.empty() ? -1 : static_cast<int>(host.failures.back()));
         return 1;
     }
 
@@ -328,7 +329,7 @@ int main(int argc, char** argv)
         std::printf("soak: server_underruns=not counted (no --server-log)\n");
     else
         std::printf("soak: server_underruns=%zu\n", underruns);
-    std::printf("soak: boxes=%zu device_closed=%s\n", host.boxes.size(), closed ? "yes" : "no");
+    std::printf("soak: boxes=%zu device_closed=%s\n", host.failures.size(), closed ? "yes" : "no");
     std::printf("soak: longest_wait_for_this_thread_ms=%.1f longest_refill_ms=%.2f (%.2f ms CPU, blocked %ld, "
                 "preempted %ld)\n",
                 ms(longestWait.wait()), ms(longestHandling.took()), longestHandling.cpuMs, longestHandling.blocked,
@@ -345,7 +346,7 @@ int main(int argc, char** argv)
                              !c.lostTrack && unheard <= UNHEARD_AT_STOP;
     const bool noGaps = c.gaps == 0 && underruns == 0;
     const bool gapsAllowed = o.allowMachineStalls && unexplained == 0 && underruns <= c.gaps;
-    const bool ok = framesRight && (noGaps || gapsAllowed) && host.boxes.empty() && closed;
+    const bool ok = framesRight && (noGaps || gapsAllowed) && host.failures.empty() && closed;
     std::printf("soak: %s\n", !ok ? "FAIL" : noGaps ? "PASS" : "PASS, every gap a stall of the machine");
     return ok ? 0 : 1;
 }

@@ -29,16 +29,11 @@ constexpr SequenceEvent EVENTS[] = {
 constexpr std::array<audio::MMRESULT, 4> FAULT_RESULTS = {audio::MMSYSERR_NOMEM, audio::MMSYSERR_ERROR,
                                                           audio::MMSYSERR_NODRIVER, audio::MMSYSERR_BADDEVICEID};
 
-std::string testCaptionFor(bool testOn)
-{
-    return std::string(testOn ? audio::TEST_ON_CAPTION : audio::TEST_OFF_CAPTION);
-}
-
 } // namespace
 
-// What the window holds: its host of the stream (boxes, fills, the caption
-// and the message queue), the module's output level and stream, and which
-// radio button is checked.
+// What the window holds: its host of the stream (failures shown, fills, the
+// TestOn it shows and the message queue), the module's output level and
+// stream, and which radio button is checked.
 struct StreamSequence::Program {
     explicit Program(CountingHeap& heap) : stream(host, heap.heap()) { host.keepFills = false; }
 
@@ -47,12 +42,6 @@ struct StreamSequence::Program {
     audio::WaveStream stream;
     synth::Signal checked = synth::Signal::Noise;
     bool quitting = false;
-
-    std::string caption() const
-    {
-        // The form description starts the button at "&Test_OFF".
-        return host.captions.empty() ? testCaptionFor(false) : host.captions.back();
-    }
 };
 
 StreamSequence::StreamSequence(std::uint64_t seed)
@@ -80,7 +69,7 @@ void StreamSequence::startProgram()
 {
     program_ = std::make_unique<Program>(heap_);
     Program& p = *program_;
-    p.host.whileBoxOpen = [this] { boxOpened(program_->host.boxes.back()); };
+    p.host.whileBoxOpen = [this] { boxOpened(audio::failureName(program_->host.failures.back())); };
     p.host.beforeFill = [this](const std::uint8_t* buffer) {
         const audio::WaveStream& s = program_->stream;
         const auto* address = reinterpret_cast<const char*>(buffer);
@@ -118,12 +107,17 @@ void StreamSequence::pressTest()
 
 std::size_t StreamSequence::boxCount()
 {
-    return program_->host.boxes.size();
+    return program_->host.failures.size();
 }
 
 std::string StreamSequence::boxText(std::size_t index)
 {
-    return program_->host.boxes[index];
+    return audio::failureName(program_->host.failures[index]);
+}
+
+std::string StreamSequence::failureBox(audio::StreamFailure failure)
+{
+    return audio::failureName(failure);
 }
 
 void StreamSequence::selectSignal()
@@ -148,10 +142,10 @@ void StreamSequence::quitAnsweredNo()
 {
     Program& p = *program_;
     const bool testOn = p.stream.TestOn;
-    const std::string caption = p.caption();
+    const bool shown = p.host.shownTestOn();
     const std::uint32_t saved = p.level.SavedVolume;
     boxLoop(); // the question's box is open; No closes it
-    check(p.stream.TestOn == testOn && p.caption() == caption, "quit answered No changed the test request");
+    check(p.stream.TestOn == testOn && p.host.shownTestOn() == shown, "quit answered No changed the test request");
     check(p.level.SavedVolume == saved, "quit answered No changed the saved volume");
 }
 
@@ -162,7 +156,7 @@ void StreamSequence::quitAndRestart()
     // already waiting are handled; the caption stays as it was.
     p.quitting = true;
     p.stream.TestOn = false;
-    audio::waveOutSetVolume(0, p.level.SavedVolume);
+    p.level.restoreSavedVolume();
     expectedVolume_ = p.level.SavedVolume;
     checkInvariants("after the quit");
     for (std::size_t waiting = p.host.window.size(); waiting > 0 && deliverOne(); --waiting) {
@@ -193,9 +187,11 @@ std::size_t StreamSequence::waitingNotifications()
 
 // ---- the heap ----
 
-std::string StreamSequence::boxBeforeOpen()
+std::optional<audio::StreamFailure> StreamSequence::failureBeforeOpen()
 {
-    return heap_.refusalArmed() ? std::string(audio::MSG_NO_MEMORY) : std::string();
+    if (heap_.refusalArmed())
+        return audio::StreamFailure::NoMemory;
+    return std::nullopt;
 }
 
 std::size_t StreamSequence::faultsWaiting()
@@ -226,7 +222,8 @@ void StreamSequence::checkProgram(const std::string& at)
     check(heap_.held() == (holdsDevice ? CountingHeap::BLOCKS_PER_START : 0),
           std::to_string(heap_.held()) + " blocks held with hWaveOut " + (holdsDevice ? "set" : "NULL") + at);
     check(blockAddressesMatchHandle(), "the block addresses do not match hWaveOut" + at);
-    check(p.quitting || p.caption() == testCaptionFor(s.TestOn), "the caption reads " + p.caption() + at);
+    check(p.quitting || p.host.shownTestOn() == s.TestOn,
+          std::string("the window shows TestOn ") + (p.host.shownTestOn() ? "set" : "clear") + at);
     check(device().volume(0) == expectedVolume_, "device 0's volume is not the one last set" + at);
 }
 

@@ -41,6 +41,7 @@ private:
     void pressTest() override;
     std::size_t boxCount() override;
     std::string boxText(std::size_t index) override;
+    std::string failureBox(audio::StreamFailure failure) override;
     void selectSignal() override;
     void moveLevel() override;
     void quitAnsweredNo();
@@ -49,7 +50,7 @@ private:
     bool deliverOne() override;
     std::size_t waitingNotifications() override;
     // The heap.
-    std::string boxBeforeOpen() override;
+    std::optional<audio::StreamFailure> failureBeforeOpen() override;
     std::size_t faultsWaiting() override;
     void armMissingBlock();
     bool blocksHeld() override;

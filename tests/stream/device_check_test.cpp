@@ -13,21 +13,14 @@
 namespace sonivex::audio {
 namespace {
 
-// Typed here from the texts the program must show, so a slip in either copy fails.
-const std::string NOTICE =
-    "SONIVEX.EXE requires a Wave Format of 44,100 Hz, 16 Bit, Stereo.  The Audio Properties Panel will display "
-    "Next for Setting the Wave Format: \n\nSELECT 'Format' = PCM\nSELECT 'Attributes' = 44,100 Hz, 16 Bit, "
-    "Stereo.\n\nThen CLICK 'OK'... QVZ  6/16/99\n";
-const std::string WAVEAUDIO_NOTICE =
-    "SONIVEX.EXE requires a Wave Format of 44,100 Hz, 16 Bit, Stereo.  The Audio Properties Panel will display "
-    "Next for Setting the WaveAudio Format: \n\nSELECT 'Format' = PCM\nSELECT 'Attributes' = 44,100 Hz, 16 Bit, "
-    "Stereo.\n\nThen CLICK 'OK'...  QVZ  6/16/99\n";
-const std::string NO_DEVICE = "No Wave Audio Device!";
-const std::string FORMAT_ERROR = "Error Setting Audio Format!";
-const std::string TITLE = "Set WaveAudio Format to PCM 44,100 16 Bit Stereo";
+constexpr CheckNotice NOTICE = CheckNotice::FormatNotice;
+constexpr CheckNotice WAVEAUDIO_NOTICE = CheckNotice::WaveFormatNotice;
+constexpr CheckNotice NO_DEVICE = CheckNotice::NoDevice;
+constexpr CheckNotice FORMAT_ERROR = CheckNotice::FormatError;
+constexpr char TITLE[] = "the window's title for the chooser";
 
 // One log of everything in the order it happened: the window's label and
-// boxes, the device's calls and the chooser.
+// notices, the device's calls and the chooser.
 class CheckTest : public ::testing::Test, public DeviceCheckHost {
 protected:
     CheckTest()
@@ -55,13 +48,14 @@ protected:
         syncDeviceCalls();
         events.push_back("label " + std::string(text));
     }
-    void showMessage(std::string_view text) override
+    void showNotice(CheckNotice notice) override
     {
         syncDeviceCalls();
         events.push_back("box");
-        boxes.emplace_back(text);
+        notices.push_back(notice);
     }
     void* ownerWindow() override { return &ownerToken; }
+    const char* chooserTitle() override { return TITLE; }
 
     std::vector<std::string> log()
     {
@@ -85,7 +79,7 @@ protected:
     std::optional<WaveFormatEx> chooserWrites;
 
     std::vector<std::string> events;
-    std::vector<std::string> boxes;
+    std::vector<CheckNotice> notices;
     std::optional<FormatChoose> seen;
     WaveFormatEx formatAtChooser{};
     std::size_t seenCalls = 0;
@@ -98,7 +92,7 @@ TEST_F(CheckTest, WithADevicePresetsThenNoticeThenChooser)
 
     const std::vector<std::string> expected = {"label 0", "GetNumDevs", "GetVolume", "SetVolume", "box", "chooser"};
     EXPECT_EQ(log(), expected);
-    EXPECT_EQ(boxes, std::vector{NOTICE});
+    EXPECT_EQ(notices, std::vector{NOTICE});
     EXPECT_EQ(level.SavedVolume, 0x40004000u);
     EXPECT_EQ(device.volume(0), PRESET_VOLUME);
 }
@@ -115,7 +109,7 @@ TEST_F(CheckTest, WithoutADeviceOnlySaysSo)
     device.setDeviceCount(0);
     check.TestSound(*this, level, pcmFormat);
     EXPECT_EQ(log(), (std::vector<std::string>{"label 0", "GetNumDevs", "box"}));
-    EXPECT_EQ(boxes, std::vector{NO_DEVICE});
+    EXPECT_EQ(notices, std::vector{NO_DEVICE});
     EXPECT_EQ(level.SavedVolume, 0u);
     EXPECT_FALSE(seen.has_value());
 }
@@ -129,8 +123,7 @@ TEST_F(CheckTest, ChooserStartsOnTheFixedFormatOwnedByTheWindow)
     EXPECT_EQ(seen->hwndOwner, &ownerToken);
     EXPECT_EQ(seen->pwfx, &pcmFormat);
     EXPECT_EQ(seen->cbwfx, 18u);
-    ASSERT_NE(seen->pszTitle, nullptr);
-    EXPECT_EQ(std::string(seen->pszTitle), TITLE);
+    EXPECT_EQ(seen->pszTitle, TITLE) << "the window's own title";
     const WaveFormatEx fixed = fixedPcmFormat();
     EXPECT_EQ(std::memcmp(&formatAtChooser, &fixed, sizeof fixed), 0) << "the earlier format was not undone";
 }
@@ -138,7 +131,7 @@ TEST_F(CheckTest, ChooserStartsOnTheFixedFormatOwnedByTheWindow)
 struct ChooserOutcome {
     const char* name;
     MMRESULT result;
-    std::vector<std::string> boxesAfterNotice;
+    std::vector<CheckNotice> noticesAfterNotice;
 };
 
 void PrintTo(const ChooserOutcome& o, std::ostream* os)
@@ -153,10 +146,10 @@ TEST_P(ChooserOutcomes, OnlyANonZeroResultIsReported)
     chooserResult = GetParam().result;
     chooserWrites = WaveFormatEx{WAVE_FORMAT_PCM, 1, 22'050, 44'100, 2, 16, 0};
     check.TestSound(*this, level, pcmFormat);
-    std::vector<std::string> expected = {NOTICE};
-    expected.insert(expected.end(), GetParam().boxesAfterNotice.begin(), GetParam().boxesAfterNotice.end());
-    EXPECT_EQ(boxes, expected);
-    EXPECT_EQ(log().back(), GetParam().boxesAfterNotice.empty() ? "chooser" : "box");
+    std::vector<CheckNotice> expected = {NOTICE};
+    expected.insert(expected.end(), GetParam().noticesAfterNotice.begin(), GetParam().noticesAfterNotice.end());
+    EXPECT_EQ(notices, expected);
+    EXPECT_EQ(log().back(), GetParam().noticesAfterNotice.empty() ? "chooser" : "box");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,7 +178,7 @@ TEST_P(WaveFormatCommand, ShowsTheSecondWordingThenTheChooserWithoutChecking)
     position = 12;
     check.WaveFormat(*this, pcmFormat);
     EXPECT_EQ(log(), (std::vector<std::string>{"box", "chooser"}));
-    EXPECT_EQ(boxes, std::vector{WAVEAUDIO_NOTICE});
+    EXPECT_EQ(notices, std::vector{WAVEAUDIO_NOTICE});
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceCount, WaveFormatCommand, ::testing::Values(0u, 1u));

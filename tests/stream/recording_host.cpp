@@ -3,6 +3,28 @@
 #include <algorithm>
 #include <cstring>
 
+namespace sonivex::audio {
+
+std::string failureName(StreamFailure failure)
+{
+    switch (failure) {
+    case StreamFailure::HandleNotNull:
+        return "HandleNotNull";
+    case StreamFailure::NoMemory:
+        return "NoMemory";
+    case StreamFailure::DeviceError:
+        return "DeviceError";
+    }
+    return "StreamFailure(" + std::to_string(static_cast<int>(failure)) + ")";
+}
+
+void PrintTo(StreamFailure failure, std::ostream* os)
+{
+    *os << failureName(failure);
+}
+
+} // namespace sonivex::audio
+
 namespace sonivex::audio::testing {
 
 Heap RecordingHeap::heap()
@@ -35,9 +57,9 @@ std::size_t RecordingHeap::held() const
                          [](const Block& b) { return b.address != nullptr && b.releases == 0; });
 }
 
-void RecordingHost::showMessage(std::string_view text)
+void RecordingHost::streamFailed(StreamFailure failure)
 {
-    boxes.emplace_back(text);
+    failures.push_back(failure);
     if (whileBoxOpen)
         whileBoxOpen();
 }

@@ -14,8 +14,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace sonivex::audio {
+
+// A failure by its name, for test messages and the sequence reports.
+std::string failureName(StreamFailure failure);
+void PrintTo(StreamFailure failure, std::ostream* os);
+
+} // namespace sonivex::audio
 
 namespace sonivex::audio::testing {
 
@@ -51,12 +60,13 @@ private:
     std::size_t badReleases_ = 0;
 };
 
-// The window that owns the stream: records captions, boxes, fills and every
-// message passed on; fills from a real generator with the signal it is told.
+// The window that owns the stream: records what the stream reports, its
+// fills and every message passed on; fills from a real generator with the
+// signal it is told.
 class RecordingHost : public StreamHost {
 public:
-    void setTestCaption(std::string_view caption) override { captions.emplace_back(caption); }
-    void showMessage(std::string_view text) override;
+    void testOnChanged(bool testOn) override { testOnReports.push_back(testOn); }
+    void streamFailed(StreamFailure failure) override;
     void fillBuffer(std::uint8_t* buffer) override;
     CallbackWindow* callbackWindow() override { return &window; }
     void inheritedDispatch(Message& m) override;
@@ -68,14 +78,17 @@ public:
     synth::Generator generator;
     synth::SignalChecks checked = synth::checksFor(synth::Signal::Noise);
 
-    std::vector<std::string> captions;
-    std::vector<std::string> boxes;
+    // TestOn as the window would show it: clear until the first report.
+    bool shownTestOn() const { return !testOnReports.empty() && testOnReports.back(); }
+
+    std::vector<bool> testOnReports;
+    std::vector<StreamFailure> failures;
     std::vector<Message> passedOn;
     // Each fill's bytes, in order; off for long runs that only count.
     bool keepFills = true;
     std::size_t fillCount = 0;
     std::vector<std::vector<std::uint8_t>> fills;
-    // Runs inside each box, as the nested loop of a modal box would.
+    // Runs while each failure is shown, as the nested loop of a modal box would.
     std::function<void()> whileBoxOpen;
     // Runs at each pass-on, to see what the handler had done by then.
     std::function<void(const Message&)> onPassOn;

@@ -98,7 +98,7 @@ TEST_F(StreamOnServer, PlaysEverySignalFrameForFrameAndSwitchesOnABufferBoundary
         run->click(s);
         run->pumpFor(PER_SIGNAL);
     }
-    EXPECT_TRUE(run->host.boxes.empty());
+    EXPECT_TRUE(run->host.failures.empty());
     stopAndRelease();
     std::this_thread::sleep_for(MONITOR_SETTLE);
     recorder->stop();
@@ -161,7 +161,7 @@ TEST_F(StreamOnServer, StartsAgainAfterAStop)
         stopAndRelease();
     }
     EXPECT_EQ(run->heap.requests().size(), 8u);
-    EXPECT_TRUE(run->host.boxes.empty());
+    EXPECT_TRUE(run->host.failures.empty());
 }
 
 TEST_F(StreamOnServer, LostServerClosesTheStreamAndTheNextStartPlaysOnceItIsBack)
@@ -177,12 +177,12 @@ TEST_F(StreamOnServer, LostServerClosesTheStreamAndTheNextStartPlaysOnceItIsBack
                                        [&] { return run->stream.hWaveOut == NULL_HWAVEOUT; });
     EXPECT_TRUE(closed) << "the stream still holds the lost device";
     EXPECT_EQ(run->heap.held(), 0u);
-    EXPECT_TRUE(run->host.boxes.empty()) << "a lost server is not reported while playing";
-    EXPECT_EQ(run->host.captions.back(), "&Test_ON") << "the request stands until the user takes it back";
+    EXPECT_TRUE(run->host.failures.empty()) << "a lost server is not reported while playing";
+    EXPECT_TRUE(run->host.shownTestOn()) << "the request stands until the user takes it back";
 
     run->stream.noise_OnOff(); // the user stops
     run->stream.noise_OnOff(); // and starts while the server is away
-    EXPECT_EQ(run->host.boxes, std::vector<std::string>{std::string(MSG_DEVICE_ERROR)});
+    EXPECT_EQ(run->host.failures, std::vector{StreamFailure::DeviceError});
     EXPECT_EQ(run->stream.hWaveOut, NULL_HWAVEOUT);
 
     ASSERT_TRUE(server.start());
@@ -193,7 +193,7 @@ TEST_F(StreamOnServer, LostServerClosesTheStreamAndTheNextStartPlaysOnceItIsBack
     run->pumpFor(500ms);
     EXPECT_GE(run->host.fillCount, fills + 4) << "the new device does not hand its buffers back";
     stopAndRelease();
-    EXPECT_EQ(run->host.boxes.size(), 1u);
+    EXPECT_EQ(run->host.failures.size(), 1u);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 namespace sonivex::audio::testing {
 namespace {
 
-const std::string NOT_NULL(MSG_HANDLE_NOT_NULL);
+constexpr StreamFailure NOT_NULL = StreamFailure::HandleNotNull;
 
 class StreamFailures : public StreamTest {
 protected:
@@ -19,11 +19,11 @@ protected:
         ASSERT_EQ(heapLog.held(), 0u);
         if (stream->TestOn)
             stream->noise_OnOff();
-        host.boxes.clear();
+        host.failures.clear();
         startStreaming();
         playBuffers(3);
-        EXPECT_TRUE(host.boxes.empty());
-        EXPECT_EQ(host.captions.back(), "&Test_ON");
+        EXPECT_TRUE(host.failures.empty());
+        EXPECT_TRUE(host.shownTestOn());
     }
 };
 
@@ -37,7 +37,7 @@ TEST_P(BlockMissing, GivesBackWhatItGotAndTouchesNoDevice)
     heapLog.refuseRequest(missing);
     stream->noise_OnOff();
 
-    EXPECT_EQ(host.boxes, std::vector<std::string>{std::string(MSG_NO_MEMORY)});
+    EXPECT_EQ(host.failures, std::vector{StreamFailure::NoMemory});
     ASSERT_EQ(heapLog.requests().size(), 4u) << "all four are asked for before any is looked at";
     std::vector<void*> obtained;
     for (const auto& b : heapLog.requests())
@@ -48,7 +48,7 @@ TEST_P(BlockMissing, GivesBackWhatItGotAndTouchesNoDevice)
     EXPECT_TRUE(device.calls().empty());
     EXPECT_EQ(std::memcmp(&stream->PcmFormat, &untouched, sizeof untouched), 0);
     EXPECT_TRUE(stream->TestOn);
-    EXPECT_EQ(host.captions.back(), "&Test_ON");
+    EXPECT_TRUE(host.shownTestOn());
     EXPECT_EQ(stream->hWaveOut, NULL_HWAVEOUT);
     EXPECT_EQ(stream->WaveHdr1, nullptr);
     EXPECT_EQ(stream->WaveBuf2, nullptr);
@@ -70,7 +70,7 @@ TEST_F(StreamFailures, FailedOpenGivesBackAllFourAndClearsTheHandle)
     device.failNextOpen(MMSYSERR_BADDEVICEID);
     stream->noise_OnOff();
 
-    EXPECT_EQ(host.boxes, std::vector<std::string>{std::string(MSG_DEVICE_ERROR)});
+    EXPECT_EQ(host.failures, std::vector{StreamFailure::DeviceError});
     std::vector<void*> all;
     for (const auto& b : heapLog.requests())
         all.push_back(b.address);
@@ -79,7 +79,7 @@ TEST_F(StreamFailures, FailedOpenGivesBackAllFourAndClearsTheHandle)
     EXPECT_EQ(callsSince(0), std::vector<std::string>{"Open!"});
     EXPECT_EQ(host.window.size(), 0u);
     EXPECT_TRUE(stream->TestOn);
-    EXPECT_EQ(host.captions, std::vector<std::string>{"&Test_ON"});
+    EXPECT_EQ(host.testOnReports, std::vector<bool>{true});
 
     stream->noise_OnOff();
     EXPECT_EQ(callsSince(0).size(), 1u) << "the press after a failed start makes no device call";
@@ -96,7 +96,7 @@ TEST_F(StreamFailures, ARefusedWriteDropsThatBufferAndTheOtherCarriesOn)
     EXPECT_EQ(device.queuedCount(), 1u);
     EXPECT_NE(stream->hWaveOut, NULL_HWAVEOUT);
     EXPECT_TRUE(device.isOpen(stream->hWaveOut));
-    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_TRUE(host.failures.empty());
 
     stream->noise_OnOff();
     playBuffers(1);
@@ -131,9 +131,9 @@ TEST_P(BothWritesRefused, ClosesTheDeviceAndStartsAgainAfterTwoPresses)
     EXPECT_EQ(stream->hWaveOut, NULL_HWAVEOUT);
     EXPECT_EQ(device.openHandleCount(), 0u);
     EXPECT_EQ(heapLog.held(), 0u);
-    EXPECT_TRUE(host.boxes.empty()) << "a refused write is not reported";
+    EXPECT_TRUE(host.failures.empty()) << "a refused write is not reported";
     EXPECT_TRUE(stream->TestOn) << "the request stands, as after a failed start";
-    EXPECT_EQ(host.captions.back(), "&Test_ON");
+    EXPECT_TRUE(host.shownTestOn());
     expectStartsAgain();
 }
 
@@ -152,8 +152,8 @@ TEST_F(StreamFailures, LostDeviceIsClosedAndTheUserCanStartAgainOnceItIsBack)
     EXPECT_EQ(stream->hWaveOut, NULL_HWAVEOUT);
     EXPECT_EQ(device.openHandleCount(), 0u);
     EXPECT_EQ(heapLog.held(), 0u);
-    EXPECT_TRUE(host.boxes.empty());
-    EXPECT_EQ(host.captions.back(), "&Test_ON");
+    EXPECT_TRUE(host.failures.empty());
+    EXPECT_TRUE(host.shownTestOn());
 
     stream->noise_OnOff(); // stop
     EXPECT_TRUE(device.calls().back().op != WaveOp::Open);
@@ -168,7 +168,7 @@ TEST_F(StreamFailures, StartWhileTheDeviceIsLostFailsAndTheNextWorks)
     deliverAll();
     stream->noise_OnOff();
     stream->noise_OnOff();
-    EXPECT_EQ(host.boxes, std::vector<std::string>{std::string(MSG_DEVICE_ERROR)});
+    EXPECT_EQ(host.failures, std::vector{StreamFailure::DeviceError});
     device.restoreDevice();
     expectStartsAgain();
 }
@@ -184,8 +184,8 @@ TEST_F(StreamFailures, StartDuringClosingReopensOnceTheDeviceHasClosed)
     const HWAVEOUT closed = stream->hWaveOut;
 
     stream->noise_OnOff();
-    EXPECT_EQ(host.boxes, std::vector<std::string>{NOT_NULL}) << "the start itself is still refused";
-    EXPECT_EQ(host.captions.back(), "&Test_ON");
+    EXPECT_EQ(host.failures, std::vector{NOT_NULL}) << "the start itself is still refused";
+    EXPECT_TRUE(host.shownTestOn());
     EXPECT_EQ(heapLog.requests().size(), 4u);
 
     deliverAll(); // the last DONE (write refused), then MM_WOM_CLOSE
@@ -194,7 +194,7 @@ TEST_F(StreamFailures, StartDuringClosingReopensOnceTheDeviceHasClosed)
     EXPECT_NE(stream->hWaveOut, NULL_HWAVEOUT);
     EXPECT_NE(stream->hWaveOut, closed);
     EXPECT_EQ(device.queuedCount(), 2u) << "the new device is streaming";
-    EXPECT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.failures.size(), 1u);
     playBuffers(3);
 }
 
@@ -209,7 +209,7 @@ TEST_F(StreamFailures, StartThenStopDuringClosingEndsStopped)
     deliverAll();
     EXPECT_EQ(stream->hWaveOut, NULL_HWAVEOUT);
     EXPECT_EQ(heapLog.requests().size(), 4u) << "no reopen for a request taken back";
-    EXPECT_EQ(host.captions.back(), "&Test_OFF");
+    EXPECT_FALSE(host.shownTestOn());
     expectStartsAgain();
 }
 
@@ -225,7 +225,7 @@ TEST_F(StreamFailures, StartDuringClosingHandledInsideItsOwnBox)
         deliverAll();
     };
     stream->noise_OnOff();
-    EXPECT_EQ(host.boxes, std::vector<std::string>{NOT_NULL});
+    EXPECT_EQ(host.failures, std::vector{NOT_NULL});
     EXPECT_EQ(heapLog.requests().size(), 8u);
     EXPECT_EQ(device.queuedCount(), 2u);
     playBuffers(2);
@@ -242,7 +242,7 @@ TEST_F(StreamFailures, StopDuringOpeningClosesAtTheOpenNotification)
     deliverAll();
     EXPECT_EQ(stream->hWaveOut, NULL_HWAVEOUT);
     EXPECT_TRUE(host.fills.empty());
-    EXPECT_EQ(host.captions.back(), "&Test_OFF");
+    EXPECT_FALSE(host.shownTestOn());
     expectStartsAgain();
 }
 
@@ -251,7 +251,7 @@ TEST_F(StreamFailures, StopAndStartDuringOpeningStreams)
     stream->noise_OnOff();
     stream->noise_OnOff();
     stream->noise_OnOff(); // refused, but the request stands when MM_WOM_OPEN comes
-    EXPECT_EQ(host.boxes, std::vector<std::string>{NOT_NULL});
+    EXPECT_EQ(host.failures, std::vector{NOT_NULL});
     deliverAll();
     EXPECT_EQ(device.queuedCount(), 2u);
     EXPECT_EQ(heapLog.requests().size(), 4u);

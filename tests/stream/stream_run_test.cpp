@@ -76,8 +76,8 @@ TEST_F(StreamRun, CallsTheDeviceInTheOrderOfOneRun)
         "Unprepare 1!", "Unprepare 2!",                           // MM_WOM_CLOSE
     };
     EXPECT_EQ(timeline(), expected);
-    EXPECT_EQ(host.captions, (std::vector<std::string>{"&Test_ON", "&Test_OFF"}));
-    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(host.testOnReports, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(host.failures.empty());
     EXPECT_EQ(stream->hWaveOut, NULL_HWAVEOUT);
     EXPECT_EQ(device.openHandleCount(), 0u);
 }
@@ -226,7 +226,7 @@ TEST_F(StreamRun, RestartsWithNewBlocksAfterAStop)
     startStreaming();
     EXPECT_EQ(heapLog.requests().size(), 8u);
     EXPECT_EQ(device.callsOf(WaveOp::Open).size(), 2u);
-    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_TRUE(host.failures.empty());
     playBuffers(2);
 }
 

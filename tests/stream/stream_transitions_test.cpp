@@ -28,7 +28,7 @@ struct Transition {
     Fault fault;
     Event event;
     std::vector<std::string> calls; // device calls the event makes
-    std::vector<std::string> boxes;
+    std::vector<StreamFailure> failures;
     State to;
 };
 
@@ -45,9 +45,7 @@ protected:
         auto count = [&](std::uint32_t msg) { return std::count(pending.begin(), pending.end(), msg); };
         const bool held = heapLog.held() == 4;
         const bool open = stream->hWaveOut != NULL_HWAVEOUT && device.isOpen(stream->hWaveOut);
-        const std::string expectedCaption(stream->TestOn ? TEST_ON_CAPTION : TEST_OFF_CAPTION);
-        const bool captionTrue = host.captions.empty() ? !stream->TestOn : host.captions.back() == expectedCaption;
-        if (!captionTrue)
+        if (host.shownTestOn() != stream->TestOn)
             return State::Unknown;
         if (stream->hWaveOut == NULL_HWAVEOUT) {
             if (heapLog.held() != 0 || device.openHandleCount() != 0 || !pending.empty())
@@ -91,7 +89,7 @@ protected:
         case State::FailedStart:
             device.failNextOpen();
             stream->noise_OnOff();
-            host.boxes.clear();
+            host.failures.clear();
             break;
         case State::Unknown:
             FAIL();
@@ -141,14 +139,14 @@ TEST_P(StreamTransitions, LeadsToItsState)
     reach(t.from, t.fault);
     apply(t.event);
     EXPECT_EQ(callsSince(callsBefore_), t.calls);
-    EXPECT_EQ(host.boxes, t.boxes);
+    EXPECT_EQ(host.failures, t.failures);
     EXPECT_EQ(observe(), t.to);
     deliverAll();
 }
 
-const std::string NOT_NULL(MSG_HANDLE_NOT_NULL);
-const std::string NO_MEMORY(MSG_NO_MEMORY);
-const std::string DEVICE_ERROR(MSG_DEVICE_ERROR);
+constexpr StreamFailure NOT_NULL = StreamFailure::HandleNotNull;
+constexpr StreamFailure NO_MEMORY = StreamFailure::NoMemory;
+constexpr StreamFailure DEVICE_ERROR = StreamFailure::DeviceError;
 
 INSTANTIATE_TEST_SUITE_P(
     AllTransitions, StreamTransitions,

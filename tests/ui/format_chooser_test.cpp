@@ -4,7 +4,7 @@
 #include "ui/output_path_text.h"
 #include "ui/pcm_formats.h"
 
-#include "audio/device_check.h"
+#include "ui/window_texts.h"
 #include "when_modal.h"
 
 #include <QApplication>
@@ -90,7 +90,7 @@ protected:
         fc.hwndOwner = static_cast<QWidget*>(&owner);
         fc.pwfx = &target.format;
         fc.cbwfx = sizeof(audio::WaveFormatEx);
-        fc.pszTitle = audio::FORMAT_CHOOSER_TITLE.data();
+        fc.pszTitle = FORMAT_CHOOSER_TITLE.data();
     }
 
     ~ChooserDialogTest() override { setFormatChooserReport(nullptr); }
@@ -152,7 +152,7 @@ TEST_F(ChooserDialogTest, OpensModallyOverTheOwnerOnTheGivenFormatAndConfirmsAno
         QTest::keyClick(d, Qt::Key_Return);
     });
     EXPECT_EQ(result, audio::MMSYSERR_NOERROR);
-    EXPECT_EQ(title.toStdString(), audio::FORMAT_CHOOSER_TITLE);
+    EXPECT_EQ(title.toStdString(), FORMAT_CHOOSER_TITLE);
     EXPECT_EQ(parent, &owner);
     EXPECT_TRUE(modal);
     EXPECT_EQ(shownFormat, "PCM");
