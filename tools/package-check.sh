@@ -43,8 +43,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The package, built as the README says, without the tests and benchmarks it
-# does not hold.
+# The package holds no tests or benchmarks: they are not built here.
 rm -f "$build"/sonivex_*.deb
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSONIVEX_BUILD_TESTS=OFF -DSONIVEX_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target package
