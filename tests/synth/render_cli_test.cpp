@@ -228,12 +228,29 @@ TEST_F(RenderCli, DeviceIsWrittenInPlaceNotReplaced)
     EXPECT_TRUE(filesLeft().empty());
 }
 
-TEST_F(RenderCli, HelpExplainsAndSucceeds)
+TEST_F(RenderCli, HelpAndVersionPrintToStandardOutputAndSucceed)
 {
-    const Outcome r = render({"--help"});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out.rfind("Usage: sonivex-render --signal NAME --seconds S", 0), 0u) << r.out;
-    EXPECT_TRUE(r.err.empty());
+    struct Case {
+        std::vector<std::string> args;
+        std::string outStart;
+        bool wholeLine; // the output is exactly outStart
+    };
+    const Case cases[] = {
+        {{"--help"}, "Usage: sonivex-render --signal NAME --seconds S", false},
+        {{"--version"}, "sonivex-render " SONIVEX_VERSION "\n", true},
+        {{"--signal", "noise", "--seconds", "1", "-o", "v.wav", "--version"}, "sonivex-render " SONIVEX_VERSION "\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = render(c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        if (c.wholeLine)
+            EXPECT_EQ(r.out, c.outStart);
+        else
+            EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << r.out;
+        EXPECT_TRUE(r.err.empty());
+        EXPECT_TRUE(filesLeft().empty());
+    }
 }
 
 std::optional<fs::path> onPath(const std::string& program)

@@ -91,13 +91,28 @@ TEST(RenderOptions, GoodCommandLines)
     }
 }
 
-TEST(RenderOptions, HelpWinsOverEverythingElse)
+TEST(RenderOptions, HelpThenVersionWinOverEverythingElse)
 {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--help"}, {"-h"}, {"--signal", "bogus", "--help"}}) {
-        EXPECT_TRUE(std::holds_alternative<HelpRequested>(parseOptions(args)));
+    struct Case {
+        std::vector<std::string> args;
+        bool help; // else the version
+    };
+    const Case cases[] = {
+        {{"--help"}, true},
+        {{"-h"}, true},
+        {{"--signal", "bogus", "--help"}, true},
+        {{"--version", "--help"}, true},
+        {{"--version"}, false},
+        {{"--signal", "bogus", "--seconds", "-1", "--version"}, false},
+        {{"-o", "x", "--version", "stray"}, false},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseOptions(c.args);
+        EXPECT_EQ(std::holds_alternative<HelpRequested>(parsed), c.help) << c.args.back();
+        EXPECT_EQ(std::holds_alternative<VersionRequested>(parsed), !c.help) << c.args.back();
     }
     EXPECT_NE(usageText().find("imd-8000-9000"), std::string::npos);
+    EXPECT_NE(usageText().find("--version"), std::string::npos);
 }
 
 TEST(RenderOptions, BadCommandLinesSayWhy)
@@ -119,6 +134,7 @@ TEST(RenderOptions, BadCommandLinesSayWhy)
         {{"--signal", "noise", "--seconds", "1", "-o"}, "-o needs a value"},
         {{"--signal", "noise", "--seconds", "1", "-o", ""}, "-o needs a path"},
         {{"--signal", "noise", "--seconds", "x", "-o", "f"}, "decimal number"},
+        {{"--version=2"}, "unknown option '--version'"},
     };
     for (const Case& c : cases) {
         const auto parsed = parseOptions(c.args);
