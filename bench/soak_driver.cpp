@@ -17,8 +17,8 @@
 // Thread contract: this thread plays the UI thread; the backend's thread
 // only posts, the recorder and the stall monitor keep to themselves.
 #include "frame_check.h"
-#include "pulse_test_support.h"
 #include "stall_monitor.h"
+#include "test_server.h"
 
 #include "audio/pulse_backend.h"
 #include "audio/stream.h"

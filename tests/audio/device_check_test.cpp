@@ -1,7 +1,8 @@
 // The device check at activation and the format chooser call, on the virtual
 // device with a chooser that records how it was called.
+#include "virtual_device.h"
+
 #include "audio/device_check.h"
-#include "audio/virtual_device.h"
 
 #include <gtest/gtest.h>
 

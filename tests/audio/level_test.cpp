@@ -1,6 +1,7 @@
 // Track-bar position to device volume, and the saved volume.
+#include "virtual_device.h"
+
 #include "audio/level.h"
-#include "audio/virtual_device.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,11 @@
 // nothing is played into its sink (other tests record it), a private server
 // of the test's own for playing, recording, remembering volumes and being
 // killed.
-#include "audio/message_queue.h"
+#include "message_queue.h"
+#include "test_server.h"
+
 #include "audio/pulse_backend.h"
 #include "audio/pulse_mapping.h"
-#include "pulse_test_support.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

@@ -9,8 +9,8 @@
 #include "frame_check.h"
 #include "frame_match.h"
 #include "live_run.h"
-#include "pulse_test_support.h"
 #include "stall_monitor.h"
+#include "test_server.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,7 @@
 #pragma once
 
 #include "recording_host.h"
-
-#include "audio/virtual_device.h"
+#include "virtual_device.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // The waveOut* entry points, the fixed format, the format chooser hook and
 // the queue window.
-#include "audio/message_queue.h"
-#include "audio/virtual_device.h"
+#include "message_queue.h"
+#include "virtual_device.h"
+
 #include "audio/wave.h"
 
 #include <gtest/gtest.h>

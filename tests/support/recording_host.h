@@ -5,7 +5,8 @@
 // Thread contract: like the stream, everything here runs on one thread.
 #pragma once
 
-#include "audio/message_queue.h"
+#include "message_queue.h"
+
 #include "audio/stream.h"
 #include "synth/synth.h"
 

@@ -1,4 +1,4 @@
-#include "pulse_test_support.h"
+#include "test_server.h"
 
 #include <csignal>
 #include <cstdio>

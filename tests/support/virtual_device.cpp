@@ -1,4 +1,4 @@
-#include "audio/virtual_device.h"
+#include "virtual_device.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The wave-output contract as the virtual device keeps it: notifications and
 // their order, refusal of closed handles, close while queued, reset, faults.
-#include "audio/message_queue.h"
-#include "audio/virtual_device.h"
+#include "message_queue.h"
+#include "virtual_device.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // Thread contract: one thread, the device's caller.
 #pragma once
 
-#include "audio/virtual_device.h"
+#include "virtual_device.h"
 
 #include <cstddef>
 #include <set>

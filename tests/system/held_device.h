@@ -7,9 +7,9 @@
 #pragma once
 
 #include "forwarding_backend.h"
+#include "message_queue.h"
+#include "virtual_device.h"
 
-#include "audio/message_queue.h"
-#include "audio/virtual_device.h"
 #include "audio/wave.h"
 
 #include <cstddef>

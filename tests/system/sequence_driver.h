@@ -12,9 +12,9 @@
 #include "armed_faults.h"
 #include "sequence_report.h"
 #include "sequence_rng.h"
+#include "virtual_device.h"
 
 #include "audio/stream.h"
-#include "audio/virtual_device.h"
 
 #include <cstddef>
 #include <cstdint>

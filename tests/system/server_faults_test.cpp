@@ -4,7 +4,7 @@
 // test. Skipped unless the run provides PulseAudio (tools/test.sh).
 #include "form_fixture.h"
 #include "forwarding_backend.h"
-#include "pulse_test_support.h"
+#include "test_server.h"
 
 #include "audio/device_check.h"
 #include "audio/pulse_backend.h"

@@ -14,8 +14,7 @@
 
 #include "counting_heap.h"
 #include "sequence_driver.h"
-
-#include "audio/virtual_device.h"
+#include "virtual_device.h"
 
 #include <cstddef>
 #include <cstdint>
