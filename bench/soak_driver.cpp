@@ -17,6 +17,7 @@
 // Thread contract: this thread plays the UI thread; the backend's thread
 // only posts, the recorder and the stall monitor keep to themselves.
 #include "frame_check.h"
+#include "monitor_recorder.h"
 #include "stall_monitor.h"
 #include "test_server.h"
 
@@ -33,7 +34,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -159,7 +159,6 @@ struct Options {
     int switchEverySeconds = 10;
     bool allowMachineStalls = false;
     std::string serverLog;
-    std::filesystem::path recording = std::filesystem::temp_directory_path() / "sonivex-soak.raw";
 };
 
 Options parse(int argc, char** argv)
@@ -178,8 +177,6 @@ Options parse(int argc, char** argv)
             o.switchEverySeconds = std::atoi(value);
         else if (key == "--server-log")
             o.serverLog = value;
-        else if (key == "--recording")
-            o.recording = value;
         ++i;
     }
     return o;
@@ -205,17 +202,16 @@ std::vector<audio::testing::Frame> synthesized(std::size_t fills, const std::vec
 {
     synth::Generator g;
     synth::Signal current = synth::Signal::Noise;
-    std::vector<std::int16_t> samples(fills * synth::FRAMES_PER_BUFFER * synth::CHANNELS);
+    std::vector<std::uint8_t> bytes(fills * synth::BUFFER_BYTES);
     auto next = changes.begin();
     for (std::size_t i = 0; i < fills; ++i) {
         for (; next != changes.end() && next->firstFill == i; ++next) {
             synth::select(g, next->to);
             current = next->to;
         }
-        synth::FillBuffer(g, synth::checksFor(current),
-                          reinterpret_cast<std::uint8_t*>(samples.data() + i * synth::FRAMES_PER_BUFFER * synth::CHANNELS));
+        synth::FillBuffer(g, synth::checksFor(current), bytes.data() + i * synth::BUFFER_BYTES);
     }
-    return audio::testing::framesOf(samples);
+    return audio::testing::framesOf(bytes);
 }
 
 // Says what was going on when the buffer a gap came before was due; true if
@@ -247,14 +243,18 @@ bool explainGap(std::size_t writtenFrame, const std::vector<Handling>& byFill, c
 int main(int argc, char** argv)
 {
     const Options o = parse(argc, argv);
-    const char* server = std::getenv("PULSE_SERVER");
-    if (server == nullptr) {
+    const std::string server = audio::testing::testServerAddress();
+    if (server.empty()) {
         std::fprintf(stderr, "PULSE_SERVER must name the server with the null sink\n");
         return 2;
     }
 
     audio::testing::StallMonitor stalls;
-    audio::testing::MonitorRecorder recorder(server, "nullsink", o.recording);
+    audio::testing::MonitorRecorder recorder(server, std::string(audio::testing::TEST_SINK_MONITOR));
+    if (!recorder.start()) {
+        std::fprintf(stderr, "parec did not start or the monitor sends nothing\n");
+        return 1;
+    }
     audio::PulseWaveBackend backend;
     audio::setWaveBackend(&backend);
     SoakHost host;
@@ -311,8 +311,8 @@ int main(int argc, char** argv)
             stream.Dispatch(p->message);
     const bool closed = stream.hWaveOut == audio::NULL_HWAVEOUT;
     std::this_thread::sleep_for(TAIL);
-    const std::vector<audio::testing::Frame> recorded = audio::testing::framesOf(recorder.stop());
-    std::filesystem::remove(o.recording);
+    recorder.stop();
+    const std::vector<audio::testing::Frame> recorded = recorder.frames();
 
     const std::vector<audio::testing::Frame> written = synthesized(fills, changes);
     const audio::testing::FrameCheck c = audio::testing::checkFrames(recorded, written);

@@ -7,7 +7,6 @@
 //      and the recording checked frame for frame.
 // Needs the server that tools/test-pulse.sh starts.
 #include "frame_check.h"
-#include "frame_match.h"
 #include "live_run.h"
 
 #include <sys/resource.h>
@@ -111,9 +110,9 @@ int measureCpu(int seconds)
 
 int measureLatency(int switches)
 {
-    TimedMonitorRecorder recorder{"", std::string(TEST_SINK_MONITOR)};
+    MonitorRecorder recorder{"", std::string(TEST_SINK_MONITOR)};
     if (!recorder.start()) {
-        std::fprintf(stderr, "parec did not start\n");
+        std::fprintf(stderr, "parec did not start or the monitor sends nothing\n");
         return 1;
     }
     LiveRun run;
@@ -130,7 +129,7 @@ int measureLatency(int switches)
 
     // Run from the start of the recording, the first signal included.
     const std::vector<std::uint8_t> written = run.writtenFills();
-    const FrameCheck c = checkFrames(framesOf(samplesOf(recorder.bytes())), framesOf(samplesOf(written)));
+    const FrameCheck c = checkFrames(recorder.frames(), framesOf(written));
     if (!c.aligned) {
         std::fprintf(stderr, "nothing was heard\n");
         return 1;

@@ -2,7 +2,9 @@
 // nothing is played into its sink (other tests record it), a private server
 // of the test's own for playing, recording, remembering volumes and being
 // killed.
+#include "frame_check.h"
 #include "message_queue.h"
+#include "monitor_recorder.h"
 #include "test_server.h"
 
 #include "audio/pulse_backend.h"
@@ -14,7 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,10 @@ namespace sonivex::audio {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::checkFrames;
 using testing::eventually;
+using testing::Frame;
+using testing::FrameCheck;
 using testing::MonitorRecorder;
 using testing::PrivateServer;
 using testing::sinkInputView;
@@ -34,7 +38,7 @@ constexpr std::uint32_t HDR_SIZE = sizeof(WaveHdr);
 constexpr auto ANSWER = 2s; // longest any notification may take here
 
 // Frame k of a sequence no two frames of which are alike, and none silent.
-std::array<std::int16_t, 2> countingFrame(std::uint64_t k)
+Frame countingFrame(std::uint64_t k)
 {
     constexpr std::uint64_t SPAN = 30'000;
     return {static_cast<std::int16_t>(k % SPAN + 1), static_cast<std::int16_t>(-static_cast<int>(k / SPAN) - 1)};
@@ -55,9 +59,9 @@ struct Buffers {
     {
         auto* samples = reinterpret_cast<std::int16_t*>(data.at(i).data());
         for (std::size_t f = 0; f < FRAMES; ++f, ++nextFrame) {
-            const auto frame = countingFrame(nextFrame);
-            samples[2 * f] = frame[0];
-            samples[2 * f + 1] = frame[1];
+            const Frame frame = countingFrame(nextFrame);
+            samples[2 * f] = frame.left;
+            samples[2 * f + 1] = frame.right;
         }
         return &hdr.at(i);
     }
@@ -74,14 +78,8 @@ class PulseBackend : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testing::pulseTestsEnabled())
-            GTEST_SKIP() << "no test PulseAudio server (run under tools/test.sh)";
-    }
-
-    static std::string runServer()
-    {
-        const char* s = std::getenv("PULSE_SERVER");
-        return s ? s : "";
+        if (!testing::testServerAvailable())
+            GTEST_SKIP() << "no test server (run under tools/test.sh)";
     }
 
     // Opens through the mapper and takes the MM_WOM_OPEN.
@@ -241,7 +239,7 @@ TEST_F(PulseBackend, OpenRefusesWhatItCannotPlayAndPostsNothing)
 
 TEST_F(PulseBackend, VolumeIsTheStreamsOwnAndLeavesTheSinkAlone)
 {
-    const std::string server = runServer();
+    const std::string server = testing::testServerAddress();
     const auto sinkBefore = testing::sinkVolume(server, "nullsink");
     PulseWaveBackend be;
     std::uint32_t v = 0;
@@ -338,7 +336,8 @@ TEST_F(PulseBackend, PlaysEveryFrameUnscaledAndWithoutGaps)
     PrivateServer server;
     ASSERT_TRUE(server.start());
     PulseWaveBackend be({.server = server.address()});
-    MonitorRecorder recorder(server.address(), "nullsink", server.dir() / "monitor.raw");
+    MonitorRecorder recorder(server.address(), std::string(testing::TEST_SINK_MONITOR));
+    ASSERT_TRUE(recorder.start()) << "parec did not start or the monitor sends nothing";
     QueueWindow win;
     constexpr std::size_t IN_FLIGHT = 4;
     Buffers b(IN_FLIGHT);
@@ -357,22 +356,19 @@ TEST_F(PulseBackend, PlaysEveryFrameUnscaledAndWithoutGaps)
         }
     }
     std::this_thread::sleep_for(300ms); // the sink's own latency
-    const std::vector<std::int16_t> got = recorder.stop();
+    recorder.stop();
     EXPECT_EQ(be.close(h), MMSYSERR_NOERROR);
 
-    const auto first = countingFrame(0);
-    std::size_t start = 0;
-    while (start + 1 < got.size() && !(got[start] == first[0] && got[start + 1] == first[1]))
-        start += 2;
-    ASSERT_LT(start + 1, got.size()) << "the first frame never reached the sink";
-    const std::size_t frames = TOTAL_BUFFERS * FRAMES;
-    ASSERT_GE(got.size() - start, 2 * frames) << "the recording ends early";
-    for (std::size_t k = 0; k < frames; ++k) {
-        const auto want = countingFrame(k);
-        ASSERT_TRUE(got[start + 2 * k] == want[0] && got[start + 2 * k + 1] == want[1])
-            << "frame " << k << " (buffer " << k / FRAMES << "): got " << got[start + 2 * k] << ","
-            << got[start + 2 * k + 1] << " want " << want[0] << "," << want[1];
-    }
+    std::vector<Frame> sent(TOTAL_BUFFERS * FRAMES);
+    for (std::size_t k = 0; k < sent.size(); ++k)
+        sent[k] = countingFrame(k);
+    const FrameCheck c = checkFrames(recorder.frames(), sent);
+    std::string departures;
+    for (const std::string& note : c.notes)
+        departures += "\n  " + note;
+    EXPECT_TRUE(c.clean()) << "the first frame never reached the sink, or the recording departs from it:"
+                           << departures;
+    EXPECT_EQ(c.writtenReached, sent.size()) << "the recording ends early";
 }
 
 // A server killed mid-stream: nothing hangs, what was queued comes back, the

@@ -4,17 +4,14 @@
 // silence passes only where the machine itself was measured to stall while
 // that buffer was due (a virtual machine's host can hold every thread for
 // over a tenth of a second, longer than a refill may take). Each test runs a server of its own, so nothing else plays
-// into the recording; they run where the test run provides PulseAudio
-// (SONIVEX_TEST_PULSE, set by tools/test-pulse.sh start).
+// into the recording; they run where the test run provides a test server
+// (testServerAvailable).
 #include "frame_check.h"
-#include "frame_match.h"
 #include "live_run.h"
 #include "stall_monitor.h"
 #include "test_server.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace sonivex::audio::testing {
 namespace {
@@ -39,28 +36,19 @@ constexpr double SCHEDULING_MS = 20.0;
 // capture latency.
 double serverLatencyMs(const pa_buffer_attr& granted)
 {
-    return granted.minreq / BYTES_PER_MS + TimedMonitorRecorder::CAPTURE_LATENCY_MS + SCHEDULING_MS;
+    return granted.minreq / BYTES_PER_MS + MonitorRecorder::CAPTURE_LATENCY_MS + SCHEDULING_MS;
 }
 
 class StreamOnServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::getenv("SONIVEX_TEST_PULSE") == nullptr)
+        if (!testServerAvailable())
             GTEST_SKIP() << "no test server: eval \"$(tools/test-pulse.sh start)\"";
         ASSERT_TRUE(server.start()) << "the private PulseAudio server did not start";
-        recorder = std::make_unique<TimedMonitorRecorder>(server.address(), std::string(TEST_SINK_MONITOR));
-        ASSERT_TRUE(recorder->start()) << "parec did not start";
+        recorder = std::make_unique<MonitorRecorder>(server.address(), std::string(TEST_SINK_MONITOR));
+        ASSERT_TRUE(recorder->start()) << "parec did not start or the monitor sends nothing";
         run = std::make_unique<LiveRun>(PulseWaveBackend::Options{.server = server.address()});
-        waitForMonitor();
-    }
-
-    void waitForMonitor()
-    {
-        const auto deadline = LiveRun::Clock::now() + CLOSE_WITHIN;
-        while (recorder->frames() == 0 && LiveRun::Clock::now() < deadline)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_GT(recorder->frames(), 0u) << "the monitor sends nothing";
     }
 
     // Stops the stream and waits until it has given the device back.
@@ -79,7 +67,7 @@ protected:
 
     StallMonitor stalls;
     PrivateServer server;
-    std::unique_ptr<TimedMonitorRecorder> recorder;
+    std::unique_ptr<MonitorRecorder> recorder;
     std::unique_ptr<LiveRun> run;
 };
 
@@ -107,9 +95,7 @@ TEST_F(StreamOnServer, PlaysEverySignalFrameForFrameAndSwitchesOnABufferBoundary
     ASSERT_EQ(written, run->expectedFills())
         << "each change must start a whole buffer: the first fill after its click, phases restarted";
 
-    const auto recorded = samplesOf(recorder->bytes());
-    const auto writtenSamples = samplesOf(written);
-    const FrameCheck c = checkFrames(framesOf(recorded), framesOf(writtenSamples));
+    const FrameCheck c = checkFrames(recorder->frames(), framesOf(written));
     ASSERT_TRUE(c.aligned) << "nothing was heard";
     std::string departures;
     for (const std::string& note : c.notes)

@@ -1,13 +1,13 @@
 #include "frame_check.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace sonivex::audio::testing {
 
 namespace {
 
-constexpr Frame SILENCE = 0;
+constexpr std::size_t BYTES_PER_SAMPLE = 2;
+constexpr std::size_t BYTES_PER_FRAME = 2 * BYTES_PER_SAMPLE;
 // Frames that must agree to pick the track up again after a departure, and
 // how far either way it is looked for (two seconds).
 constexpr std::size_t RESYNC_FRAMES = 64;
@@ -42,12 +42,14 @@ std::optional<std::ptrdiff_t> findShift(const std::vector<Frame>& recorded, std:
 
 } // namespace
 
-std::vector<Frame> framesOf(const std::vector<std::int16_t>& interleaved)
+std::vector<Frame> framesOf(const std::vector<std::uint8_t>& bytes)
 {
-    std::vector<Frame> frames(interleaved.size() / 2);
+    const auto sample = [&bytes](std::size_t at) {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8));
+    };
+    std::vector<Frame> frames(bytes.size() / BYTES_PER_FRAME);
     for (std::size_t i = 0; i < frames.size(); ++i)
-        frames[i] = static_cast<std::uint16_t>(interleaved[2 * i]) |
-                    static_cast<Frame>(static_cast<std::uint16_t>(interleaved[2 * i + 1])) << 16;
+        frames[i] = {sample(i * BYTES_PER_FRAME), sample(i * BYTES_PER_FRAME + BYTES_PER_SAMPLE)};
     return frames;
 }
 
@@ -55,7 +57,7 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
 {
     FrameCheck c;
     const auto soundIn = [](const std::vector<Frame>& f) {
-        return static_cast<std::size_t>(std::find_if(f.begin(), f.end(), [](Frame x) { return x != SILENCE; }) - f.begin());
+        return static_cast<std::size_t>(std::find_if(f.begin(), f.end(), [](Frame x) { return !x.silent(); }) - f.begin());
     };
     std::size_t r = soundIn(recorded);
     std::size_t w = soundIn(written);
@@ -65,7 +67,7 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
     c.offset = r - w;
     const std::size_t lastSound =
         recorded.size() - 1 -
-        static_cast<std::size_t>(std::find_if(recorded.rbegin(), recorded.rend(), [](Frame x) { return x != SILENCE; }) -
+        static_cast<std::size_t>(std::find_if(recorded.rbegin(), recorded.rend(), [](Frame x) { return !x.silent(); }) -
                                  recorded.rbegin());
     auto note = [&c](const std::string& s) {
         if (c.notes.size() < NOTES_KEPT)
@@ -80,9 +82,9 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
             continue;
         }
         const std::size_t departedAt = w;
-        if (recorded[r] == SILENCE) {
+        if (recorded[r].silent()) {
             std::size_t run = 0;
-            while (r + run <= lastSound && recorded[r + run] == SILENCE)
+            while (r + run <= lastSound && recorded[r + run].silent())
                 ++run;
             ++c.gaps;
             c.gapsAt.push_back(departedAt);
@@ -114,6 +116,28 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
     }
     c.writtenReached = w;
     return c;
+}
+
+std::optional<std::size_t> locateFrame(const std::vector<Frame>& recorded, const std::vector<Frame>& written,
+                                       std::size_t writtenFrame, std::size_t hint, std::size_t reach)
+{
+    constexpr std::size_t PATTERN_FRAMES = 64;
+    if (writtenFrame + PATTERN_FRAMES > written.size())
+        return std::nullopt;
+    const auto pattern = written.begin() + static_cast<std::ptrdiff_t>(writtenFrame);
+    if (std::all_of(pattern, pattern + PATTERN_FRAMES, [](Frame f) { return f.silent(); }))
+        return std::nullopt;
+    auto matchesAt = [&](std::size_t r) {
+        return r + PATTERN_FRAMES <= recorded.size() &&
+               std::equal(pattern, pattern + PATTERN_FRAMES, recorded.begin() + static_cast<std::ptrdiff_t>(r));
+    };
+    for (std::size_t d = 0; d <= reach; ++d) {
+        if (matchesAt(hint + d))
+            return hint + d;
+        if (d > 0 && d <= hint && matchesAt(hint - d))
+            return hint - d;
+    }
+    return std::nullopt;
 }
 
 } // namespace sonivex::audio::testing

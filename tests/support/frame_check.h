@@ -1,21 +1,31 @@
 // Compares a recording of the sink with the frames the program wrote, frame
 // for frame, and counts every way the two part: gaps of silence, frames lost,
-// frames repeated, frames that differ.
+// frames repeated, frames that differ. Also finds one written frame in a
+// recording, to time when a change was heard.
 //
 // Pure computation; any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace sonivex::audio::testing {
 
-// A stereo frame as one number: left sample in the low half.
-using Frame = std::uint32_t;
+// One stereo frame, as written to the device and as the sink plays it.
+struct Frame {
+    std::int16_t left = 0;
+    std::int16_t right = 0;
 
-std::vector<Frame> framesOf(const std::vector<std::int16_t>& interleaved);
+    bool operator==(const Frame&) const = default;
+    bool silent() const { return left == 0 && right == 0; }
+};
+
+// The frames of 16-bit little-endian stereo bytes; a partial frame at the
+// end is left out.
+std::vector<Frame> framesOf(const std::vector<std::uint8_t>& bytes);
 
 struct FrameCheck {
     bool aligned = false;           // both hold sound to line up
@@ -42,5 +52,12 @@ struct FrameCheck {
 // and stays unaligned. From there
 // the recording must follow the written frames up to its last frame of sound.
 FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Frame>& written);
+
+// The recorded frame that holds written frame `writtenFrame`, found by
+// looking for the written frames from there on within `reach` frames either
+// side of `hint`; nothing if they are silent there or not found. Lines a
+// change up even where the recording lost or gained frames earlier.
+std::optional<std::size_t> locateFrame(const std::vector<Frame>& recorded, const std::vector<Frame>& written,
+                                       std::size_t writtenFrame, std::size_t hint, std::size_t reach);
 
 } // namespace sonivex::audio::testing

@@ -1,5 +1,6 @@
-// The soak's frame check on small made-up recordings: each way a recording
-// can part from the written frames is found and counted as what it is.
+// The frame check on small made-up recordings: each way a recording can part
+// from the written frames is found and counted as what it is; a written frame
+// is found again where the recording has shifted; bytes become frames.
 #include "frame_check.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,18 @@ constexpr std::size_t AT = 9'000;    // where a fault is put
 std::vector<Frame> written()
 {
     std::vector<Frame> w(WRITTEN);
-    for (std::size_t i = 0; i < w.size(); ++i)
-        w[i] = static_cast<Frame>(i * 2'654'435'761u) | 1u;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const auto mixed = static_cast<std::uint32_t>(i * 2'654'435'761u);
+        w[i] = {static_cast<std::int16_t>(mixed | 1u), static_cast<std::int16_t>(mixed >> 16)};
+    }
     return w;
 }
 
 std::vector<Frame> recordingOf(const std::vector<Frame>& w)
 {
-    std::vector<Frame> r(LEAD_IN, 0);
+    std::vector<Frame> r(LEAD_IN);
     r.insert(r.end(), w.begin(), w.end());
-    r.insert(r.end(), LEAD_IN, 0);
+    r.insert(r.end(), LEAD_IN, Frame{});
     return r;
 }
 
@@ -44,9 +47,9 @@ void PrintTo(const Fault& f, std::ostream* os)
 
 const Fault FAULTS[] = {
     {"none", [](std::vector<Frame>&) {}, 0, 0, 0, 0, 0},
-    {"silence inserted", [](std::vector<Frame>& r) { r.insert(r.begin() + LEAD_IN + AT, 300, 0); }, 1, 300, 0, 0, 0},
+    {"silence inserted", [](std::vector<Frame>& r) { r.insert(r.begin() + LEAD_IN + AT, 300, Frame{}); }, 1, 300, 0, 0, 0},
     {"frames replaced by silence",
-     [](std::vector<Frame>& r) { std::fill_n(r.begin() + LEAD_IN + AT, 300, 0); }, 1, 300, 300, 0, 0},
+     [](std::vector<Frame>& r) { std::fill_n(r.begin() + LEAD_IN + AT, 300, Frame{}); }, 1, 300, 300, 0, 0},
     {"frames lost", [](std::vector<Frame>& r) { r.erase(r.begin() + LEAD_IN + AT, r.begin() + LEAD_IN + AT + 4096); },
      0, 0, 4096, 0, 0},
     {"frames repeated",
@@ -55,7 +58,7 @@ const Fault FAULTS[] = {
          r.insert(r.begin() + LEAD_IN + AT, again.begin(), again.end());
      },
      0, 0, 0, 100, 0},
-    {"one frame changed", [](std::vector<Frame>& r) { r[LEAD_IN + AT] ^= 0x10; }, 0, 0, 0, 0, 1},
+    {"one frame changed", [](std::vector<Frame>& r) { r[LEAD_IN + AT].left ^= 0x10; }, 0, 0, 0, 0, 1},
     {"the first frames lost", [](std::vector<Frame>& r) { r.erase(r.begin() + LEAD_IN, r.begin() + LEAD_IN + 50); },
      0, 0, 50, 0, 0},
 };
@@ -95,7 +98,7 @@ TEST(FrameCheck, ARecordingOfSomethingElseIsNotClean)
 
 TEST(FrameCheck, SilenceAloneIsNotClean)
 {
-    const FrameCheck c = checkFrames(std::vector<Frame>(1000, 0), written());
+    const FrameCheck c = checkFrames(std::vector<Frame>(1000), written());
     EXPECT_FALSE(c.aligned);
     EXPECT_FALSE(c.clean());
 }
@@ -107,6 +110,26 @@ TEST(FrameCheck, AStopCutsTheTailShortAndReachesOnlyWhatWasHeard)
     const FrameCheck c = checkFrames(r, w);
     EXPECT_TRUE(c.clean());
     EXPECT_EQ(c.writtenReached, WRITTEN - 5000);
+}
+
+TEST(FrameCheck, LocatesAWrittenFrameBehindLostFramesOnlyWithinReach)
+{
+    const std::vector<Frame> w = written();
+    std::vector<Frame> r = recordingOf(w);
+    r.erase(r.begin() + LEAD_IN + 100, r.begin() + LEAD_IN + 400); // 300 frames lost before the change
+    const std::size_t hint = LEAD_IN + AT;
+    EXPECT_EQ(locateFrame(r, w, AT, hint, 1000), hint - 300);
+    EXPECT_FALSE(locateFrame(r, w, AT, hint, 299).has_value()) << "beyond the reach";
+    EXPECT_EQ(locateFrame(r, w, 20, LEAD_IN + 20, 0), LEAD_IN + 20) << "before the loss nothing moved";
+    const std::vector<Frame> silence(WRITTEN);
+    EXPECT_FALSE(locateFrame(recordingOf(silence), silence, AT, hint, 1000).has_value())
+        << "silence matches everywhere and says nothing";
+}
+
+TEST(FrameCheck, BytesAreLittleEndianSamplesLeftFirst)
+{
+    const std::vector<std::uint8_t> bytes{0x01, 0x80, 0xFF, 0x7F, 0x00, 0x00, 0xFE, 0xFF, 0x12};
+    EXPECT_EQ(framesOf(bytes), (std::vector<Frame>{{-32'767, 32'767}, {0, -2}})) << "the odd byte is no frame";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "live_run.h"
 
-#include "frame_match.h"
+#include "frame_check.h"
 
 #include <algorithm>
 
@@ -95,12 +95,12 @@ std::vector<std::uint8_t> LiveRun::writtenFills() const
     return out;
 }
 
-std::vector<ChangeTiming> changeTimings(const LiveRun& run, const TimedMonitorRecorder& recorder, std::size_t recordedOffset)
+std::vector<ChangeTiming> changeTimings(const LiveRun& run, const MonitorRecorder& recorder, std::size_t recordedOffset)
 {
     // Far enough to find a change behind a gap of a second or so.
     constexpr std::size_t REACH_FRAMES = synth::SAMPLE_RATE_HZ;
-    const auto recorded = samplesOf(recorder.bytes());
-    const auto written = samplesOf(run.writtenFills());
+    const auto recorded = recorder.frames();
+    const auto written = framesOf(run.writtenFills());
     using Ms = std::chrono::duration<double, std::milli>;
     std::vector<ChangeTiming> timings;
     for (const auto& s : run.switches) {

@@ -8,6 +8,7 @@
 
 #include "monitor_recorder.h"
 #include "recording_host.h"
+#include "test_server.h"
 
 #include "audio/pulse_backend.h"
 #include "audio/stream.h"
@@ -20,7 +21,6 @@
 
 namespace sonivex::audio::testing {
 
-inline constexpr std::string_view TEST_SINK_MONITOR = "nullsink.monitor";
 // Full volume on both channels: the server passes the samples through unscaled.
 inline constexpr std::uint32_t FULL_VOLUME = 0xFFFF'FFFF;
 
@@ -77,7 +77,7 @@ struct ChangeTiming {
 
 // The timing of each change that could be found in the recording. Each change is looked for in the recording near where
 // the alignment at the start (recorded frame of written frame 0) puts it.
-std::vector<ChangeTiming> changeTimings(const LiveRun& run, const TimedMonitorRecorder& recorder, std::size_t recordedOffset);
+std::vector<ChangeTiming> changeTimings(const LiveRun& run, const MonitorRecorder& recorder, std::size_t recordedOffset);
 
 std::vector<double> clickToHeardMs(const std::vector<ChangeTiming>& timings);
 

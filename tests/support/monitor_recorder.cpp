@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <spawn.h>
@@ -14,22 +15,25 @@ namespace sonivex::audio::testing {
 
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr std::size_t READ_CHUNK_BYTES = 4'096;
 constexpr std::size_t FRAME_BYTES = synth::BYTES_PER_FRAME;
+constexpr auto POLL = 10ms;
 
 } // namespace
 
-TimedMonitorRecorder::TimedMonitorRecorder(std::string server, std::string monitorSource)
+MonitorRecorder::MonitorRecorder(std::string server, std::string monitorSource)
     : server_(std::move(server)), source_(std::move(monitorSource))
 {
 }
 
-TimedMonitorRecorder::~TimedMonitorRecorder()
+MonitorRecorder::~MonitorRecorder()
 {
     stop();
 }
 
-bool TimedMonitorRecorder::start()
+bool MonitorRecorder::start()
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -59,10 +63,13 @@ bool TimedMonitorRecorder::start()
     }
     readFd_ = fds[0];
     reader_ = std::thread([this, fd = readFd_] { readUntilEnd(fd); });
-    return true;
+    const auto until = Clock::now() + START_WITHIN;
+    while (frameCount() == 0 && Clock::now() < until)
+        std::this_thread::sleep_for(POLL);
+    return frameCount() > 0;
 }
 
-void TimedMonitorRecorder::stop()
+void MonitorRecorder::stop()
 {
     if (child_ > 0) {
         kill(child_, SIGTERM);
@@ -77,7 +84,7 @@ void TimedMonitorRecorder::stop()
     }
 }
 
-void TimedMonitorRecorder::readUntilEnd(int fd)
+void MonitorRecorder::readUntilEnd(int fd)
 {
     std::uint8_t chunk[READ_CHUNK_BYTES];
     for (;;) {
@@ -93,19 +100,19 @@ void TimedMonitorRecorder::readUntilEnd(int fd)
     }
 }
 
-std::vector<std::uint8_t> TimedMonitorRecorder::bytes() const
+std::vector<Frame> MonitorRecorder::frames() const
 {
     std::lock_guard lock(mutex_);
-    return bytes_;
+    return framesOf(bytes_);
 }
 
-std::size_t TimedMonitorRecorder::frames() const
+std::size_t MonitorRecorder::frameCount() const
 {
     std::lock_guard lock(mutex_);
     return bytes_.size() / FRAME_BYTES;
 }
 
-std::optional<TimedMonitorRecorder::Clock::time_point> TimedMonitorRecorder::arrivalOf(std::size_t frame) const
+std::optional<MonitorRecorder::Clock::time_point> MonitorRecorder::arrivalOf(std::size_t frame) const
 {
     std::lock_guard lock(mutex_);
     const std::size_t lastByte = frame * FRAME_BYTES + FRAME_BYTES - 1;

@@ -5,6 +5,8 @@
 // a reader thread of its own only appends to the recording under a lock.
 #pragma once
 
+#include "frame_check.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -17,27 +19,31 @@
 
 namespace sonivex::audio::testing {
 
-class TimedMonitorRecorder {
+class MonitorRecorder {
 public:
     using Clock = std::chrono::steady_clock;
 
     // The capture latency asked of parec: how late a frame may arrive.
     static constexpr int CAPTURE_LATENCY_MS = 20;
 
-    // `server` as parec takes it; empty: the environment's.
-    TimedMonitorRecorder(std::string server, std::string monitorSource);
-    ~TimedMonitorRecorder();
-    TimedMonitorRecorder(const TimedMonitorRecorder&) = delete;
-    TimedMonitorRecorder& operator=(const TimedMonitorRecorder&) = delete;
+    // How long start() waits for the monitor's first frames.
+    static constexpr std::chrono::seconds START_WITHIN{3};
 
-    // Starts parec; false if it could not be started.
+    // `server` as parec takes it; empty: the environment's.
+    MonitorRecorder(std::string server, std::string monitorSource);
+    ~MonitorRecorder();
+    MonitorRecorder(const MonitorRecorder&) = delete;
+    MonitorRecorder& operator=(const MonitorRecorder&) = delete;
+
+    // Starts parec and waits until the monitor delivers (a sink plays
+    // silence when nothing plays into it); false if either fails.
     bool start();
     // Ends parec (the child this object started) and waits for the reader.
     void stop();
 
-    // The recording so far: 16-bit little-endian stereo frames.
-    std::vector<std::uint8_t> bytes() const;
-    std::size_t frames() const;
+    // The recording so far.
+    std::vector<Frame> frames() const;
+    std::size_t frameCount() const;
     // When the piece of the recording holding `frame` arrived; nothing if
     // the recording does not reach it.
     std::optional<Clock::time_point> arrivalOf(std::size_t frame) const;

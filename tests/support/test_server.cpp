@@ -3,10 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,10 +12,16 @@ namespace sonivex::audio::testing {
 
 using namespace std::chrono_literals;
 
-bool pulseTestsEnabled()
+bool testServerAvailable()
 {
     const char* flag = std::getenv("SONIVEX_TEST_PULSE");
     return flag != nullptr && *flag != '\0' && std::string(flag) != "0";
+}
+
+std::string testServerAddress()
+{
+    const char* address = std::getenv("PULSE_SERVER");
+    return address != nullptr ? address : "";
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
@@ -105,7 +108,7 @@ bool PrivateServer::start()
         "--exit-idle-time=-1",
         "--disallow-exit",
         "--use-pid-file=no",
-        "--load=module-null-sink sink_name=nullsink rate=44100 channels=2 format=s16le norewinds=1",
+        "--load=module-null-sink sink_name=" + std::string(TEST_SINK) + " rate=44100 channels=2 format=s16le norewinds=1",
         "--load=module-native-protocol-unix auth-anonymous=1",
     };
     for (const auto& m : modules_)
@@ -117,7 +120,7 @@ bool PrivateServer::start()
                      dir_ / "server.out");
     const bool up = eventually([this] { return pactl(address_, "info").find("Server Name") != std::string::npos; }, 5s);
     if (up)
-        pactl(address_, "set-default-sink nullsink");
+        pactl(address_, "set-default-sink " + std::string(TEST_SINK));
     return up;
 }
 
@@ -192,28 +195,6 @@ std::optional<SinkInputView> sinkInputView(const std::string& server, std::uint3
 std::optional<std::uint32_t> sinkVolume(const std::string& server, const std::string& sink)
 {
     return numberAfter(pactl(server, "get-sink-volume " + sink), "front-left: ");
-}
-
-MonitorRecorder::MonitorRecorder(const std::string& server, const std::string& sink,
-                                 const std::filesystem::path& file)
-    : file_(file)
-{
-    parec_.emplace(std::vector<std::string>{"parec", "--raw", "--latency-msec=20", "--format=s16le", "--rate=44100",
-                                            "--channels=2", "-s", server, "-d", sink + ".monitor"},
-                   std::map<std::string, std::string>{}, file);
-    // Recording has begun once the server lists the source output.
-    eventually([&] { return pactl(server, "list short source-outputs").find("protocol-native") != std::string::npos; },
-               3s);
-}
-
-std::vector<std::int16_t> MonitorRecorder::stop()
-{
-    parec_.reset();
-    std::ifstream in(file_, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::int16_t> samples(bytes.size() / sizeof(std::int16_t));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(std::int16_t));
-    return samples;
 }
 
 } // namespace sonivex::audio::testing

@@ -1,6 +1,7 @@
-// What the real-server tests need around the backend: a PulseAudio server
-// of their own (so killing or recording it disturbs no other test), a
-// recorder of a sink's monitor, and the server's view of a sink input.
+// What the real-server tests need around the backend: whether the run
+// provides a test server, a PulseAudio server of their own (so killing or
+// recording it disturbs no other test), and the server's view of a sink
+// input. The sink's monitor is recorded by MonitorRecorder.
 #pragma once
 
 #include <sys/types.h>
@@ -11,13 +12,23 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace sonivex::audio::testing {
 
-// True when the test run provides PulseAudio (tools/test.sh, .ci/run).
-bool pulseTestsEnabled();
+// The null sink of every test server, and its monitor.
+inline constexpr std::string_view TEST_SINK = "nullsink";
+inline constexpr std::string_view TEST_SINK_MONITOR = "nullsink.monitor";
+
+// True when the test run provides a sound server to test against
+// (SONIVEX_TEST_PULSE, which tools/test-pulse.sh start exports): the tests
+// that need one are skipped without it.
+bool testServerAvailable();
+// That server's address as libpulse takes it (PULSE_SERVER); empty: the
+// user's default.
+std::string testServerAddress();
 
 // A child process, ended (SIGTERM, then waited for) when the object goes.
 class ChildProcess {
@@ -35,7 +46,7 @@ private:
     pid_t pid_ = -1;
 };
 
-// pulseaudio with a null sink "nullsink" (no rewinds, so its monitor keeps
+// pulseaudio with the null sink TEST_SINK (no rewinds, so its monitor keeps
 // every frame) and extra modules as given, in a directory of its own.
 class PrivateServer {
 public:
@@ -66,17 +77,6 @@ struct SinkInputView {
 std::optional<SinkInputView> sinkInputView(const std::string& server, std::uint32_t index);
 // The raw volume of the sink's first channel.
 std::optional<std::uint32_t> sinkVolume(const std::string& server, const std::string& sink);
-
-// Records a sink's monitor as raw s16le stereo 44,100 Hz into a file.
-class MonitorRecorder {
-public:
-    MonitorRecorder(const std::string& server, const std::string& sink, const std::filesystem::path& file);
-    std::vector<std::int16_t> stop();
-
-private:
-    std::filesystem::path file_;
-    std::optional<ChildProcess> parec_;
-};
 
 // Polls `check` until it holds or `timeout` passes.
 template <class Check>

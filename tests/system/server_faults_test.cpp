@@ -1,9 +1,10 @@
 // The window with the real PulseAudio backend when the server fails: killed
 // in the middle of a stream, restarted, or not there at all when the program
 // starts. Each test runs a server of its own, so killing it disturbs no other
-// test. Skipped unless the run provides PulseAudio (tools/test.sh).
+// test. Skipped unless the run provides a test server (testServerAvailable).
 #include "form_fixture.h"
 #include "forwarding_backend.h"
+#include "monitor_recorder.h"
 #include "test_server.h"
 
 #include "audio/device_check.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -62,8 +64,8 @@ class ServerFaults : public FormTest {
 protected:
     void SetUp() override
     {
-        if (!audio::testing::pulseTestsEnabled())
-            GTEST_SKIP() << "no PulseAudio for the tests (run under tools/test.sh)";
+        if (!audio::testing::testServerAvailable())
+            GTEST_SKIP() << "no test server (run under tools/test.sh)";
         backend.emplace(audio::PulseWaveBackend::Options{.server = server.address(), .answerTimeout = BACKEND_TIMEOUT});
         audio::setWaveBackend(&*backend);
     }
@@ -108,12 +110,13 @@ protected:
         const std::size_t writes = backend->accepted;
         EXPECT_TRUE(waitUntil([&] { return backend->accepted >= writes + WRITES_OF_A_SECOND; }, ANSWER_MS))
             << "the stream is not cycling: " << backend->accepted - writes << " writes";
-        MonitorRecorder recorder(server.address(), "nullsink", server.dir() / "monitor.raw");
+        MonitorRecorder recorder(server.address(), std::string(audio::testing::TEST_SINK_MONITOR));
+        ASSERT_TRUE(recorder.start()) << "parec did not start or the monitor sends nothing";
         QTest::qWait(RECORD_MS); // the window keeps handling the notifications meanwhile
-        const std::vector<std::int16_t> samples = recorder.stop();
-        std::size_t sounding = 0;
-        for (std::size_t i = 0; i + 1 < samples.size(); i += 2)
-            sounding += samples[i] != 0 || samples[i + 1] != 0 ? 1 : 0;
+        recorder.stop();
+        const std::vector<audio::testing::Frame> frames = recorder.frames();
+        const auto sounding =
+            static_cast<std::size_t>(std::count_if(frames.begin(), frames.end(), [](auto f) { return !f.silent(); }));
         EXPECT_GE(sounding, HEARD_FRAMES) << "the sink's monitor heard too little of the stream";
     }
 
