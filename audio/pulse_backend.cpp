@@ -10,6 +10,9 @@ namespace sonivex::audio {
 
 namespace {
 
+// Only device 0 has a volume: this program's own stream volume.
+constexpr std::uint32_t VOLUME_DEVICES = 1;
+
 // A timer waits this long past the moment the oldest header should have been
 // read before asking the server where it is; the data requests normally
 // report it first, and the timer only matters when they stop coming (the
@@ -271,10 +274,8 @@ std::uint32_t PulseWaveBackend::getNumDevs()
 
 MMRESULT PulseWaveBackend::getVolume(std::uint32_t deviceId, std::uint32_t* volume)
 {
-    if (deviceId != 0)
-        return MMSYSERR_BADDEVICEID;
-    if (volume == nullptr)
-        return MMSYSERR_INVALPARAM;
+    if (const MMRESULT refused = checkGetVolume(deviceId, VOLUME_DEVICES, volume))
+        return refused;
     Lock lock(*this);
     *volume = volume_;
     return MMSYSERR_NOERROR;
@@ -282,8 +283,8 @@ MMRESULT PulseWaveBackend::getVolume(std::uint32_t deviceId, std::uint32_t* volu
 
 MMRESULT PulseWaveBackend::setVolume(std::uint32_t deviceId, std::uint32_t volume)
 {
-    if (deviceId != 0)
-        return MMSYSERR_BADDEVICEID;
+    if (const MMRESULT refused = checkSetVolume(deviceId, VOLUME_DEVICES))
+        return refused;
     Lock lock(*this);
     volume_ = volume;
     for (auto& [id, handle] : handles_)
@@ -304,11 +305,9 @@ void PulseWaveBackend::applyVolume(Handle& handle)
 MMRESULT PulseWaveBackend::open(HWAVEOUT* handle, std::uint32_t deviceId, const WaveFormatEx* format,
                                 CallbackWindow* window, std::uintptr_t /*instance*/, std::uint32_t flags)
 {
-    if (handle == nullptr || format == nullptr || window == nullptr || flags != CALLBACK_WINDOW)
-        return MMSYSERR_INVALPARAM;
-    const auto sampleFormat = pulseSampleFormat(*format);
-    if (!sampleFormat)
-        return WAVERR_BADFORMAT;
+    if (const MMRESULT refused = checkOpen(handle, format, window, flags))
+        return refused;
+    const pa_sample_spec sampleFormat = pulseSampleFormat(*format);
 
     Lock lock(*this);
     if (!ensureContext())
@@ -320,20 +319,20 @@ MMRESULT PulseWaveBackend::open(HWAVEOUT* handle, std::uint32_t deviceId, const 
         const auto sinks = usableSinks();
         if (!sinks)
             return MMSYSERR_NODRIVER;
-        if (deviceId >= sinks->size())
-            return MMSYSERR_BADDEVICEID;
+        if (const MMRESULT refused = checkDeviceId(deviceId, static_cast<std::uint32_t>(sinks->size())))
+            return refused;
         sink = (*sinks)[deviceId];
     }
 
     auto opened = std::make_unique<Handle>();
     opened->owner = this;
     opened->window = window;
-    opened->sampleFormat = *sampleFormat;
+    opened->sampleFormat = sampleFormat;
     opened->watchdog = TimeEventPtr(nullptr, TimeEventDeleter{api_});
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
     const ProplistPtr props = streamProperties();
-    opened->stream.reset(pa_stream_new_with_proplist(context_.get(), PULSE_CLIENT_NAME.data(), &*sampleFormat, &map,
+    opened->stream.reset(pa_stream_new_with_proplist(context_.get(), PULSE_CLIENT_NAME.data(), &sampleFormat, &map,
                                                      props.get()));
     if (!opened->stream)
         return MMSYSERR_NOMEM;
@@ -355,10 +354,9 @@ MMRESULT PulseWaveBackend::open(HWAVEOUT* handle, std::uint32_t deviceId, const 
 
     opened->playing = true;
     opened->minRequest = pa_stream_get_buffer_attr(s)->minreq;
-    const HWAVEOUT id = opened->id = nextHandle_++;
-    handles_.emplace(id, std::move(opened));
-    *handle = id;
-    window->postMessage(Message{MM_WOM_OPEN, id, 0, 0});
+    Handle& added = *opened;
+    added.id = *handle = handles_.add(std::move(opened));
+    notifyOpen(*window, added.id);
     return MMSYSERR_NOERROR;
 }
 
@@ -367,9 +365,9 @@ MMRESULT PulseWaveBackend::prepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t
     Lock lock(*this);
     if (findHandle(h) == nullptr)
         return MMSYSERR_INVALHANDLE;
-    if (hdr == nullptr || size < sizeof(WaveHdr) || hdr->lpData == nullptr)
-        return MMSYSERR_INVALPARAM;
-    hdr->dwFlags |= WHDR_PREPARED;
+    if (const MMRESULT refused = checkPrepare(hdr, size))
+        return refused;
+    markPrepared(*hdr);
     return MMSYSERR_NOERROR;
 }
 
@@ -378,11 +376,9 @@ MMRESULT PulseWaveBackend::unprepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32
     Lock lock(*this);
     if (findHandle(h) == nullptr)
         return MMSYSERR_INVALHANDLE;
-    if (hdr == nullptr || size < sizeof(WaveHdr))
-        return MMSYSERR_INVALPARAM;
-    if (hdr->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
-    hdr->dwFlags &= ~WHDR_PREPARED;
+    if (const MMRESULT refused = checkUnprepare(hdr, size))
+        return refused;
+    markUnprepared(*hdr);
     return MMSYSERR_NOERROR;
 }
 
@@ -393,19 +389,15 @@ MMRESULT PulseWaveBackend::write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
     if (found == nullptr)
         return MMSYSERR_INVALHANDLE;
     Handle& handle = *found;
-    if (hdr == nullptr || size < sizeof(WaveHdr) || hdr->dwBufferLength % pa_frame_size(&handle.sampleFormat) != 0)
-        return MMSYSERR_INVALPARAM;
-    if (!(hdr->dwFlags & WHDR_PREPARED))
-        return WAVERR_UNPREPARED;
-    if (hdr->dwFlags & WHDR_INQUEUE)
-        return WAVERR_STILLPLAYING;
+    if (const MMRESULT refused = checkWrite(hdr, size))
+        return refused;
     if (!handle.playing)
         return MMSYSERR_NODRIVER;
     if (hdr->dwBufferLength > 0 &&
         pa_stream_write(handle.stream.get(), hdr->lpData, hdr->dwBufferLength, nullptr, 0, PA_SEEK_RELATIVE) < 0)
         return MMSYSERR_ERROR;
 
-    hdr->dwFlags = (hdr->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    markQueued(*hdr);
     handle.queue.push(hdr, hdr->dwBufferLength);
     handBackPlayed(handle, handle.readPosition); // an empty buffer is done at once
     return MMSYSERR_NOERROR;
@@ -430,28 +422,26 @@ MMRESULT PulseWaveBackend::close(HWAVEOUT h)
     const Handle* found = findHandle(h);
     if (found == nullptr)
         return MMSYSERR_INVALHANDLE;
-    if (!found->queue.empty())
-        return WAVERR_STILLPLAYING;
-    CallbackWindow* window = found->window;
+    if (const MMRESULT refused = checkClose(found->queue.size()))
+        return refused;
+    CallbackWindow& window = *found->window;
     handles_.erase(h);
-    window->postMessage(Message{MM_WOM_CLOSE, h, 0, 0});
+    notifyClose(window, h);
     return MMSYSERR_NOERROR;
 }
 
 PulseWaveBackend::Handle* PulseWaveBackend::findHandle(HWAVEOUT h)
 {
-    const auto it = handles_.find(h);
-    return it == handles_.end() ? nullptr : it->second.get();
+    const auto* found = handles_.find(h);
+    return found == nullptr ? nullptr : found->get();
 }
 
 void PulseWaveBackend::handBackPlayed(Handle& handle, std::uint64_t readPosition)
 {
     handle.readPosition = std::max(handle.readPosition, readPosition);
     const std::uint64_t lead = doneLead(handle.minRequest, handle.largestStep);
-    for (WaveHdr* hdr : handle.queue.playedUpTo(handle.readPosition + lead)) {
-        hdr->dwFlags = (hdr->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-        handle.window->postMessage(Message{MM_WOM_DONE, handle.id, reinterpret_cast<std::uintptr_t>(hdr), 0});
-    }
+    for (WaveHdr* hdr : handle.queue.playedUpTo(handle.readPosition + lead))
+        notifyDone(*handle.window, handle.id, *hdr);
     armWatchdog(handle);
 }
 

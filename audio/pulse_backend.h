@@ -40,12 +40,12 @@
 
 #include "audio/play_queue.h"
 #include "audio/wave.h"
+#include "audio/wave_contract.h"
 
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,8 +142,7 @@ private:
     MainloopPtr mainloop_;
     pa_mainloop_api* api_ = nullptr;
     ContextPtr context_;
-    std::map<HWAVEOUT, std::unique_ptr<Handle>> handles_;
-    HWAVEOUT nextHandle_ = 1;
+    HandleTable<std::unique_ptr<Handle>> handles_;
     std::uint32_t volume_ = 0xFFFFFFFFu;
 };
 

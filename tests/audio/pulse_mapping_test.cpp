@@ -1,6 +1,7 @@
 // The pure translations the PulseAudio backend relies on.
 #include "audio/play_queue.h"
 #include "audio/pulse_mapping.h"
+#include "audio/wave_contract.h"
 
 #include <gtest/gtest.h>
 
@@ -40,32 +41,15 @@ TEST(PulseMapping, OnlyTheStandInSinkIsLeftOut)
         EXPECT_FALSE(isStandInSink(name)) << name;
 }
 
-TEST(PulseMapping, OnlySixteenBitStereoPcmIsPlayable)
+TEST(PulseMapping, APlayableFormatIsSixteenBitLittleEndianStereoAtItsRate)
 {
-    const WaveFormatEx pcm = fixedPcmFormat();
-    const auto sampleFormat = pulseSampleFormat(pcm);
-    ASSERT_TRUE(sampleFormat.has_value());
-    EXPECT_EQ(sampleFormat->format, PA_SAMPLE_S16LE);
-    EXPECT_EQ(sampleFormat->rate, 44'100u);
-    EXPECT_EQ(sampleFormat->channels, 2);
-
-    auto with = [&](auto change) {
-        WaveFormatEx f = pcm;
-        change(f);
-        return f;
-    };
-    const WaveFormatEx refused[] = {
-        with([](WaveFormatEx& f) { f.wFormatTag = 3; }),
-        with([](WaveFormatEx& f) { f.wBitsPerSample = 8; f.nBlockAlign = 2; f.nAvgBytesPerSec = 88'200; }),
-        with([](WaveFormatEx& f) { f.nChannels = 1; f.nBlockAlign = 2; f.nAvgBytesPerSec = 88'200; }),
-        with([](WaveFormatEx& f) { f.nBlockAlign = 3; }),
-        with([](WaveFormatEx& f) { f.nAvgBytesPerSec = 1; }),
-        with([](WaveFormatEx& f) { f.nSamplesPerSec = 0; f.nAvgBytesPerSec = 0; }),
-    };
-    for (const WaveFormatEx& f : refused)
-        EXPECT_FALSE(pulseSampleFormat(f).has_value())
-            << f.wFormatTag << " " << f.nChannels << " " << f.nSamplesPerSec << " " << f.wBitsPerSample;
-    EXPECT_TRUE(pulseSampleFormat(with([](WaveFormatEx& f) { f.nSamplesPerSec = 48'000; f.nAvgBytesPerSec = 192'000; })));
+    for (const std::uint32_t rate : {44'100u, 48'000u, MAX_SAMPLE_RATE_HZ}) {
+        const pa_sample_spec sampleFormat = pulseSampleFormat(pcmFormat(rate, PLAYABLE_BITS, PLAYABLE_CHANNELS));
+        EXPECT_EQ(sampleFormat.format, PA_SAMPLE_S16LE);
+        EXPECT_EQ(sampleFormat.rate, rate);
+        EXPECT_EQ(sampleFormat.channels, 2);
+        EXPECT_TRUE(pa_sample_spec_valid(&sampleFormat)) << rate;
+    }
 }
 
 TEST(PulseMapping, RequestedBufferIsTheMeasuredGaplessSet)

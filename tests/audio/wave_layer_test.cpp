@@ -1,15 +1,17 @@
-// The waveOut* entry points, the fixed format, the format chooser hook and
-// the queue window.
+// The waveOut* entry points, the fixed format, the formats a backend plays,
+// the format chooser hook and the queue window.
 #include "message_queue.h"
 #include "virtual_device.h"
 
 #include "audio/wave.h"
+#include "audio/wave_contract.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace sonivex::audio {
 namespace {
@@ -93,6 +95,32 @@ TEST_F(WaveLayer, FixedFormatIsPcm44100Stereo16InItsEighteenBytes)
         0x00, 0x00,             // no extra bytes
     };
     EXPECT_EQ(std::memcmp(&f, expected, sizeof expected), 0);
+}
+
+// What every backend plays: 16-bit stereo PCM at any rate a server takes,
+// with the derived fields agreeing; the chooser may offer more.
+TEST_F(WaveLayer, PlayableFormatsAreSixteenBitStereoPcmWithConsistentFields)
+{
+    for (const std::uint32_t rate : {1u, 8'000u, 44'100u, 48'000u, MAX_SAMPLE_RATE_HZ})
+        EXPECT_TRUE(isPlayableFormat(pcmFormat(rate, 16, 2))) << rate;
+
+    auto with = [](auto change) {
+        WaveFormatEx f = fixedPcmFormat();
+        change(f);
+        return f;
+    };
+    const std::pair<const char*, WaveFormatEx> refused[] = {
+        {"not PCM", with([](WaveFormatEx& f) { f.wFormatTag = 3; })},
+        {"8-bit", pcmFormat(44'100, 8, 2)},
+        {"24-bit", pcmFormat(44'100, 24, 2)},
+        {"mono", pcmFormat(44'100, 16, 1)},
+        {"block align of 3", with([](WaveFormatEx& f) { f.nBlockAlign = 3; })},
+        {"byte rate that disagrees", with([](WaveFormatEx& f) { f.nAvgBytesPerSec = 1; })},
+        {"no rate", pcmFormat(0, 16, 2)},
+        {"beyond the server's rates", pcmFormat(MAX_SAMPLE_RATE_HZ + 1, 16, 2)},
+    };
+    for (const auto& [name, format] : refused)
+        EXPECT_FALSE(isPlayableFormat(format)) << name;
 }
 
 TEST_F(WaveLayer, FormatChooserHookGetsTheRecordAndItsResultIsReturned)

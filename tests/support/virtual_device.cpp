@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace sonivex::audio {
 
@@ -32,30 +33,18 @@ MMRESULT VirtualWaveDevice::log(WaveCall call)
     return call.result;
 }
 
-VirtualWaveDevice::Handle* VirtualWaveDevice::find(HWAVEOUT h)
-{
-    auto it = handles_.find(h);
-    return it == handles_.end() ? nullptr : &it->second;
-}
-
-void VirtualWaveDevice::handBack(CallbackWindow* window, HWAVEOUT h, WaveHdr* hdr)
-{
-    hdr->dwFlags = (hdr->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-    window->postMessage(Message{MM_WOM_DONE, h, reinterpret_cast<std::uintptr_t>(hdr), 0});
-}
-
 void VirtualWaveDevice::handBackAll(HWAVEOUT h)
 {
     // One at a time, and only those queued now: a window that handles its
     // messages at once may write again or try to close from inside, and the
     // headers not yet handed back still count as queued.
     for (std::size_t n = queuedCount(h); n > 0; --n) {
-        Handle* handle = find(h);
+        Handle* handle = handles_.find(h);
         if (handle == nullptr || handle->queue.empty())
             return;
         WaveHdr* hdr = handle->queue.front().hdr;
         handle->queue.pop_front();
-        handBack(handle->window, h, hdr);
+        notifyDone(*handle->window, h, *hdr);
     }
 }
 
@@ -69,11 +58,8 @@ std::uint32_t VirtualWaveDevice::getNumDevs()
 MMRESULT VirtualWaveDevice::getVolume(std::uint32_t deviceId, std::uint32_t* volume)
 {
     WaveCall call{.op = WaveOp::GetVolume, .deviceId = deviceId};
-    if (deviceId >= deviceCount_)
-        call.result = MMSYSERR_BADDEVICEID;
-    else if (volume == nullptr)
-        call.result = MMSYSERR_INVALPARAM;
-    else
+    call.result = checkGetVolume(deviceId, deviceCount_, volume);
+    if (call.result == MMSYSERR_NOERROR)
         *volume = call.volume = volumes_[deviceId];
     return log(call);
 }
@@ -81,9 +67,8 @@ MMRESULT VirtualWaveDevice::getVolume(std::uint32_t deviceId, std::uint32_t* vol
 MMRESULT VirtualWaveDevice::setVolume(std::uint32_t deviceId, std::uint32_t volume)
 {
     WaveCall call{.op = WaveOp::SetVolume, .deviceId = deviceId, .volume = volume};
-    if (deviceId >= deviceCount_)
-        call.result = MMSYSERR_BADDEVICEID;
-    else
+    call.result = checkSetVolume(deviceId, deviceCount_);
+    if (call.result == MMSYSERR_NOERROR)
         volumes_[deviceId] = volume;
     return log(call);
 }
@@ -92,61 +77,50 @@ MMRESULT VirtualWaveDevice::open(HWAVEOUT* handle, std::uint32_t deviceId, const
                                  CallbackWindow* window, std::uintptr_t /*instance*/, std::uint32_t flags)
 {
     WaveCall call{.op = WaveOp::Open, .deviceId = deviceId};
-    const bool knownDevice = deviceId == WAVE_MAPPER || deviceId < deviceCount_;
-    if (openFault_) {
-        call.result = *openFault_;
-        openFault_.reset();
-    } else if (lost_ || deviceCount_ == 0) {
-        call.result = MMSYSERR_NODRIVER;
-    } else if (!knownDevice) {
-        call.result = MMSYSERR_BADDEVICEID;
-    } else if (handle == nullptr || format == nullptr || window == nullptr || flags != CALLBACK_WINDOW) {
-        call.result = MMSYSERR_INVALPARAM;
-    } else if (format->wFormatTag != WAVE_FORMAT_PCM || format->nBlockAlign == 0) {
-        call.result = WAVERR_BADFORMAT;
-    }
+    if (openFault_)
+        call.result = *std::exchange(openFault_, std::nullopt);
+    else if ((call.result = checkOpen(handle, format, window, flags)) == MMSYSERR_NOERROR)
+        call.result = deviceResult(deviceId);
     if (call.result != MMSYSERR_NOERROR)
         return log(call);
 
-    const HWAVEOUT h = nextHandle_++;
-    handles_[h] = Handle{window, format->nBlockAlign, true, {}};
+    const HWAVEOUT h = handles_.add(Handle{window, true, {}});
     lastOpenFormat_ = *format;
     *handle = call.handle = h;
     log(call);
-    window->postMessage(Message{MM_WOM_OPEN, h, 0, 0});
+    notifyOpen(*window, h);
     return MMSYSERR_NOERROR;
+}
+
+MMRESULT VirtualWaveDevice::deviceResult(std::uint32_t deviceId) const
+{
+    if (lost_ || deviceCount_ == 0)
+        return MMSYSERR_NODRIVER;
+    return checkDeviceId(deviceId, deviceCount_);
 }
 
 MMRESULT VirtualWaveDevice::prepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
 {
     WaveCall call{.op = WaveOp::Prepare, .handle = h, .hdr = hdr, .size = size};
-    if (find(h) == nullptr)
-        call.result = MMSYSERR_INVALHANDLE;
-    else if (hdr == nullptr || size < sizeof(WaveHdr) || hdr->lpData == nullptr)
-        call.result = MMSYSERR_INVALPARAM;
-    else
-        hdr->dwFlags |= WHDR_PREPARED;
+    call.result = handles_.find(h) == nullptr ? MMSYSERR_INVALHANDLE : checkPrepare(hdr, size);
+    if (call.result == MMSYSERR_NOERROR)
+        markPrepared(*hdr);
     return log(call);
 }
 
 MMRESULT VirtualWaveDevice::unprepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
 {
     WaveCall call{.op = WaveOp::Unprepare, .handle = h, .hdr = hdr, .size = size};
-    if (find(h) == nullptr)
-        call.result = MMSYSERR_INVALHANDLE;
-    else if (hdr == nullptr || size < sizeof(WaveHdr))
-        call.result = MMSYSERR_INVALPARAM;
-    else if (hdr->dwFlags & WHDR_INQUEUE)
-        call.result = WAVERR_STILLPLAYING;
-    else
-        hdr->dwFlags &= ~WHDR_PREPARED;
+    call.result = handles_.find(h) == nullptr ? MMSYSERR_INVALHANDLE : checkUnprepare(hdr, size);
+    if (call.result == MMSYSERR_NOERROR)
+        markUnprepared(*hdr);
     return log(call);
 }
 
 MMRESULT VirtualWaveDevice::write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
 {
     WaveCall call{.op = WaveOp::Write, .handle = h, .hdr = hdr, .size = size};
-    Handle* handle = find(h);
+    Handle* handle = handles_.find(h);
     if (handle == nullptr) {
         call.result = MMSYSERR_INVALHANDLE;
         return log(call);
@@ -156,19 +130,13 @@ MMRESULT VirtualWaveDevice::write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
     if (fault != writeFaults_.end()) {
         call.result = fault->second;
         writeFaults_.erase(fault);
-    } else if (hdr == nullptr || size < sizeof(WaveHdr)) {
-        call.result = MMSYSERR_INVALPARAM;
-    } else if (!(hdr->dwFlags & WHDR_PREPARED)) {
-        call.result = WAVERR_UNPREPARED;
-    } else if (hdr->dwFlags & WHDR_INQUEUE) {
-        call.result = WAVERR_STILLPLAYING;
-    } else if (lost_ || !handle->canPlay) {
+    } else if ((call.result = checkWrite(hdr, size)) == MMSYSERR_NOERROR && (lost_ || !handle->canPlay)) {
         call.result = MMSYSERR_NODRIVER;
     }
     if (call.result != MMSYSERR_NOERROR)
         return log(call);
 
-    hdr->dwFlags = (hdr->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    markQueued(*hdr);
     const auto* data = reinterpret_cast<const std::uint8_t*>(hdr->lpData);
     handle->queue.push_back(Queued{hdr, 0, std::vector<std::uint8_t>(data, data + hdr->dwBufferLength)});
     return log(call);
@@ -177,8 +145,7 @@ MMRESULT VirtualWaveDevice::write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
 MMRESULT VirtualWaveDevice::reset(HWAVEOUT h)
 {
     WaveCall call{.op = WaveOp::Reset, .handle = h};
-    Handle* handle = find(h);
-    if (handle == nullptr) {
+    if (handles_.find(h) == nullptr) {
         call.result = MMSYSERR_INVALHANDLE;
         return log(call);
     }
@@ -190,18 +157,15 @@ MMRESULT VirtualWaveDevice::reset(HWAVEOUT h)
 MMRESULT VirtualWaveDevice::close(HWAVEOUT h)
 {
     WaveCall call{.op = WaveOp::Close, .handle = h};
-    Handle* handle = find(h);
-    if (handle == nullptr)
-        call.result = MMSYSERR_INVALHANDLE;
-    else if (!handle->queue.empty())
-        call.result = WAVERR_STILLPLAYING;
+    const Handle* handle = handles_.find(h);
+    call.result = handle == nullptr ? MMSYSERR_INVALHANDLE : checkClose(handle->queue.size());
     if (call.result != MMSYSERR_NOERROR)
         return log(call);
 
-    CallbackWindow* window = handle->window;
+    CallbackWindow& window = *handle->window;
     handles_.erase(h);
     log(call);
-    window->postMessage(Message{MM_WOM_CLOSE, h, 0, 0});
+    notifyClose(window, h);
     return MMSYSERR_NOERROR;
 }
 
@@ -209,19 +173,19 @@ bool VirtualWaveDevice::playFrom(HWAVEOUT h, Handle& handle, std::size_t& frames
 {
     Queued& q = handle.queue.front();
     const std::size_t length = q.hdr->dwBufferLength;
-    const std::size_t bytes = std::min(length - q.playedBytes, frames * handle.bytesPerFrame);
+    const std::size_t bytes = std::min(length - q.playedBytes, frames * PLAYABLE_FRAME_BYTES);
     const auto* data = reinterpret_cast<const std::uint8_t*>(q.hdr->lpData);
     for (std::size_t i = q.playedBytes; i < q.playedBytes + bytes; ++i)
         bytesChangedWhileQueued_ += data[i] != q.atWrite[i];
     played_.insert(played_.end(), data + q.playedBytes, data + q.playedBytes + bytes);
     q.playedBytes += bytes;
-    frames -= std::min(frames, (bytes + handle.bytesPerFrame - 1) / handle.bytesPerFrame);
+    frames -= std::min(frames, bytes / PLAYABLE_FRAME_BYTES);
     if (q.playedBytes < length)
         return false;
 
     WaveHdr* done = q.hdr;
     handle.queue.pop_front();
-    handBack(handle.window, h, done);
+    notifyDone(*handle.window, h, *done);
     return true;
 }
 
@@ -233,7 +197,8 @@ std::size_t VirtualWaveDevice::advance(std::size_t frames)
         open.push_back(h);
     for (HWAVEOUT h : open) {
         std::size_t left = frames;
-        for (Handle* handle = find(h); handle && handle->canPlay && !handle->queue.empty(); handle = find(h)) {
+        for (Handle* handle = handles_.find(h); handle && handle->canPlay && !handle->queue.empty();
+             handle = handles_.find(h)) {
             if (!playFrom(h, *handle, left))
                 break;
             ++finished;
@@ -300,9 +265,7 @@ std::vector<WaveCall> VirtualWaveDevice::callsOf(WaveOp op) const
 
 std::size_t VirtualWaveDevice::playedFrames() const
 {
-    const std::size_t bytesPerFrame =
-        lastOpenFormat_ && lastOpenFormat_->nBlockAlign ? lastOpenFormat_->nBlockAlign : 1;
-    return played_.size() / bytesPerFrame;
+    return played_.size() / PLAYABLE_FRAME_BYTES;
 }
 
 std::size_t VirtualWaveDevice::queuedCount() const
@@ -315,8 +278,8 @@ std::size_t VirtualWaveDevice::queuedCount() const
 
 std::size_t VirtualWaveDevice::queuedCount(HWAVEOUT h) const
 {
-    auto it = handles_.find(h);
-    return it == handles_.end() ? 0 : it->second.queue.size();
+    const Handle* handle = handles_.find(h);
+    return handle == nullptr ? 0 : handle->queue.size();
 }
 
 } // namespace sonivex::audio

@@ -1,5 +1,5 @@
 // A wave-output device that exists only in memory, for tests. It keeps the
-// same contract as the real backend, but nothing happens on its own: queued
+// backends' contract (audio/wave_contract.h), but nothing happens on its own: queued
 // buffers play only when the test moves the clock (advance, playNextBuffer),
 // and every notification is posted synchronously, inside the call that causes
 // it, to the callback window given at open.
@@ -10,7 +10,8 @@
 // Thread contract: not thread-safe; the test's thread makes every call.
 //
 // Device lost: from loseDevice() on, the device count is 0, open and write
-// fail with MMSYSERR_NODRIVER and nothing plays any more. prepare, unprepare,
+// fail with MMSYSERR_NODRIVER (after the contract's argument checks, as a
+// real backend's do) and nothing plays any more. prepare, unprepare,
 // reset and close keep working, so a stream can still shut down: reset hands
 // back what is queued and close posts MM_WOM_CLOSE. Whether the headers that
 // were queued at the loss come back by themselves is the test's choice
@@ -19,6 +20,7 @@
 #pragma once
 
 #include "audio/wave.h"
+#include "audio/wave_contract.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -81,10 +83,11 @@ public:
 
     // --- faults ---
     void setDeviceCount(std::uint32_t count);
-    // The next open returns `result` (non-zero), hands out no handle and posts nothing.
+    // The next open returns `result` (non-zero) in place of any check, hands
+    // out no handle and posts nothing.
     void failNextOpen(MMRESULT result = MMSYSERR_NOMEM);
     // The n-th write from now that reaches an open handle (1 = the next one)
-    // returns `result` and queues nothing.
+    // returns `result` in place of the other checks and queues nothing.
     void failWrite(std::size_t nth, MMRESULT result = MMSYSERR_NOMEM);
     void loseDevice(LostQueue queued);
     void restoreDevice();
@@ -103,7 +106,7 @@ public:
     std::size_t openHandleCount() const { return handles_.size(); }
     std::size_t queuedCount() const;
     std::size_t queuedCount(HWAVEOUT h) const;
-    bool isOpen(HWAVEOUT h) const { return handles_.count(h) != 0; }
+    bool isOpen(HWAVEOUT h) const { return handles_.find(h) != nullptr; }
     bool isLost() const { return lost_; }
     // The format of the last successful open.
     std::optional<WaveFormatEx> lastOpenFormat() const { return lastOpenFormat_; }
@@ -116,22 +119,20 @@ private:
     };
     struct Handle {
         CallbackWindow* window;
-        std::uint32_t bytesPerFrame;
         bool canPlay; // false once the device was lost while it was open
         std::deque<Queued> queue;
     };
 
     MMRESULT log(WaveCall call);
-    Handle* find(HWAVEOUT h);
-    static void handBack(CallbackWindow* window, HWAVEOUT h, WaveHdr* hdr);
+    // Whether there is a device to open: none while lost.
+    MMRESULT deviceResult(std::uint32_t deviceId) const;
     void handBackAll(HWAVEOUT h);
     // Plays at most `frames` frames of h's oldest buffer; true when it finished.
     bool playFrom(HWAVEOUT h, Handle& handle, std::size_t& frames);
 
     std::uint32_t deviceCount_;
     std::vector<std::uint32_t> volumes_;
-    std::map<HWAVEOUT, Handle> handles_;
-    HWAVEOUT nextHandle_ = 1;
+    HandleTable<Handle> handles_;
     std::vector<WaveCall> calls_;
     std::vector<std::uint8_t> played_;
     std::size_t bytesChangedWhileQueued_ = 0;
