@@ -1,7 +1,9 @@
-// The PulseAudio backend against real servers: the run's test server where
-// nothing is played into its sink (other tests record it), a private server
-// of the test's own for playing, recording, remembering volumes and being
-// killed.
+// What the PulseAudio backend does beyond the backends' contract (that is
+// backend_contract_test.cpp): its thread, the sinks it counts, the buffer it
+// asks for and the names it gives, its own stream volume, every frame
+// played unchanged, and a server that goes away. Against the run's test
+// server, or a private server of the test's own for recording, remembering
+// volumes and being killed.
 #include "frame_check.h"
 #include "message_queue.h"
 #include "monitor_recorder.h"
@@ -140,21 +142,6 @@ TEST(PulseBackendThread, NamesItsOwnThreadAndLeavesTheCreatorsName)
     EXPECT_EQ(threadName(pthread_self()), before);
 }
 
-TEST_F(PulseBackend, CountsTheServersSinksAndNoneWithoutAServer)
-{
-    PulseWaveBackend be;
-    EXPECT_GE(be.getNumDevs(), 1u);
-
-    PulseWaveBackend nowhere({.server = "unix:/nonexistent/sonivex/native"});
-    EXPECT_EQ(nowhere.getNumDevs(), 0u);
-    QueueWindow win;
-    HWAVEOUT h = NULL_HWAVEOUT;
-    const WaveFormatEx f = fixedPcmFormat();
-    EXPECT_NE(nowhere.open(&h, WAVE_MAPPER, &f, &win, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
-    EXPECT_EQ(h, NULL_HWAVEOUT);
-    EXPECT_FALSE(win.waitPop(100ms).has_value());
-}
-
 TEST_F(PulseBackend, LeavesOutTheStandInSink)
 {
     PrivateServer server({"module-null-sink sink_name=auto_null"});
@@ -164,88 +151,33 @@ TEST_F(PulseBackend, LeavesOutTheStandInSink)
     EXPECT_EQ(be.getNumDevs(), 1u);
 }
 
-TEST_F(PulseBackend, RunHandsBackInWriteOrderThenResetsClosesAndRefusesTheHandle)
+// The stream asks for the buffer the refills were measured with, and tells
+// the server whose it is.
+TEST_F(PulseBackend, StreamGetsItsBufferAndNamesItself)
 {
-    PrivateServer server; // plays: keeps the run's sink quiet for the tests that record it
-    ASSERT_TRUE(server.start());
-    PulseWaveBackend be({.server = server.address()});
+    PulseWaveBackend be;
     QueueWindow win;
-    Buffers b;
     const HWAVEOUT h = openMapper(be, win);
 
     const auto attr = be.grantedBufferAttr(h);
     ASSERT_TRUE(attr.has_value());
     EXPECT_EQ(attr->minreq, PULSE_MIN_REQUEST);
     EXPECT_LE(attr->prebuf, BYTES) << "a prebuffer beyond one buffer stalls the start";
-    const auto view = sinkInputView(server.address(), *be.sinkInputIndex(h));
+    const auto view = sinkInputView(testing::testServerAddress(), *be.sinkInputIndex(h));
     ASSERT_TRUE(view.has_value());
     EXPECT_EQ(view->properties.at("application.name"), "Sonivex");
     EXPECT_EQ(view->properties.at("media.name"), "Sonivex");
     EXPECT_EQ(view->properties.at("application.icon_name"), "sonivex");
     EXPECT_EQ(view->properties.at("media.role"), "music");
-
-    startBoth(be, h, b);
-    EXPECT_EQ(be.close(h), WAVERR_STILLPLAYING);
-    EXPECT_EQ(be.unprepareHeader(h, &b.hdr[0], HDR_SIZE), WAVERR_STILLPLAYING);
-    EXPECT_EQ(be.write(h, &b.hdr[0], HDR_SIZE), WAVERR_STILLPLAYING);
-
-    for (std::size_t n = 0; n < 8; ++n) {
-        const auto m = win.waitPop(ANSWER);
-        ASSERT_TRUE(m.has_value()) << "buffer " << n << " never came back";
-        ASSERT_EQ(m->msg, MM_WOM_DONE);
-        EXPECT_EQ(m->wParam, h);
-        const std::size_t i = b.indexOf(m->lParam);
-        EXPECT_EQ(i, n % 2) << "handed back out of write order";
-        EXPECT_EQ(b.hdr[i].dwFlags, WHDR_PREPARED | WHDR_DONE);
-        EXPECT_LE(be.queuedCount(h), 1u) << "never more than the two written";
-        ASSERT_EQ(be.write(h, b.fill(i), HDR_SIZE), MMSYSERR_NOERROR);
-    }
-
-    const auto done = win.waitPop(ANSWER);
-    ASSERT_TRUE(done && done->msg == MM_WOM_DONE);
-    EXPECT_EQ(be.reset(h), MMSYSERR_NOERROR);
     EXPECT_EQ(be.close(h), MMSYSERR_NOERROR);
-    const auto rest = win.takeAll();
-    ASSERT_EQ(rest.size(), 2u);
-    EXPECT_EQ(rest[0].msg, MM_WOM_DONE);
-    EXPECT_NE(rest[0].lParam, done->lParam) << "the reset hands back the other buffer";
-    EXPECT_EQ(rest[1].msg, MM_WOM_CLOSE);
-
-    EXPECT_EQ(be.prepareHeader(h, &b.hdr[0], HDR_SIZE), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(be.write(h, &b.hdr[0], HDR_SIZE), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(be.reset(h), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(be.close(h), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(be.unprepareHeader(h, &b.hdr[0], HDR_SIZE), MMSYSERR_INVALHANDLE);
-    EXPECT_EQ(b.hdr[0].dwFlags & WHDR_PREPARED, WHDR_PREPARED) << "a refused call changes nothing";
-    EXPECT_FALSE(win.waitPop(200ms).has_value()) << "nothing after MM_WOM_CLOSE";
-}
-
-TEST_F(PulseBackend, OpenRefusesWhatItCannotPlayAndPostsNothing)
-{
-    PulseWaveBackend be;
-    QueueWindow win;
-    HWAVEOUT h = NULL_HWAVEOUT;
-    WaveFormatEx eightBit = fixedPcmFormat();
-    eightBit.wBitsPerSample = 8;
-    eightBit.nBlockAlign = 2;
-    eightBit.nAvgBytesPerSec = 88'200;
-    const WaveFormatEx f = fixedPcmFormat();
-    EXPECT_EQ(be.open(&h, WAVE_MAPPER, &eightBit, &win, 0, CALLBACK_WINDOW), WAVERR_BADFORMAT);
-    EXPECT_EQ(be.open(&h, WAVE_MAPPER, &f, &win, 0, 0), MMSYSERR_INVALPARAM);
-    EXPECT_EQ(be.open(&h, 1000, &f, &win, 0, CALLBACK_WINDOW), MMSYSERR_BADDEVICEID);
-    EXPECT_EQ(h, NULL_HWAVEOUT);
-    EXPECT_FALSE(win.waitPop(100ms).has_value());
+    EXPECT_FALSE(be.sinkInputIndex(h).has_value());
 }
 
 TEST_F(PulseBackend, VolumeIsTheStreamsOwnAndLeavesTheSinkAlone)
 {
     const std::string server = testing::testServerAddress();
-    const auto sinkBefore = testing::sinkVolume(server, "nullsink");
+    const auto sinkBefore = testing::sinkVolume(server, std::string(testing::TEST_SINK));
     PulseWaveBackend be;
-    std::uint32_t v = 0;
-    ASSERT_EQ(be.getVolume(0, &v), MMSYSERR_NOERROR);
-    EXPECT_EQ(v, 0xFFFFFFFFu) << "full at start";
-
     constexpr std::uint32_t BEFORE_OPEN = 0x40008000;
     ASSERT_EQ(be.setVolume(0, BEFORE_OPEN), MMSYSERR_NOERROR);
     QueueWindow win;
@@ -265,10 +197,8 @@ TEST_F(PulseBackend, VolumeIsTheStreamsOwnAndLeavesTheSinkAlone)
             return view && view->leftVolume == PA_VOLUME_MUTED && view->rightVolume == PA_VOLUME_NORM;
         },
         ANSWER));
-    ASSERT_EQ(be.getVolume(0, &v), MMSYSERR_NOERROR);
-    EXPECT_EQ(v, WHILE_OPEN);
-    EXPECT_EQ(testing::sinkVolume(server, "nullsink"), sinkBefore) << "the system's volume is not touched";
-    EXPECT_EQ(be.setVolume(1, 0), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(testing::sinkVolume(server, std::string(testing::TEST_SINK)), sinkBefore)
+        << "the system's volume is not touched";
     EXPECT_EQ(be.close(h), MMSYSERR_NOERROR);
 }
 

@@ -1,5 +1,5 @@
-// The waveOut* entry points, the fixed format, the formats a backend plays,
-// the format chooser hook and the queue window.
+// The waveOut* entry points, the fixed format, the formats a backend plays
+// and the format chooser hook.
 #include "message_queue.h"
 #include "virtual_device.h"
 
@@ -145,25 +145,6 @@ TEST_F(WaveLayer, FormatChooserHookGetsTheRecordAndItsResultIsReturned)
     seen = nullptr;
     EXPECT_EQ(acmFormatChoose(&fc), MMSYSERR_INVALPARAM) << "record too small to write into";
     EXPECT_EQ(seen, nullptr);
-}
-
-TEST(QueueWindowTest, DeliversInPostingOrderAcrossThreadsAndTimesOutWhenEmpty)
-{
-    QueueWindow win;
-    EXPECT_FALSE(win.waitPop(1ms).has_value());
-
-    constexpr std::uint32_t COUNT = 1000;
-    std::thread poster([&] {
-        for (std::uint32_t i = 0; i < COUNT; ++i)
-            win.postMessage(Message{MM_WOM_DONE, 0, i, 0});
-    });
-    for (std::uint32_t i = 0; i < COUNT; ++i) {
-        const auto m = win.waitPop(5s);
-        ASSERT_TRUE(m.has_value());
-        EXPECT_EQ(m->lParam, i);
-    }
-    poster.join();
-    EXPECT_FALSE(win.tryPop().has_value());
 }
 
 } // namespace

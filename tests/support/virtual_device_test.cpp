@@ -1,5 +1,7 @@
-// The wave-output contract as the virtual device keeps it: notifications and
-// their order, refusal of closed handles, close while queued, reset, faults.
+// What the virtual device does beyond the backends' contract (that is
+// tests/audio/backend_contract_test.cpp): its clock, its record of calls and
+// bytes, its volumes per device, injected faults, a lost device, and
+// notifications handled inside the call that posts them.
 #include "message_queue.h"
 #include "virtual_device.h"
 
@@ -73,39 +75,6 @@ protected:
     Buffer a{1}, b{2}, c{3};
 };
 
-TEST_F(VirtualDevice, OneRunPostsOpenDonesAndCloseInOrderAndPlaysTheBytesWritten)
-{
-    const HWAVEOUT h = openDevice();
-    EXPECT_NE(h, NULL_HWAVEOUT);
-    dev.prepareHeader(h, &a.hdr, HDR_SIZE);
-    dev.prepareHeader(h, &b.hdr, HDR_SIZE);
-    dev.write(h, &a.hdr, HDR_SIZE);
-    dev.write(h, &b.hdr, HDR_SIZE);
-    EXPECT_EQ(a.hdr.dwFlags, WHDR_PREPARED | WHDR_INQUEUE);
-    EXPECT_EQ(dev.advance(2 * BUFFER_FRAMES), 2u);
-    EXPECT_EQ(a.hdr.dwFlags, WHDR_PREPARED | WHDR_DONE);
-    EXPECT_EQ(dev.close(h), MMSYSERR_NOERROR);
-
-    const std::vector<Message> expected{
-        {MM_WOM_OPEN, h, 0, 0},
-        {MM_WOM_DONE, h, addr(a.hdr), 0},
-        {MM_WOM_DONE, h, addr(b.hdr), 0},
-        {MM_WOM_CLOSE, h, 0, 0},
-    };
-    const auto got = win.takeAll();
-    ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].msg, expected[i].msg) << i;
-        EXPECT_EQ(got[i].wParam, expected[i].wParam) << i;
-        EXPECT_EQ(got[i].lParam, expected[i].lParam) << i;
-    }
-    std::vector<std::uint8_t> both(a.data.begin(), a.data.end());
-    both.insert(both.end(), b.data.begin(), b.data.end());
-    EXPECT_EQ(dev.played(), both);
-    EXPECT_EQ(dev.playedFrames(), 2 * BUFFER_FRAMES);
-    EXPECT_EQ(dev.openHandleCount(), 0u);
-}
-
 // The clock may move in any steps: the recording is always the written bytes
 // in order, and a buffer is handed back exactly when its last frame played.
 TEST_F(VirtualDevice, AdvanceInAnyStepPlaysInWriteOrderAndHandsBackAtBufferEnds)
@@ -152,162 +121,28 @@ TEST_F(VirtualDevice, PlayNextBufferFinishesTheOldestBuffer)
     EXPECT_FALSE(dev.playNextBuffer());
 }
 
-TEST_F(VirtualDevice, ResetHandsBackEveryQueuedHeaderInWriteOrderAndStopsPlaying)
+TEST_F(VirtualDevice, ResetStopsThePlayingWhereItIs)
 {
     const HWAVEOUT h = startWith({&a, &b, &c});
     dev.advance(100);
     EXPECT_EQ(dev.reset(h), MMSYSERR_NOERROR);
-    EXPECT_EQ(doneHeaders(), (std::vector<std::uintptr_t>{addr(a.hdr), addr(b.hdr), addr(c.hdr)}));
-    for (Buffer* buf : {&a, &b, &c})
-        EXPECT_EQ(buf->hdr.dwFlags, WHDR_PREPARED | WHDR_DONE);
+    EXPECT_EQ(doneHeaders().size(), 3u);
     EXPECT_EQ(dev.queuedCount(), 0u);
     dev.advance(BUFFER_FRAMES);
     EXPECT_EQ(dev.playedFrames(), 100u);
-    EXPECT_EQ(dev.reset(h), MMSYSERR_NOERROR) << "a reset with nothing queued is harmless";
-    EXPECT_EQ(win.size(), 0u);
 }
 
-TEST_F(VirtualDevice, CloseWhileQueuedIsRefusedAndChangesNothing)
+// Each device keeps a volume of its own; with no device there is none.
+TEST_F(VirtualDevice, VolumesAreKeptPerDevice)
 {
-    const HWAVEOUT h = startWith({&a, &b});
-    EXPECT_EQ(dev.close(h), WAVERR_STILLPLAYING);
-    EXPECT_TRUE(dev.isOpen(h));
-    EXPECT_EQ(win.size(), 0u);
-    EXPECT_EQ(dev.advance(BUFFER_FRAMES), 1u) << "still plays after the refused close";
-
-    dev.reset(h);
-    EXPECT_EQ(dev.close(h), MMSYSERR_NOERROR);
-    const auto msgs = win.takeAll();
-    ASSERT_EQ(msgs.size(), 3u);
-    EXPECT_EQ(msgs[0].lParam, addr(a.hdr));
-    EXPECT_EQ(msgs[1].lParam, addr(b.hdr));
-    EXPECT_EQ(msgs.back().msg, MM_WOM_CLOSE) << "close is the last notification";
-}
-
-// Every call with a handle that is closed, or was never given out, is
-// refused with MMSYSERR_INVALHANDLE and leaves header, device and window alone.
-TEST_F(VirtualDevice, CallsWithAClosedOrUnknownHandleAreRefusedWithoutEffect)
-{
-    const HWAVEOUT closed = startWith({&a});
-    dev.playNextBuffer();
-    ASSERT_EQ(dev.close(closed), MMSYSERR_NOERROR);
-    const HWAVEOUT live = startWith({});
-    dev.prepareHeader(live, &b.hdr, HDR_SIZE);
-    c.hdr.dwFlags = 0;
-
-    using Call = std::function<MMRESULT(HWAVEOUT)>;
-    const std::vector<std::pair<const char*, Call>> calls{
-        {"prepare", [&](HWAVEOUT h) { return dev.prepareHeader(h, &c.hdr, HDR_SIZE); }},
-        {"unprepare", [&](HWAVEOUT h) { return dev.unprepareHeader(h, &a.hdr, HDR_SIZE); }},
-        {"write", [&](HWAVEOUT h) { return dev.write(h, &a.hdr, HDR_SIZE); }},
-        {"write another's", [&](HWAVEOUT h) { return dev.write(h, &b.hdr, HDR_SIZE); }},
-        {"reset", [&](HWAVEOUT h) { return dev.reset(h); }},
-        {"close", [&](HWAVEOUT h) { return dev.close(h); }},
-    };
-    for (HWAVEOUT h : {closed, NULL_HWAVEOUT, live + 1, HWAVEOUT{0xFFFFFFFF}}) {
-        for (const auto& [name, call] : calls) {
-            SCOPED_TRACE(testing::Message() << name << " with handle " << h);
-            const auto flagsBefore = std::array{a.hdr.dwFlags, b.hdr.dwFlags, c.hdr.dwFlags};
-            EXPECT_EQ(call(h), MMSYSERR_INVALHANDLE);
-            EXPECT_EQ((std::array{a.hdr.dwFlags, b.hdr.dwFlags, c.hdr.dwFlags}), flagsBefore);
-            EXPECT_EQ(win.size(), 0u);
-            EXPECT_EQ(dev.queuedCount(), 0u);
-            EXPECT_TRUE(dev.isOpen(live));
-            EXPECT_FALSE(dev.isOpen(closed));
-        }
-    }
-    EXPECT_EQ(dev.playedFrames(), BUFFER_FRAMES);
-}
-
-TEST_F(VirtualDevice, HandlesAreNeverReused)
-{
-    std::vector<HWAVEOUT> seen;
-    for (int i = 0; i < 5; ++i) {
-        const HWAVEOUT h = openDevice();
-        EXPECT_EQ(std::count(seen.begin(), seen.end(), h), 0);
-        seen.push_back(h);
-        dev.close(h);
-    }
-    for (HWAVEOUT h : seen)
-        EXPECT_EQ(dev.reset(h), MMSYSERR_INVALHANDLE);
-}
-
-TEST_F(VirtualDevice, HeaderStatesAreEnforced)
-{
-    const HWAVEOUT h = openDevice();
-    EXPECT_EQ(dev.write(h, &a.hdr, HDR_SIZE), WAVERR_UNPREPARED);
-    EXPECT_EQ(dev.queuedCount(), 0u);
-
-    dev.prepareHeader(h, &a.hdr, HDR_SIZE);
-    EXPECT_EQ(a.hdr.dwFlags, WHDR_PREPARED);
-    EXPECT_EQ(dev.write(h, &a.hdr, HDR_SIZE), MMSYSERR_NOERROR);
-    EXPECT_EQ(dev.write(h, &a.hdr, HDR_SIZE), WAVERR_STILLPLAYING) << "queued twice";
-    EXPECT_EQ(dev.unprepareHeader(h, &a.hdr, HDR_SIZE), WAVERR_STILLPLAYING);
-    EXPECT_EQ(dev.queuedCount(), 1u);
-
-    dev.playNextBuffer();
-    EXPECT_EQ(dev.unprepareHeader(h, &a.hdr, HDR_SIZE), MMSYSERR_NOERROR);
-    EXPECT_EQ(a.hdr.dwFlags & WHDR_PREPARED, 0u);
-    EXPECT_EQ(dev.prepareHeader(h, &a.hdr, HDR_SIZE - 1), MMSYSERR_INVALPARAM) << "short size";
-}
-
-TEST_F(VirtualDevice, OpenRefusesBadArgumentsAndPostsNothing)
-{
-    const WaveFormatEx pcm = fixedPcmFormat();
-    WaveFormatEx notPcm = pcm;
-    notPcm.wFormatTag = 2;
-    HWAVEOUT h = NULL_HWAVEOUT;
-    struct Case {
-        const char* name;
-        HWAVEOUT* handle;
-        std::uint32_t device;
-        const WaveFormatEx* format;
-        CallbackWindow* window;
-        std::uint32_t flags;
-        MMRESULT expected;
-    };
-    const Case cases[] = {
-        {"no handle slot", nullptr, WAVE_MAPPER, &pcm, &win, CALLBACK_WINDOW, MMSYSERR_INVALPARAM},
-        {"no format", &h, WAVE_MAPPER, nullptr, &win, CALLBACK_WINDOW, MMSYSERR_INVALPARAM},
-        {"no window", &h, WAVE_MAPPER, &pcm, nullptr, CALLBACK_WINDOW, MMSYSERR_INVALPARAM},
-        {"no window callback", &h, WAVE_MAPPER, &pcm, &win, 0, MMSYSERR_INVALPARAM},
-        {"unknown device", &h, 1, &pcm, &win, CALLBACK_WINDOW, MMSYSERR_BADDEVICEID},
-        {"not PCM", &h, WAVE_MAPPER, &notPcm, &win, CALLBACK_WINDOW, WAVERR_BADFORMAT},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(dev.open(c.handle, c.device, c.format, c.window, 0, c.flags), c.expected);
-        EXPECT_EQ(h, NULL_HWAVEOUT);
-        EXPECT_EQ(dev.openHandleCount(), 0u);
-        EXPECT_EQ(win.size(), 0u);
-    }
-    EXPECT_EQ(dev.open(&h, 0, &pcm, &win, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR) << "device 0 directly";
-}
-
-TEST_F(VirtualDevice, NoDeviceMeansCountZeroAndOpenFails)
-{
-    dev.setDeviceCount(0);
-    EXPECT_EQ(dev.getNumDevs(), 0u);
-    HWAVEOUT h = NULL_HWAVEOUT;
-    const WaveFormatEx f = fixedPcmFormat();
-    EXPECT_NE(dev.open(&h, WAVE_MAPPER, &f, &win, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+    VirtualWaveDevice two(2);
+    EXPECT_EQ(two.setVolume(1, 0x12341234), MMSYSERR_NOERROR);
+    EXPECT_EQ(two.volume(0), VirtualWaveDevice::FULL_VOLUME);
+    EXPECT_EQ(two.volume(1), 0x12341234u);
+    two.setDeviceCount(0);
     std::uint32_t v = 0;
-    EXPECT_EQ(dev.getVolume(0, &v), MMSYSERR_BADDEVICEID);
-    EXPECT_EQ(win.size(), 0u);
-}
-
-TEST_F(VirtualDevice, VolumeStartsFullAndHoldsAnyValue)
-{
-    std::uint32_t v = 0;
-    ASSERT_EQ(dev.getVolume(0, &v), MMSYSERR_NOERROR);
-    EXPECT_EQ(v, 0xFFFFFFFFu);
-    for (std::uint32_t set : {0u, 0xAFFFAFFFu, 0x0001FFFEu, 0xFFFF0000u}) {
-        EXPECT_EQ(dev.setVolume(0, set), MMSYSERR_NOERROR);
-        ASSERT_EQ(dev.getVolume(0, &v), MMSYSERR_NOERROR);
-        EXPECT_EQ(v, set);
-    }
-    EXPECT_EQ(dev.setVolume(1, 0x1234), MMSYSERR_BADDEVICEID);
-    EXPECT_EQ(dev.volume(0), 0xFFFF0000u);
+    EXPECT_EQ(two.getVolume(0, &v), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(two.setVolume(0, 0), MMSYSERR_BADDEVICEID);
 }
 
 TEST_F(VirtualDevice, CallLogHoldsArgumentsAndResults)
