@@ -22,7 +22,7 @@ trap 'tools/test-pulse.sh stop' EXIT
 out=$(mktemp)
 for run in $(seq 1 "$runs"); do
   echo "run $run of $runs" >&2
-  "$build/tests/stream/stream_bench_driver" --seconds "$seconds" --switches "$changes" | tee -a "$out"
+  "$build/bench/stream_bench_driver" --seconds "$seconds" --switches "$changes" | tee -a "$out"
 done
 awk '
   function median(a, n,   i, j, t) {

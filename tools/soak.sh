@@ -42,5 +42,5 @@ fi
 echo "soak: ${seconds}s with stress-ng loading $workers core(s) of $(nproc)"
 allow=()
 [ "${SONIVEX_SOAK_ALLOW_STALLS:-0}" = 1 ] && allow=(--allow-machine-stalls)
-"$build/tests/evidence/soak_driver" --seconds "$seconds" --server-log "$dir/server.log" \
+"$build/bench/soak_driver" --seconds "$seconds" --server-log "$dir/server.log" \
   --recording "$dir/monitor.raw" "${allow[@]}"
