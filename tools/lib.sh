@@ -63,7 +63,7 @@ rerun_in_xvfb() { # marker script [args...]
 missing_packages() { # package...
   local admindir=${SONIVEX_DPKG_ADMINDIR:-/var/lib/dpkg} installed
   installed=$(dpkg-query --admindir="$admindir" -W -f='${Package} ${db:Status-Abbrev}\n' "$@" 2>/dev/null |
-    awk '$2 == "ii" { print $1 }')
+    awk '$2 == "ii" { print $1 }' || true)
   local p
   for p in "$@"; do
     grep -qx -- "$p" <<<"$installed" || echo "$p"
@@ -78,7 +78,8 @@ package_installed() { # package
 apt_get() { # apt-get arguments...
   local sudo=() opts=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  [ -n "${SONIVEX_DPKG_ADMINDIR:-}" ] && opts=(-o "Dir::State::status=$SONIVEX_DPKG_ADMINDIR/status")
+  # An absolute path: apt reads a relative one under its own state folder.
+  [ -n "${SONIVEX_DPKG_ADMINDIR:-}" ] && opts=(-o "Dir::State::status=$(realpath "$SONIVEX_DPKG_ADMINDIR")/status")
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${opts[@]}" "$@"
 }
 
@@ -109,7 +110,7 @@ apt_install_missing() { # [--dry-run] package...
     return 1
   fi
   if ((dry)); then
-    awk '$1 == "Inst" { n++ } END { printf "apt simulation: %d to install, 0 to remove\n", n }' <<<"$simulation"
+    awk '$1 == "Inst" { n++; names = names " " $2 } END { printf "apt simulation: %d to install, 0 to remove:%s\n", n, names }' <<<"$simulation"
     return 0
   fi
   apt_get install -y -qq --no-install-recommends --no-remove "${missing[@]}"
