@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell helpers shared by the scripts under tools/ and tests/; source it:
 #   . "$(dirname "$0")/lib.sh"
 # Nothing here runs on its own, and nothing changes the caller's options.
@@ -155,4 +156,23 @@ server_packages() { # pulseaudio|pipewire
   pulseaudio) echo pulseaudio ;;
   pipewire) echo pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon ;;
   esac
+}
+
+# The server for the tools that play to one (benchmarks, soak, leak run):
+# the first that this machine allows.
+first_test_server() {
+  choose_test_servers
+  echo "${TEST_SERVERS[0]}"
+}
+
+# Runs the calling script again inside a private test server of its own
+# (tools/with-test-server.sh), unless this is that run (the variable named
+# first is the marker). Returns only in the inner run.
+#   rerun_with_test_server SONIVEX_SOAK_IN_SERVER pulseaudio -- "$0" "$@"
+rerun_with_test_server() { # marker server [options] -- script [args...]
+  local marker=$1
+  shift
+  [ "${!marker:-}" = 1 ] && return 0
+  export "$marker=1"
+  exec "$(dirname "${BASH_SOURCE[0]}")/with-test-server.sh" "$@"
 }

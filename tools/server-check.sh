@@ -4,10 +4,12 @@
 # records the sink's monitor, and every recorded frame is compared with what
 # was played. Prints the frames compared, the frames that differ, and each
 # run of silence inside the signal (a dropout: the graph played a cycle
-# without data, for every client alike) with its length and whether the
-# frames it stood for were lost or only delayed. Fails on any changed,
-# shifted or repeated frame, or if the recording misses the signal's start
-# or end; dropouts are counted, not failed, since they are the server's.
+# without data, for every client alike) with its length and how many played
+# frames went with it (none if they were only delayed; a skip forward soon
+# after the silence, as the graph catches up, counts with it). Fails on any
+# changed, shifted or repeated frame, or if the recording misses the
+# signal's start or end; dropouts are counted, not failed: they are the
+# server's.
 # Run it inside tools/with-test-server.sh:
 #   tools/with-test-server.sh pipewire --graph-rate 44100 -- tools/server-check.sh [seconds]
 set -euo pipefail
@@ -57,6 +59,7 @@ echo "server-check: $SONIVEX_TEST_SERVER${graph:+, sink running at $graph Hz}, $
 python3 - "$work/played.raw" "$work/heard.raw" <<'EOF'
 import sys
 FRAME, KEY = 4, 16  # bytes per frame; frames that locate a position
+CATCH_UP = 4 * 1024  # heard frames after a dropout in which a skip belongs to it
 played, heard = (open(p, "rb").read() for p in sys.argv[1:3])
 n_played, n_heard = len(played) // FRAME, len(heard) // FRAME
 silence = bytes(FRAME)
@@ -85,6 +88,15 @@ while p is not None and p < n_played and h < n_heard:
         compared += 1; p += 1; h += 1
         continue
     if got != silence:
+        # The graph may also drop a cycle shortly after playing one of
+        # silence (it catches up): a jump forward close behind a dropout
+        # belongs to it. Anything else is a fault.
+        resumed = locate(h, p)
+        if dropouts and resumed is not None and h - dropouts[-1][0] <= CATCH_UP:
+            at, length, lost = dropouts[-1]
+            dropouts[-1] = (at, length, lost + resumed - p)
+            p = resumed
+            continue
         faults.append(f"heard frame {h} differs from played frame {p}")
         break
     start = h
