@@ -20,8 +20,16 @@ build=${SONIVEX_BUILD_DIR:-build}
 if [ "${SONIVEX_SOAK_IN_SERVER:-}" != 1 ]; then
   bash tools/build.sh soak_driver >/dev/null
 fi
-# A server of its own, logging each underrun of the stream it plays.
-rerun_with_test_server SONIVEX_SOAK_IN_SERVER pulseaudio --log-level debug -- "$0" "$@"
+# A server of its own. PulseAudio logs each underrun of the stream it plays;
+# PipeWire (where the machine allows only that) runs its graph at 44.1 kHz,
+# and its underruns go uncounted.
+if [ "$(first_test_server)" = pulseaudio ]; then
+  rerun_with_test_server SONIVEX_SOAK_IN_SERVER pulseaudio --log-level debug -- "$0" "$@"
+else
+  rerun_with_test_server SONIVEX_SOAK_IN_SERVER pipewire --graph-rate 44100 -- "$0" "$@"
+fi
+server_log=()
+[ "$SONIVEX_TEST_SERVER" = pulseaudio ] && server_log=(--server-log "$SONIVEX_TEST_SERVER_LOG")
 
 work=$(mktemp -d /tmp/sonivex-soak-XXXXXX)
 stress_pid=""
@@ -38,5 +46,5 @@ fi
 echo "soak: ${seconds}s with stress-ng loading $workers core(s) of $(nproc)"
 allow=()
 [ "${SONIVEX_SOAK_ALLOW_STALLS:-0}" = 1 ] && allow=(--allow-machine-stalls)
-"$build/tests/evidence/soak_driver" --seconds "$seconds" --server-log "$SONIVEX_TEST_SERVER_LOG" \
+"$build/tests/evidence/soak_driver" --seconds "$seconds" "${server_log[@]}" \
   --recording "$work/monitor.raw" "${allow[@]}"

@@ -12,6 +12,9 @@ cd "$(dirname "$0")/.."
 . tools/lib.sh
 program=${SONIVEX_BUILD_DIR:-build}/app/sonivex
 [ -x "$program" ] || { echo "missing $program: build first (tools/build.sh)" >&2; exit 2; }
+for tool in weston xvfb-run xdotool import parec sox; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (weston: apt-get install weston)" >&2; exit 2; }
+done
 rerun_with_test_server SONIVEX_WAYLAND_IN_SERVER "$(first_test_server)" --graph-rate 44100 -- "$0" "$@"
 rerun_in_xvfb SONIVEX_WAYLAND_IN_XVFB "$0" "$@"
 screenshot=${1:-}
