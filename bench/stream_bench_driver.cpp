@@ -5,7 +5,7 @@
 //   2. --switches signal changes clicked at spread-out moments of the buffer
 //      cycle, recorded from the null sink's monitor: click-to-heard latency,
 //      and the recording checked frame for frame.
-// Needs the server that tools/test-pulse.sh starts.
+// Needs a server that tools/with-test-server.sh starts.
 #include "frame_check.h"
 #include "live_run.h"
 

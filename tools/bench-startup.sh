@@ -17,10 +17,11 @@
 # and the medians are printed with Sonivex's ratios to the two yardsticks
 # (goal: at most 1.2 against the plain window).
 #
-# Sonivex talks to PulseAudio at activation; unless a test server is already
-# set up (SONIVEX_TEST_PULSE), a private one is started for the run.
+# Sonivex talks to the sound server at activation; a private test server is
+# started for the run (tools/with-test-server.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/lib.sh
 build=${1:-build}
 runs=${2:-11}
 sonivex=$build/app/sonivex
@@ -32,16 +33,8 @@ for tool in xvfb-run xev /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing $tool (tools/deps.sh installs it)" >&2; exit 2; }
 done
 
-if [ "${SONIVEX_BENCH_IN_XVFB:-}" != 1 ]; then
-  if [ -z "${SONIVEX_TEST_PULSE:-}" ]; then
-    export SONIVEX_PULSE_DIR=${SONIVEX_PULSE_DIR:-/tmp/sonivex-bench-pulse}
-    eval "$(tools/test-pulse.sh start)"
-    trap 'tools/test-pulse.sh stop' EXIT
-  fi
-  export SONIVEX_BENCH_IN_XVFB=1
-  xvfb-run -a -n "$((RANDOM % 900 + 100))" -s "-screen 0 800x600x24" "$0" "$@"
-  exit
-fi
+rerun_with_test_server SONIVEX_BENCH_IN_SERVER "$(first_test_server)" -- "$0" "$@"
+rerun_in_xvfb SONIVEX_BENCH_IN_XVFB "$0" "$@"
 unset QT_QPA_PLATFORM
 
 work=$(mktemp -d)
@@ -77,8 +70,6 @@ measure() { # program [argument]
   echo "$((shown - start)) $(tail -n 1 "$work/rss")"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 programs=(minimal text sonivex)
 run() { # name
   case $1 in
@@ -94,7 +85,6 @@ for ((i = 1; i <= runs; i++)); do
   for p in "${programs[@]}"; do run "$p" >>"$work/$p"; done
 done
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 declare -A ms kib
 for p in "${programs[@]}"; do
   ms[$p]=$(cut -d' ' -f1 "$work/$p" | median)

@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing and builds Sonivex (Release) into
 # ${SONIVEX_BUILD_DIR:-build}: everything, or only the targets named.
-#   tools/build.sh [target...]
+#   tools/build.sh [target...]     with the tests and benchmarks (tools/deps.sh test)
+#   tools/build.sh --run           only the program (tools/deps.sh run); the tests
+#                                  and benchmarks stay configured only where their
+#                                  packages are already installed
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh
+. tools/lib.sh
+deps='test'
+options=(-DSONIVEX_BUILD_TESTS=ON -DSONIVEX_BUILD_BENCH=ON)
+if [ "${1:-}" = --run ]; then
+  deps=run
+  options=()
+  [ -n "$(missing_packages libgtest-dev libgmock-dev libbenchmark-dev)" ] &&
+    options=(-DSONIVEX_BUILD_TESTS=OFF -DSONIVEX_BUILD_BENCH=OFF)
+  set -- sonivex
+fi
+bash tools/deps.sh "$deps"
 build=${SONIVEX_BUILD_DIR:-build}
 targets=()
 (($#)) && targets=(--target "$@")
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
 cmake --build "$build" -j"$(nproc)" "${targets[@]}"

@@ -1,20 +1,52 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Sonivex needs on Debian 12.
-# Only installs packages that are missing, so a second run is quick.
+# Installs what Sonivex needs on Debian 12, only the packages missing:
+#   tools/deps.sh run     what builds and runs the program: the compiler,
+#                         CMake, Qt, libpulse (the sound server's client
+#                         library) and Qt's Wayland platform. Never a sound
+#                         server: the program plays through the desktop's.
+#   tools/deps.sh test    that, the test and benchmark tools, and the private
+#                         test servers that this machine's sound stack allows
+#                         (see choose_test_servers in tools/lib.sh).
+#   --dry-run             prints what it would install and apt's simulation
+#                         of it, and installs nothing.
+# Nothing is installed that makes apt remove a package.
+# With SONIVEX_DEPS_DONE=test (or run) in the environment the check is
+# skipped: the caller has just installed that set (.ci/run, tools/test.sh).
+# SONIVEX_DPKG_ADMINDIR (tools/lib.sh) checks the policy against another
+# machine's package database; use it with --dry-run.
 set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+
+set_name=run
+dry=()
+for arg in "$@"; do
+  case $arg in
+  run | test) set_name=$arg ;;
+  --dry-run) dry=(--dry-run) ;;
+  *) echo "usage: $0 [run|test] [--dry-run]" >&2; exit 2 ;;
+  esac
+done
+case "${SONIVEX_DEPS_DONE:-}:$set_name" in test:* | run:run) ((${#dry[@]})) || exit 0 ;; esac
+
 pkgs=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  libpulse-dev pulseaudio pulseaudio-utils
-  libgtest-dev libgmock-dev libbenchmark-dev
-  sox hyperfine xvfb xauth xdotool imagemagick stress-ng valgrind fonts-dejavu-core fonts-dejavu-extra time x11-utils
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-wayland
+  libpulse-dev
 )
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ "$set_name" = test ]; then
+  pkgs+=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    pulseaudio-utils python3 sox hyperfine stress-ng valgrind time
+    xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-dejavu-extra
+  )
+  choose_test_servers
+  for server in "${TEST_SERVERS[@]}"; do
+    read -ra server_pkgs <<<"$(server_packages "$server")"
+    pkgs+=("${server_pkgs[@]}")
+  done
+  if ((${#dry[@]})); then
+    echo "test servers: ${TEST_SERVERS[*]}"
+    printf 'skipped: %s\n' "${TEST_SERVERS_SKIPPED[@]}" | grep -v '^skipped: $' || true
+  fi
 fi
+apt_install_missing "${dry[@]}" "${pkgs[@]}"

@@ -11,6 +11,7 @@
 #   tools/figures.sh [stream seconds per run, default 30] [runs, default 3]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/lib.sh
 stream_seconds=${1:-30}
 runs=${2:-3}
 build=${SONIVEX_BUILD_DIR:-build}
@@ -60,7 +61,6 @@ bash tools/bench-startup.sh "$build" 11 >"$work/startup.out"
 read -r ms_min kib_min < <(awk '$1 == "minimal-window" && $3 == "ms" { print $2, $4 }' "$work/startup.out")
 read -r ms_son kib_son < <(awk '$1 == "sonivex" && $3 == "ms" { print $2, $4 }' "$work/startup.out")
 read -r ms_txt kib_txt < <(awk '$1 == "minimal-window" && $2 == "--text" && $4 == "ms" { print $3, $5 }' "$work/startup.out")
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "?" }'; }
 row "start-up to shown window: sonivex" "${ms_son:-?} ms" "$(ratio "${ms_son:-0}" "${ms_min:-0}")x the minimal window (goal <= 1.2)"
 row "start-up to shown window: minimal Qt window" "${ms_min:-?} ms"
 row "start-up to shown window: the same with a label" "${ms_txt:-?} ms"

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Leaks: one whole scripted run of the program (the activation's notice and
 # format chooser answered, Test, two signal changes, a level move, stop, Info,
-# quit with Yes) under Valgrind's memcheck, against a PulseAudio server of its
-# own. Fails on any definite leak or memory error; prints the leak summary.
+# quit with Yes) under Valgrind's memcheck, against a private test server of its
+# own (tools/with-test-server.sh). Fails on any definite leak or memory error; prints the leak summary.
 #   tools/leaks.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SONIVEX_BUILD_DIR:-build}
-bash tools/build.sh sonivex_full_run >/dev/null
-export SONIVEX_PULSE_DIR=${SONIVEX_LEAKS_PULSE_DIR:-/tmp/sonivex-pulse-leaks}
-eval "$(tools/test-pulse.sh start)"
+. tools/lib.sh
+if [ "${SONIVEX_LEAKS_IN_SERVER:-}" != 1 ]; then
+  bash tools/build.sh sonivex_full_run >/dev/null
+fi
+rerun_with_test_server SONIVEX_LEAKS_IN_SERVER "$(first_test_server)" -- "$0" "$@"
 log=$(mktemp /tmp/sonivex-leaks-XXXXXX.log)
-trap 'tools/test-pulse.sh stop; rm -f "$log"' EXIT
+trap 'rm -f "$log"' EXIT
 
 status=0
 QT_QPA_PLATFORM=offscreen valgrind --leak-check=full --show-leak-kinds=definite \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Soak: the program's stream plays in real time to the null sink of a
-# PulseAudio server of its own while stress-ng keeps a core busy; the sink's
+# PulseAudio server of its own (tools/with-test-server.sh) while stress-ng keeps a core busy; the sink's
 # monitor is recorded and every frame checked against the synthesis, through
 # all seven signals. Fails on any gap, lost or repeated frame, or underrun
 # the server logs.
@@ -13,27 +13,29 @@
 # stop longer than a buffer's 92.9 ms; lost or repeated frames always fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/lib.sh
 seconds=${1:-600}
 workers=${SONIVEX_SOAK_STRESS_WORKERS:-1}
 build=${SONIVEX_BUILD_DIR:-build}
-bash tools/build.sh soak_driver >/dev/null
+if [ "${SONIVEX_SOAK_IN_SERVER:-}" != 1 ]; then
+  bash tools/build.sh soak_driver >/dev/null
+fi
+# A server of its own. PulseAudio logs each underrun of the stream it plays;
+# PipeWire (where the machine allows only that) runs its graph at 44.1 kHz,
+# and its underruns go uncounted.
+if [ "$(first_test_server)" = pulseaudio ]; then
+  rerun_with_test_server SONIVEX_SOAK_IN_SERVER pulseaudio --log-level debug -- "$0" "$@"
+else
+  rerun_with_test_server SONIVEX_SOAK_IN_SERVER pipewire --graph-rate 44100 -- "$0" "$@"
+fi
+server_log=()
+[ "$SONIVEX_TEST_SERVER" = pulseaudio ] && server_log=(--server-log "$SONIVEX_TEST_SERVER_LOG")
 
-# A server of its own, logging each underrun of the stream it plays.
-dir=$(mktemp -d /tmp/sonivex-soak-XXXXXX)
-export SONIVEX_PULSE_DIR=$dir SONIVEX_PULSE_LOG_LEVEL=debug
 stress_pid=""
 cleanup() {
-  if [ -n "$stress_pid" ]; then
-    kill "$stress_pid" 2>/dev/null || true
-    wait "$stress_pid" 2>/dev/null || true
-  fi
-  tools/test-pulse.sh stop
-  rm -rf "$dir"
+  [ -n "$stress_pid" ] && stop_pids "$stress_pid"
 }
 trap cleanup EXIT
-# Apart from the eval, so a server that does not start ends the soak.
-server=$(tools/test-pulse.sh start)
-eval "$server"
 
 if [ "$workers" -gt 0 ]; then
   stress-ng --cpu "$workers" --timeout "$((seconds + 30))s" --quiet &
@@ -42,5 +44,4 @@ fi
 echo "soak: ${seconds}s with stress-ng loading $workers core(s) of $(nproc)"
 allow=()
 [ "${SONIVEX_SOAK_ALLOW_STALLS:-0}" = 1 ] && allow=(--allow-machine-stalls)
-"$build/bench/soak_driver" --seconds "$seconds" --server-log "$dir/server.log" \
-  --recording "$dir/monitor.raw" "${allow[@]}"
+"$build/bench/soak_driver" --seconds "$seconds" "${server_log[@]}" "${allow[@]}"

@@ -1,11 +1,57 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a private PulseAudio server with a
-# null sink, and runs the whole test suite under ctest.
+# Installs what is missing, builds, and runs the whole test suite under
+# ctest: the tests that need no sound server once, in parallel; then the
+# server tests once for each private test server that this machine's sound
+# stack allows (tools/deps.sh test; one line says which was skipped and
+# why), each run against a server of its own (tools/with-test-server.sh),
+# after the reference client's check of that server (tools/server-check.sh).
+# PipeWire's pass runs at a 44.1 kHz graph; tests labelled graph48 get a
+# pass of their own at 48 kHz. Arguments go to every ctest run, e.g.
+#   tools/test.sh -R Level
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/lib.sh
+bash tools/deps.sh test
+export SONIVEX_DEPS_DONE=test
 bash tools/build.sh
-eval "$(tools/test-pulse.sh start)"
-trap 'tools/test-pulse.sh stop' EXIT
+build=${SONIVEX_BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
+
+# The labels of the tests that play to a server.
+server_labels='e2e|pulse|faults|pipewire|graph48'
+# The server tests run on PipeWire. Only those labelled pipewire for now:
+# once the others pass there, set this to 'e2e|pulse|faults|pipewire'.
+pipewire_labels='pipewire'
+
+failed=()
 # A hung test fails after five minutes instead of holding the run.
-ctest --test-dir "${SONIVEX_BUILD_DIR:-build}" --output-on-failure --timeout 300 -j"$(nproc)" "$@"
+ctest_cmd=(ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=ignore -j"$(nproc)")
+step() { # name command...
+  echo "== $1"
+  "${@:2}" || failed+=("$1")
+}
+
+step "tests without a sound server" "${ctest_cmd[@]}" -LE "^($server_labels)\$" "$@"
+
+choose_test_servers
+for line in "${TEST_SERVERS_SKIPPED[@]}"; do echo "test.sh: skipped the tests on $line"; done
+for server in "${TEST_SERVERS[@]}"; do
+  case $server in
+  pulseaudio) labels='e2e|pulse|faults' options=() ;;
+  pipewire) labels=$pipewire_labels options=(--graph-rate 44100) ;;
+  esac
+  with_server=(tools/with-test-server.sh "$server" "${options[@]}" --)
+  step "$server: the reference client" "${with_server[@]}" tools/server-check.sh 10
+  step "$server: tests" "${with_server[@]}" "${ctest_cmd[@]}" -L "^($labels)\$" -LE '^graph48$' "$@"
+done
+if [[ " ${TEST_SERVERS[*]} " == *" pipewire "* ]] &&
+  "${ctest_cmd[@]}" -N -L '^graph48$' | grep -q '^ *Test *#'; then
+  step "pipewire: tests at a 48 kHz graph" tools/with-test-server.sh pipewire --graph-rate 48000 -- \
+    "${ctest_cmd[@]}" -L '^graph48$' "$@"
+fi
+
+if ((${#failed[@]})); then
+  printf 'test.sh: failed: %s\n' "${failed[@]}" >&2
+  exit 1
+fi
+echo "test.sh: all passed"

@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         if (!testServerAvailable())
-            GTEST_SKIP() << "no test server: eval \"$(tools/test-pulse.sh start)\"";
+            GTEST_SKIP() << "no test server: run under tools/with-test-server.sh";
         ASSERT_TRUE(server.start()) << "the private PulseAudio server did not start";
         recorder = std::make_unique<MonitorRecorder>(server.address(), std::string(TEST_SINK_MONITOR));
         ASSERT_TRUE(recorder->start()) << "parec did not start or the monitor sends nothing";

@@ -23,7 +23,7 @@ inline constexpr std::string_view TEST_SINK = "nullsink";
 inline constexpr std::string_view TEST_SINK_MONITOR = "nullsink.monitor";
 
 // True when the test run provides a sound server to test against
-// (SONIVEX_TEST_PULSE, which tools/test-pulse.sh start exports): the tests
+// (SONIVEX_TEST_PULSE, which tools/with-test-server.sh exports): the tests
 // that need one are skipped without it.
 bool testServerAvailable();
 // That server's address as libpulse takes it (PULSE_SERVER); empty: the

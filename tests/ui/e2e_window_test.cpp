@@ -1,4 +1,4 @@
-// The window against the test PulseAudio server (tools/test-pulse.sh): shown,
+// The window against the test PulseAudio server (tools/with-test-server.sh): shown,
 // its device check answered, Test pressed; the null sink's monitor must
 // receive the noise sequence from its first sample, without a gap. Skipped
 // unless the run provides a test server.
@@ -43,7 +43,7 @@ std::vector<std::uint8_t> noiseFromStart()
 TEST(WindowOnPulse, TestPlaysTheNoiseSequenceFromItsFirstSampleOnTheSinkMonitor)
 {
     if (!audio::testing::testServerAvailable())
-        GTEST_SKIP() << "no test server (tools/test-pulse.sh)";
+        GTEST_SKIP() << "no test server (tools/with-test-server.sh)";
 
     audio::PulseWaveBackend backend;
     audio::ScopedWaveBackend installed(backend);
