@@ -155,6 +155,11 @@ MMRESULT PulseWaveBackend::close(HWAVEOUT h)
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT PulseWaveBackend::getOutputPath(HWAVEOUT, OutputPath*)
+{
+    return MMSYSERR_NOTSUPPORTED;
+}
+
 std::optional<pa_buffer_attr> PulseWaveBackend::grantedBufferAttr(HWAVEOUT h)
 {
     MainloopLock lock(connection_.mainloop());

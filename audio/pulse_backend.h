@@ -72,6 +72,7 @@ public:
     MMRESULT write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size) override;
     MMRESULT reset(HWAVEOUT h) override;
     MMRESULT close(HWAVEOUT h) override;
+    MMRESULT getOutputPath(HWAVEOUT h, OutputPath* path) override;
 
     // What the server granted for an open handle's stream.
     std::optional<pa_buffer_attr> grantedBufferAttr(HWAVEOUT h);

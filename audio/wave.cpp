@@ -73,6 +73,11 @@ MMRESULT waveOutClose(HWAVEOUT h)
     return g_backend ? g_backend->close(h) : MMSYSERR_INVALHANDLE;
 }
 
+MMRESULT waveOutGetOutputPath(HWAVEOUT h, OutputPath* path)
+{
+    return g_backend ? g_backend->getOutputPath(h, path) : MMSYSERR_NODRIVER;
+}
+
 WaveFormatEx pcmFormat(std::uint32_t rateHz, std::uint16_t bits, std::uint16_t channels)
 {
     const auto blockAlign = static_cast<std::uint16_t>(channels * bits / BITS_PER_BYTE);

@@ -18,6 +18,8 @@
 //   returns MMSYSERR_INVALHANDLE and has no effect.
 #pragma once
 
+#include "audio/output_path.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,6 +33,7 @@ inline constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
 inline constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
 inline constexpr MMRESULT MMSYSERR_NODRIVER = 6;
 inline constexpr MMRESULT MMSYSERR_NOMEM = 7;
+inline constexpr MMRESULT MMSYSERR_NOTSUPPORTED = 8;
 inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 inline constexpr MMRESULT WAVERR_BADFORMAT = 32;
 inline constexpr MMRESULT WAVERR_STILLPLAYING = 33;
@@ -111,6 +114,9 @@ public:
     virtual MMRESULT write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size) = 0;
     virtual MMRESULT reset(HWAVEOUT h) = 0;
     virtual MMRESULT close(HWAVEOUT h) = 0;
+    // Where an open handle's stream plays, or with NULL_HWAVEOUT where a new
+    // stream would play. May ask the server and wait for its answer.
+    virtual MMRESULT getOutputPath(HWAVEOUT h, OutputPath* path) = 0;
 };
 
 // The backend the waveOut* calls go to. Set once at start-up (or by a test),
@@ -138,6 +144,9 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size);
 MMRESULT waveOutWrite(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size);
 MMRESULT waveOutReset(HWAVEOUT h);
 MMRESULT waveOutClose(HWAVEOUT h);
+// Our own addition to the platform's set: what the server does with the
+// samples on their way to the device (see OutputPath).
+MMRESULT waveOutGetOutputPath(HWAVEOUT h, OutputPath* path);
 
 // A PCM record with block alignment and byte rate worked out.
 WaveFormatEx pcmFormat(std::uint32_t rateHz, std::uint16_t bits, std::uint16_t channels);

@@ -31,6 +31,7 @@ public:
     MMRESULT write(HWAVEOUT h, WaveHdr* p, std::uint32_t s) override { return inner_.write(h, p, s); }
     MMRESULT reset(HWAVEOUT h) override { return inner_.reset(h); }
     MMRESULT close(HWAVEOUT h) override { return inner_.close(h); }
+    MMRESULT getOutputPath(HWAVEOUT h, OutputPath* p) override { return inner_.getOutputPath(h, p); }
 
 private:
     WaveBackend& inner_;

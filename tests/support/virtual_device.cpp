@@ -154,6 +154,18 @@ MMRESULT VirtualWaveDevice::reset(HWAVEOUT h)
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT VirtualWaveDevice::getOutputPath(HWAVEOUT h, OutputPath* path)
+{
+    if (path == nullptr)
+        return MMSYSERR_INVALPARAM;
+    if (h != NULL_HWAVEOUT && handles_.find(h) == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (lost_)
+        return MMSYSERR_NODRIVER;
+    *path = outputPath_;
+    return MMSYSERR_NOERROR;
+}
+
 MMRESULT VirtualWaveDevice::close(HWAVEOUT h)
 {
     WaveCall call{.op = WaveOp::Close, .handle = h};

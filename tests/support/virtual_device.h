@@ -71,6 +71,10 @@ public:
     MMRESULT write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size) override;
     MMRESULT reset(HWAVEOUT h) override;
     MMRESULT close(HWAVEOUT h) override;
+    // The path the test set, the same for an open handle and for a new
+    // stream. Refused for an unknown handle, and with MMSYSERR_NODRIVER while
+    // the device is lost.
+    MMRESULT getOutputPath(HWAVEOUT h, OutputPath* path) override;
 
     // --- the test's clock ---
     // Plays up to `frames` frames from the queues of the open handles, buffers
@@ -91,6 +95,7 @@ public:
     void failWrite(std::size_t nth, MMRESULT result = MMSYSERR_NOMEM);
     void loseDevice(LostQueue queued);
     void restoreDevice();
+    void setOutputPath(const OutputPath& path) { outputPath_ = path; }
 
     // --- what the test can look at ---
     const std::vector<WaveCall>& calls() const { return calls_; }
@@ -138,6 +143,7 @@ private:
     std::size_t bytesChangedWhileQueued_ = 0;
     std::optional<WaveFormatEx> lastOpenFormat_;
     std::optional<MMRESULT> openFault_;
+    OutputPath outputPath_;
     std::map<std::size_t, MMRESULT> writeFaults_; // keyed by the write's number
     std::size_t writesSeen_ = 0;
     bool lost_ = false;
