@@ -117,7 +117,6 @@ public:
 // on the UI thread; not owned. With none set, every call fails and the
 // device count is 0.
 void setWaveBackend(WaveBackend* backend);
-WaveBackend* waveBackend();
 
 // Installs a backend for as long as the object lives.
 class ScopedWaveBackend {
