@@ -18,15 +18,6 @@ std::vector<WaveHdr*> PlayQueue::playedUpTo(std::uint64_t readPosition)
     return played;
 }
 
-std::vector<WaveHdr*> PlayQueue::takeAll()
-{
-    std::vector<WaveHdr*> all;
-    for (const Entry& e : queue_)
-        all.push_back(e.hdr);
-    queue_.clear();
-    return all;
-}
-
 std::optional<std::uint64_t> PlayQueue::headEnd() const
 {
     if (queue_.empty())

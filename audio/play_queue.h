@@ -21,8 +21,6 @@ public:
     void push(WaveHdr* hdr, std::uint32_t bytes);
     // Takes out the headers whose data ends at or before `readPosition`, oldest first.
     std::vector<WaveHdr*> playedUpTo(std::uint64_t readPosition);
-    // Takes out every header, oldest first.
-    std::vector<WaveHdr*> takeAll();
     // Where the oldest header's data ends; nothing when the queue is empty.
     std::optional<std::uint64_t> headEnd() const;
     // Bytes written since the stream began.

@@ -22,11 +22,6 @@ void setWaveBackend(WaveBackend* backend)
     g_backend = backend;
 }
 
-WaveBackend* waveBackend()
-{
-    return g_backend;
-}
-
 std::uint32_t waveOutGetNumDevs()
 {
     return g_backend ? g_backend->getNumDevs() : 0;

@@ -1,6 +1,7 @@
 // Sonivex's own wave-output layer: the small set of operations, records and
 // notifications the stream, level and device check rely on, with pluggable
-// backends (PulseAudio for the program, a virtual device for tests).
+// backends (PulseAudio for the program, a virtual device in tests/support for
+// the tests). What every backend checks and posts alike is in wave_contract.h.
 //
 // Thread contract
 // ---------------
@@ -123,7 +124,6 @@ public:
 // on the UI thread; not owned. With none set, every call fails and the
 // device count is 0.
 void setWaveBackend(WaveBackend* backend);
-WaveBackend* waveBackend();
 
 // Installs a backend for as long as the object lives.
 class ScopedWaveBackend {

@@ -9,6 +9,11 @@ bool headerUsable(const WaveHdr* hdr, std::uint32_t size)
     return hdr != nullptr && size >= sizeof(WaveHdr);
 }
 
+void markDone(WaveHdr& hdr)
+{
+    hdr.dwFlags = (hdr.dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+}
+
 } // namespace
 
 bool isPlayableFormat(const WaveFormatEx& format)
@@ -87,11 +92,6 @@ void markUnprepared(WaveHdr& hdr)
 void markQueued(WaveHdr& hdr)
 {
     hdr.dwFlags = (hdr.dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-}
-
-void markDone(WaveHdr& hdr)
-{
-    hdr.dwFlags = (hdr.dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
 }
 
 void notifyOpen(CallbackWindow& window, HWAVEOUT h)

@@ -60,15 +60,14 @@ MMRESULT checkClose(std::size_t queued);
 MMRESULT checkSetVolume(std::uint32_t deviceId, std::uint32_t volumeDevices);
 MMRESULT checkGetVolume(std::uint32_t deviceId, std::uint32_t volumeDevices, const std::uint32_t* volume);
 
-// The header flags as prepare, unprepare, write and the hand-back leave them.
+// The header flags as prepare, unprepare and write leave them.
 void markPrepared(WaveHdr& hdr);
 void markUnprepared(WaveHdr& hdr);
 void markQueued(WaveHdr& hdr);
-void markDone(WaveHdr& hdr);
 
 // The notifications: MM_WOM_OPEN once after a successful open; MM_WOM_DONE
-// for each header handed back, marked done first; MM_WOM_CLOSE after a
-// successful close, the handle's last.
+// for each header handed back, marked done (no longer queued) first;
+// MM_WOM_CLOSE after a successful close, the handle's last.
 void notifyOpen(CallbackWindow& window, HWAVEOUT h);
 void notifyDone(CallbackWindow& window, HWAVEOUT h, WaveHdr& hdr);
 void notifyClose(CallbackWindow& window, HWAVEOUT h);

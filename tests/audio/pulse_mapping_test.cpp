@@ -101,7 +101,7 @@ TEST(PlayQueueTest, HandsBackHeadersOnceTheirLastByteIsRead)
     EXPECT_EQ(q.headEnd(), 150u);
     EXPECT_TRUE(q.playedUpTo(10).empty()) << "a stale position hands back nothing";
     q.push(&a, 10);
-    EXPECT_EQ(q.takeAll(), (std::vector<WaveHdr*>{&c, &a}));
+    EXPECT_EQ(q.playedUpTo(q.written()), (std::vector<WaveHdr*>{&c, &a})) << "a reset hands back all written";
     EXPECT_TRUE(q.empty());
     EXPECT_FALSE(q.headEnd().has_value());
     EXPECT_EQ(q.written(), 160u) << "the count runs on across a reset";

@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstring>
+#include <algorithm>
 #include <functional>
-#include <numeric>
 #include <vector>
 
 namespace sonivex::audio {
