@@ -9,7 +9,8 @@ Application::Application(int& argc, char** argv)
 {
     setApplicationName(QStringLiteral("sonivex"));
     setApplicationVersion(QStringLiteral(SONIVEX_VERSION));
-    setDesktopFileName(QStringLiteral("sonivex"));
+    // The desktop entry's name: Wayland shells match windows to it.
+    setDesktopFileName(QStringLiteral("io.github.sonivex.sonivex"));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

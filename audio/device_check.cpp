@@ -6,11 +6,11 @@ void DeviceCheck::TestSound(DeviceCheckHost& host, OutputLevel& level, WaveForma
 {
     host.setLevelLabel(levelLabel(host.levelPosition()));
     if (waveOutGetNumDevs() == 0) {
-        host.showMessage(MSG_NO_DEVICE);
+        host.showNotice(CheckNotice::NoDevice);
         return;
     }
     level.SaveAndPresetVolume();
-    host.showMessage(MSG_FORMAT_NOTICE);
+    host.showNotice(CheckNotice::FormatNotice);
     ChooseWaveFormat(host, pcmFormat);
 }
 
@@ -23,15 +23,14 @@ void DeviceCheck::ChooseWaveFormat(DeviceCheckHost& host, WaveFormatEx& pcmForma
     formatChoose.hwndOwner = host.ownerWindow();
     formatChoose.pwfx = &pcmFormat;
     formatChoose.cbwfx = sizeof(WaveFormatEx);
-    // The title is a literal, so its view ends in a terminating zero.
-    formatChoose.pszTitle = FORMAT_CHOOSER_TITLE.data();
+    formatChoose.pszTitle = host.chooserTitle();
     if (acmFormatChoose(&formatChoose) != MMSYSERR_NOERROR)
-        host.showMessage(MSG_FORMAT_ERROR);
+        host.showNotice(CheckNotice::FormatError);
 }
 
 void DeviceCheck::WaveFormat(DeviceCheckHost& host, WaveFormatEx& pcmFormat)
 {
-    host.showMessage(MSG_WAVEAUDIO_NOTICE);
+    host.showNotice(CheckNotice::WaveFormatNotice);
     ChooseWaveFormat(host, pcmFormat);
 }
 

@@ -9,17 +9,13 @@
 
 namespace sonivex::audio {
 
-inline constexpr std::string_view FORMAT_CHOOSER_TITLE = "Set WaveAudio Format to PCM 44,100 16 Bit Stereo";
-inline constexpr std::string_view MSG_NO_DEVICE = "No Wave Audio Device!";
-inline constexpr std::string_view MSG_FORMAT_ERROR = "Error Setting Audio Format!";
-inline constexpr std::string_view MSG_FORMAT_NOTICE =
-    "SONIVEX.EXE requires a Wave Format of 44,100 Hz, 16 Bit, Stereo.  The Audio Properties Panel will display Next "
-    "for Setting the Wave Format: \n\nSELECT 'Format' = PCM\nSELECT 'Attributes' = 44,100 Hz, 16 Bit, Stereo.\n\nThen "
-    "CLICK 'OK'... QVZ  6/16/99\n";
-inline constexpr std::string_view MSG_WAVEAUDIO_NOTICE =
-    "SONIVEX.EXE requires a Wave Format of 44,100 Hz, 16 Bit, Stereo.  The Audio Properties Panel will display Next "
-    "for Setting the WaveAudio Format: \n\nSELECT 'Format' = PCM\nSELECT 'Attributes' = 44,100 Hz, 16 Bit, "
-    "Stereo.\n\nThen CLICK 'OK'...  QVZ  6/16/99\n";
+// What the check has to tell the user.
+enum class CheckNotice {
+    NoDevice,         // no wave-output device: nothing more is done
+    FormatNotice,     // the format needed, before the chooser at activation
+    WaveFormatNotice, // the same, worded for WaveFormat
+    FormatError,      // the chooser was not confirmed
+};
 
 // What the check needs of the window.
 class DeviceCheckHost {
@@ -27,8 +23,11 @@ public:
     virtual ~DeviceCheckHost() = default;
     virtual int levelPosition() = 0;
     virtual void setLevelLabel(std::string_view text) = 0;
-    virtual void showMessage(std::string_view text) = 0; // modal box with OK
-    virtual void* ownerWindow() = 0;                     // owner of the chooser
+    // Tells the user and returns once they have seen it (a modal box with OK).
+    virtual void showNotice(CheckNotice notice) = 0;
+    virtual void* ownerWindow() = 0; // owner of the chooser
+    // The chooser's title: zero-terminated, valid as long as the host.
+    virtual const char* chooserTitle() = 0;
 };
 
 struct DeviceCheck {

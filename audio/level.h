@@ -1,5 +1,5 @@
 // Output level: track-bar position (dB of attenuation) to device-0 volume,
-// and the saved volume put back on quit.
+// the volume saved at activation, and that volume put back on quit.
 // Thread contract: UI thread only.
 #pragma once
 
@@ -30,6 +30,8 @@ struct OutputLevel {
     // The caller sets Label1 from levelLabel(position) first.
     void applyPosition(int position);
     void SaveAndPresetVolume();
+    // Puts SavedVolume back on device 0; the quit path's one device call.
+    void restoreSavedVolume() const;
 };
 
 } // namespace sonivex::audio

@@ -1,5 +1,7 @@
 // The wave-output layer on a PulseAudio server (or PipeWire's pulse server),
-// through libpulse's asynchronous API and a threaded main loop.
+// through libpulse's asynchronous API and a threaded main loop. The way to
+// the server is PulseConnection; each open handle is a PulseStream, which
+// also says how and when a header goes back.
 //
 // Thread contract
 // ---------------
@@ -19,14 +21,6 @@
 //   what is handed back); MM_WOM_CLOSE from close, last, once nothing is
 //   queued. Both threads post under the lock, so no two posts cross.
 //
-// How a header plays: write copies its data into the stream at once and
-// remembers where in the stream's byte count it ends. The server asks for
-// more data as it reads; from those requests (and, where they stop coming,
-// from a timing query) the backend knows the server's read position and
-// hands back every header whose end that position has reached, or will
-// reach at the server's next read step (see doneLead): the data is with the
-// server already, and the refill gets the full time of the buffer behind.
-//
 // Volume of device 0 is this program's own stream volume, never the sink's:
 // the backend holds the 32-bit value (full at start), applies it to the open
 // stream and passes it to every new stream, so a restored per-application
@@ -38,48 +32,20 @@
 // count or open connects anew.
 #pragma once
 
-#include "audio/play_queue.h"
+#include "audio/pulse_connection.h"
+#include "audio/pulse_playback.h"
 #include "audio/wave.h"
+#include "audio/wave_contract.h"
 
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace sonivex::audio {
-
-struct MainloopDeleter {
-    void operator()(pa_threaded_mainloop* m) const;
-};
-struct ContextDeleter {
-    void operator()(pa_context* c) const;
-};
-struct StreamDeleter {
-    void operator()(pa_stream* s) const;
-};
-struct OperationDeleter {
-    void operator()(pa_operation* o) const;
-};
-struct TimeEventDeleter {
-    pa_mainloop_api* api = nullptr;
-    void operator()(pa_time_event* e) const;
-};
-using MainloopPtr = std::unique_ptr<pa_threaded_mainloop, MainloopDeleter>;
-using ContextPtr = std::unique_ptr<pa_context, ContextDeleter>;
-using StreamPtr = std::unique_ptr<pa_stream, StreamDeleter>;
-using OperationPtr = std::unique_ptr<pa_operation, OperationDeleter>;
-using TimeEventPtr = std::unique_ptr<pa_time_event, TimeEventDeleter>;
-
-inline constexpr std::string_view PULSE_CLIENT_NAME = "Sonivex";
-inline constexpr std::string_view PULSE_ICON_NAME = "sonivex";
-inline constexpr std::string_view PULSE_MEDIA_ROLE = "music";
-// libpulse's thread, as ps and top show it; at most 15 characters.
-inline constexpr char PULSE_THREAD_NAME[] = "sonivex-pulse";
 
 class PulseWaveBackend : public WaveBackend {
 public:
@@ -114,37 +80,17 @@ public:
     std::size_t queuedCount(HWAVEOUT h);
 
 private:
-    struct Handle;
-    class Lock;
+    // The sink an open of `deviceId` plays to (empty: the server's default),
+    // or why there is none.
+    MMRESULT chooseSink(std::uint32_t deviceId, std::string& sink);
+    // The stream of an open handle, or null; the caller holds the lock.
+    PulseStream* findStream(HWAVEOUT h);
 
-    bool ensureContext();
-    std::optional<std::vector<std::string>> usableSinks();
-    std::optional<std::string> defaultSinkName();
-    // Waits on the main loop until `done` holds or the answer timeout passes.
-    template <class Done> bool waitFor(Done done);
-    void wake();
+    static constexpr std::uint32_t FULL_VOLUME = 0xFFFFFFFFu;
 
-    // The open handle h names, or null; the caller holds the lock.
-    Handle* findHandle(HWAVEOUT h);
-    void applyVolume(Handle& handle);
-    void handBackPlayed(Handle& handle, std::uint64_t readPosition);
-    void handBackAll(Handle& handle);
-    void armWatchdog(Handle& handle);
-    void queryTiming(Handle& handle);
-
-    static void onContextState(pa_context* c, void* self);
-    static void onStreamState(pa_stream* s, void* handle);
-    static void onStreamRequest(pa_stream* s, std::size_t writable, void* handle);
-    static void onWatchdog(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* handle);
-    static void onTimingInfo(pa_stream* s, int success, void* handle);
-
-    Options options_;
-    MainloopPtr mainloop_;
-    pa_mainloop_api* api_ = nullptr;
-    ContextPtr context_;
-    std::map<HWAVEOUT, std::unique_ptr<Handle>> handles_;
-    HWAVEOUT nextHandle_ = 1;
-    std::uint32_t volume_ = 0xFFFFFFFFu;
+    PulseConnection connection_;
+    HandleTable<std::unique_ptr<PulseStream>> streams_;
+    std::uint32_t volume_ = FULL_VOLUME;
 };
 
 } // namespace sonivex::audio

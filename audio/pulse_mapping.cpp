@@ -1,5 +1,7 @@
 #include "audio/pulse_mapping.h"
 
+#include "audio/wave_contract.h"
+
 #include <algorithm>
 
 namespace sonivex::audio {
@@ -8,9 +10,10 @@ namespace {
 constexpr std::uint32_t CHANNEL_MASK = 0xFFFF;
 constexpr double CHANNEL_FULL = 65535.0;
 constexpr int RIGHT_SHIFT = 16;
-constexpr std::uint16_t PCM16_BITS = 16;
-constexpr std::uint16_t PCM16_BYTES = 2;
-constexpr std::uint16_t STEREO = 2;
+constexpr std::uint8_t STEREO = 2;
+static_assert(MAX_SAMPLE_RATE_HZ == PA_RATE_MAX, "a playable rate is one the server takes");
+static_assert(PLAYABLE_CHANNELS == STEREO && PLAYABLE_FRAME_BYTES == STEREO * sizeof(std::int16_t),
+              "a playable frame is a PA_SAMPLE_S16LE stereo frame");
 } // namespace
 
 pa_buffer_attr requestedBufferAttr()
@@ -39,16 +42,9 @@ pa_cvolume streamVolume(std::uint32_t waveVolume)
     return cv;
 }
 
-std::optional<pa_sample_spec> pulseSampleFormat(const WaveFormatEx& format)
+pa_sample_spec pulseSampleFormat(const WaveFormatEx& format)
 {
-    if (format.wFormatTag != WAVE_FORMAT_PCM || format.wBitsPerSample != PCM16_BITS ||
-        format.nChannels != STEREO || format.nBlockAlign != STEREO * PCM16_BYTES ||
-        format.nAvgBytesPerSec != format.nSamplesPerSec * format.nBlockAlign)
-        return std::nullopt;
-    pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, format.nSamplesPerSec, STEREO};
-    if (!pa_sample_spec_valid(&sampleFormat))
-        return std::nullopt;
-    return sampleFormat;
+    return pa_sample_spec{PA_SAMPLE_S16LE, format.nSamplesPerSec, STEREO};
 }
 
 std::uint64_t readPositionAtRequest(std::uint64_t written, std::uint64_t requested, std::uint32_t targetLength)

@@ -6,7 +6,6 @@
 #include <pulse/pulseaudio.h>
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 namespace sonivex::audio {
@@ -27,9 +26,8 @@ bool isStandInSink(std::string_view sinkName);
 // each as linear amplitude) as a two-channel stream volume.
 pa_cvolume streamVolume(std::uint32_t waveVolume);
 
-// The server's sample format for a wave format, or nothing for any format but 16-bit
-// stereo PCM (the only one whose volume the layer knows how to apply).
-std::optional<pa_sample_spec> pulseSampleFormat(const WaveFormatEx& format);
+// The server's sample format for a playable wave format (isPlayableFormat).
+pa_sample_spec pulseSampleFormat(const WaveFormatEx& format);
 
 // How far the server has read into the stream, from what a playback stream
 // knows at a data request: the server keeps asking until `targetLength`

@@ -2,15 +2,15 @@
 //
 // The handlers go by TestOn and hWaveOut, as the rest of the program expects.
 // Going by those alone, three situations would leave the device held forever
-// and refuse every later start with "hWaveOut not NULL!"; a little
+// and refuse every later start (HandleNotNull); a little
 // bookkeeping (which header the device holds, whether an open or a close is
 // still to be reported) gives each a way back:
 //
 // * Start pressed while the device is closing (after the stop's close,
-//   before MM_WOM_CLOSE). The start is still refused with its box, as any
+//   before MM_WOM_CLOSE). The start is still refused and reported, as any
 //   start while hWaveOut is set, but it is remembered: MM_WOM_CLOSE gives the
 //   blocks back whatever TestOn says, and then, if TestOn is still set, opens
-//   the device again. The caption already reads "&Test_ON"; this makes it come
+//   the device again. The window already shows TestOn set; this makes it come
 //   true, just as a start pressed while stopping (before the close) lets the
 //   signal go on.
 // * Stop pressed while the device is opening (before MM_WOM_OPEN).
@@ -20,10 +20,10 @@
 // * Every queued header dropped because the device refused its write (a
 //   device gone, a lost sound server). When the last header the device held
 //   comes back and cannot be queued again, the device is closed and its
-//   MM_WOM_CLOSE gives the blocks back. TestOn and the caption stay as the
-//   user left them ("&Test_ON"), as after a failed start: the next press
-//   clears the request and the one after opens the device anew. No box, as for
-//   every other refused wave-output call. The device is not reopened by
+//   MM_WOM_CLOSE gives the blocks back. TestOn stays as the user left it
+//   (set), as after a failed start: the next press clears the request and the
+//   one after opens the device anew. Nothing is reported, as for every other
+//   refused wave-output call. The device is not reopened by
 //   itself, which would retry a dead device without end.
 //
 // If a close is refused although the device holds none of our headers, its
@@ -97,22 +97,22 @@ WaveStream::~WaveStream()
 void WaveStream::noise_OnOff()
 {
     if (!TestOn) {
-        host_.setTestCaption(TEST_ON_CAPTION);
         TestOn = true;
+        host_.testOnChanged(TestOn);
         OpenWaveOut();
     } else {
-        host_.setTestCaption(TEST_OFF_CAPTION);
         TestOn = false;
+        host_.testOnChanged(TestOn);
     }
 }
 
 void WaveStream::OpenWaveOut()
 {
     if (hWaveOut != NULL_HWAVEOUT) {
-        // Noted before the box: MM_WOM_CLOSE may be handled while it is open.
+        // Noted before the report: MM_WOM_CLOSE may be handled while it is shown.
         if (closeAccepted_)
             reopenWhenClosed_ = true;
-        host_.showMessage(MSG_HANDLE_NOT_NULL);
+        host_.streamFailed(StreamFailure::HandleNotNull);
         return;
     }
 
@@ -122,7 +122,7 @@ void WaveStream::OpenWaveOut()
     WaveBuf2 = static_cast<char*>(heap_.allocate(BUFFER_BYTES));
     if (!WaveHdr1 || !WaveHdr2 || !WaveBuf1 || !WaveBuf2) {
         giveBackBlocks();
-        host_.showMessage(MSG_NO_MEMORY);
+        host_.streamFailed(StreamFailure::NoMemory);
         return;
     }
 
@@ -134,7 +134,7 @@ void WaveStream::OpenWaveOut()
         awaitingOpen_ = false;
         giveBackBlocks();
         hWaveOut = NULL_HWAVEOUT;
-        host_.showMessage(MSG_DEVICE_ERROR);
+        host_.streamFailed(StreamFailure::DeviceError);
     }
 }
 

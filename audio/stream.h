@@ -10,23 +10,26 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string_view>
 
 namespace sonivex::audio {
 
-inline constexpr std::string_view TEST_ON_CAPTION = "&Test_ON";
-inline constexpr std::string_view TEST_OFF_CAPTION = "&Test_OFF";
-inline constexpr std::string_view MSG_HANDLE_NOT_NULL = "hWaveOut not NULL!";
-inline constexpr std::string_view MSG_NO_MEMORY = "Memory Allocation Error!";
-inline constexpr std::string_view MSG_DEVICE_ERROR = "Wave Audio Device Error!";
+// Why a start was abandoned.
+enum class StreamFailure {
+    HandleNotNull, // hWaveOut is still set
+    NoMemory,      // a block could not be obtained
+    DeviceError,   // the device refused to open
+};
 
-// What the stream needs of the window that owns it.
+// What the stream needs of the window that owns it. The stream reports its
+// state and its failures; how they are shown is the window's business.
 class StreamHost {
 public:
     virtual ~StreamHost() = default;
-    virtual void setTestCaption(std::string_view caption) = 0;
-    // Modal box with OK; returns when it is closed (notifications keep coming meanwhile).
-    virtual void showMessage(std::string_view text) = 0;
+    // TestOn has just been set or cleared by the toggle.
+    virtual void testOnChanged(bool testOn) = 0;
+    // Tells the user and returns once they have seen it; device notifications
+    // may be handled meanwhile, as in a modal box.
+    virtual void streamFailed(StreamFailure failure) = 0;
     // Fill one buffer with the signal checked at this moment.
     virtual void fillBuffer(std::uint8_t* buffer) = 0;
     virtual CallbackWindow* callbackWindow() = 0;

@@ -26,7 +26,7 @@ trap 'rm -f "$out"' EXIT
 echo "server: $SONIVEX_TEST_SERVER" >&2
 for run in $(seq 1 "$runs"); do
   echo "run $run of $runs" >&2
-  "$build/tests/stream/stream_bench_driver" --seconds "$seconds" --switches "$changes" | tee -a "$out"
+  "$build/bench/stream_bench_driver" --seconds "$seconds" --switches "$changes" | tee -a "$out"
 done
 field() { # line-prefix key: the key's values in those lines, one a line
   grep "^$1" "$out" | tr ' ' '\n' | sed -n "s/^$2=//p"

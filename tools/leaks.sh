@@ -18,7 +18,7 @@ trap 'rm -f "$log"' EXIT
 status=0
 QT_QPA_PLATFORM=offscreen valgrind --leak-check=full --show-leak-kinds=definite \
   --errors-for-leak-kinds=definite --error-exitcode=3 --num-callers=40 --log-file="$log" \
-  "$build/tests/evidence/sonivex_full_run" 2> >(grep -v propagateSizeHints >&2) || status=$?
+  "$build/tests/system/sonivex_full_run" 2> >(grep -v propagateSizeHints >&2) || status=$?
 grep -E "definitely lost:|indirectly lost:|possibly lost:|still reachable:|ERROR SUMMARY:" "$log" |
   sed 's/^==[0-9]*== *//; s/^/leaks: /'
 if [ "$status" -ne 0 ]; then

@@ -12,10 +12,10 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONIVEX_BUILD_BENCH=O
   -DCMAKE_CXX_FLAGS="$sanitizers -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
   -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
 tests=(
-  tests/evidence/random_stream_tests
-  tests/evidence/random_window_tests
-  tests/stream/stream_tests
-  tests/wave/wave_tests
+  tests/system/random_stream_tests
+  tests/system/random_window_tests
+  tests/audio/stream_tests
+  tests/audio/wave_tests
 )
 cmake --build "$build" -j"$(nproc)" --target "${tests[@]##*/}"
 

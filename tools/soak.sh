@@ -31,11 +31,9 @@ fi
 server_log=()
 [ "$SONIVEX_TEST_SERVER" = pulseaudio ] && server_log=(--server-log "$SONIVEX_TEST_SERVER_LOG")
 
-work=$(mktemp -d /tmp/sonivex-soak-XXXXXX)
 stress_pid=""
 cleanup() {
   [ -n "$stress_pid" ] && stop_pids "$stress_pid"
-  rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -46,5 +44,4 @@ fi
 echo "soak: ${seconds}s with stress-ng loading $workers core(s) of $(nproc)"
 allow=()
 [ "${SONIVEX_SOAK_ALLOW_STALLS:-0}" = 1 ] && allow=(--allow-machine-stalls)
-"$build/tests/evidence/soak_driver" --seconds "$seconds" "${server_log[@]}" \
-  --recording "$work/monitor.raw" "${allow[@]}"
+"$build/bench/soak_driver" --seconds "$seconds" "${server_log[@]}" "${allow[@]}"

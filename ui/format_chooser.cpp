@@ -1,13 +1,18 @@
 #include "ui/format_chooser.h"
 
+#include "ui/output_path_text.h"
 #include "ui/pcm_formats.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFormLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -15,14 +20,38 @@ namespace sonivex::ui {
 
 namespace {
 
+OutputPathSource& outputPathSource()
+{
+    static OutputPathSource source;
+    return source;
+}
+
+QString outputPathReport()
+{
+    const std::optional<audio::OutputPath> path = outputPathSource() ? outputPathSource()() : std::nullopt;
+    if (!path)
+        return QString::fromLatin1(OUTPUT_PATH_UNKNOWN_TEXT);
+    return QString::fromStdString(outputPathText(*path, audio::fixedPcmFormat()));
+}
+
+// Qt cannot ask the window manager for its title font; the desktop's title
+// font set bold (as most window managers draw titles) errs on the wide side.
+int titleBarWidth(const QString& title)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + TITLE_BAR_BUTTONS_ROOM_PX;
+}
+
 class FormatChooserDialog final : public QDialog {
 public:
     FormatChooserDialog(QWidget* owner, const QString& title, std::vector<audio::WaveFormatEx> formats,
-                        std::size_t selected)
+                        std::size_t selected, const QString& report)
         : QDialog(owner), formats_(std::move(formats))
     {
         setWindowTitle(title);
         setModal(true);
+        setMinimumWidth(titleBarWidth(title));
 
         auto* formatBox = new QComboBox(this);
         formatBox->setObjectName(QString::fromLatin1(CHOOSER_FORMAT_BOX));
@@ -38,14 +67,27 @@ public:
         fields->addRow(tr("&Format:"), formatBox);
         fields->addRow(tr("&Attributes:"), attributes_);
 
+        auto* outputPath = new QLabel(report, this);
+        outputPath->setObjectName(QString::fromLatin1(CHOOSER_OUTPUT_PATH_LINE));
+        outputPath->setTextFormat(Qt::PlainText);
+        outputPath->setWordWrap(true);
+        // So the setting names it gives can be copied.
+        outputPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
         auto* layout = new QVBoxLayout(this);
         layout->addLayout(fields);
+        layout->addWidget(outputPath);
         layout->addWidget(buttons);
         attributes_->setFocus();
+
+        // The wrapped line's height depends on the width; left to itself the
+        // dialog takes the height for its narrower hint and shows a gap.
+        const int width = std::max(minimumWidth(), sizeHint().width());
+        resize(width, heightForWidth(width));
     }
 
     audio::WaveFormatEx chosen() const { return formats_.at(static_cast<std::size_t>(attributes_->currentIndex())); }
@@ -56,6 +98,11 @@ private:
 };
 
 } // namespace
+
+void setFormatChooserReport(OutputPathSource source)
+{
+    outputPathSource() = std::move(source);
+}
 
 audio::MMRESULT runFormatChooser(audio::FormatChoose* fc)
 {
@@ -71,7 +118,7 @@ audio::MMRESULT runFormatChooser(audio::FormatChoose* fc)
 
     FormatChooserDialog dialog(static_cast<QWidget*>(fc->hwndOwner),
                                QString::fromUtf8(fc->pszTitle ? fc->pszTitle : ""), std::move(formats),
-                               selected.value_or(0));
+                               selected.value_or(0), outputPathReport());
     if (dialog.exec() != QDialog::Accepted)
         return audio::ACMERR_CANCELED;
     const audio::WaveFormatEx chosen = dialog.chosen();

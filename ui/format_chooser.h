@@ -5,14 +5,32 @@
 // Thread contract: UI thread only; runs a nested event loop while open.
 #pragma once
 
+#include "audio/output_path.h"
 #include "audio/wave.h"
+
+#include <functional>
+#include <optional>
 
 namespace sonivex::ui {
 
 // Object names of the dialog's parts, for tests that drive it.
 inline constexpr char CHOOSER_FORMAT_BOX[] = "formatBox";
 inline constexpr char CHOOSER_ATTRIBUTES_BOX[] = "attributesBox";
+inline constexpr char CHOOSER_OUTPUT_PATH_LINE[] = "outputPathLine";
 inline constexpr char CHOOSER_FORMAT_PCM[] = "PCM";
+
+// What a window manager's title bar takes beside the title: the window icon
+// and the minimise, maximise and close buttons with their spacing. The
+// dialog is at least this much wider than its title, so the title shows
+// whole instead of elided.
+inline constexpr int TITLE_BAR_BUTTONS_ROOM_PX = 160;
+
+// Where the chooser learns the output path it reports in the line under its
+// boxes (in the words of outputPathText, for the stream's fixed format).
+// Asked each time the dialog opens; with none set, or when it returns
+// nothing, the line says that the path is not known. UI thread only.
+using OutputPathSource = std::function<std::optional<audio::OutputPath>()>;
+void setFormatChooserReport(OutputPathSource source);
 
 // The chooser for audio::setFormatChooser. fc->hwndOwner is the owner's
 // QWidget*; the dialog opens on *fc->pwfx when fc->fdwStyle asks for it and

@@ -29,9 +29,6 @@ std::unique_ptr<noiseut1::ModuleState> g_module;
 // Where the window was designed: its outer frame, in screen pixels.
 constexpr QRect DESIGNED_FRAME(245, 99, 270, 260);
 
-// Volume calls go to the first device by number, never to the stream's handle.
-constexpr std::uint32_t VOLUME_DEVICE = 0;
-
 constexpr EventBinding FORM1_BINDINGS[] = {
     {"Form1", EventKind::Activate, "TestSound"},
     {"Form1", EventKind::CloseQuery, "FormCloseQuery"},
@@ -69,6 +66,18 @@ void sizeToText(QLabel& label)
     }
 }
 
+// Qt's session manager as the window sees it.
+class QtSessionEnd final : public SessionEndRequest {
+public:
+    explicit QtSessionEnd(QSessionManager& manager) : manager_(manager) {}
+    bool allowsInteraction() override { return manager_.allowsInteraction(); }
+    void release() override { manager_.release(); }
+    void cancel() override { manager_.cancel(); }
+
+private:
+    QSessionManager& manager_;
+};
+
 // Ends the event loop once the events already waiting have been handled.
 // exit() rather than quit(): quit() would first ask the window to close, and
 // the close query would put the quit question a second time.
@@ -96,8 +105,17 @@ TForm1::TForm1(QWidget* owner)
     move(DESIGNED_FRAME.topLeft());
     makeCheckedRadioTheTabStop();
     bindEvents(*this, FORM1_BINDINGS);
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::commitDataRequest, this, &TForm1::endSessionRequested);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // Direct: the answer must be given before the signal returns.
+        connect(
+            app, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager& manager) {
+                QtSessionEnd request(manager);
+                endSessionRequested(request);
+            },
+            Qt::DirectConnection);
+        app->installEventFilter(this);
+    }
     g_module = std::make_unique<noiseut1::ModuleState>(*this);
     Form1 = this;
 }
@@ -107,6 +125,8 @@ TForm1::~TForm1()
     // No notification may reach a window that is going; the stream, going
     // with the module state, may still close its device.
     port_.detach();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
     g_module.reset();
     Form1 = nullptr;
 }
@@ -156,12 +176,22 @@ synth::SignalChecks TForm1::checkedSignals() const
 
 // --- hosts of the stream and the device check ---
 
-void TForm1::setTestCaption(std::string_view caption)
+void TForm1::testOnChanged(bool testOn)
 {
-    ui_->btn_noiseOnOff->setText(qstr(caption));
+    ui_->btn_noiseOnOff->setText(qstr(testCaption(testOn)));
 }
 
-void TForm1::showMessage(std::string_view text)
+void TForm1::streamFailed(audio::StreamFailure failure)
+{
+    showBox(failureText(failure));
+}
+
+void TForm1::showNotice(audio::CheckNotice notice)
+{
+    showBox(noticeText(notice));
+}
+
+void TForm1::showBox(std::string_view text)
 {
     messageBox(text, BoxType::Custom, BOX_OK, NO_HELP_CONTEXT);
 }
@@ -198,6 +228,11 @@ void* TForm1::ownerWindow()
     return static_cast<QWidget*>(this);
 }
 
+const char* TForm1::chooserTitle()
+{
+    return FORMAT_CHOOSER_TITLE.data();
+}
+
 // --- handlers ---
 
 void TForm1::TestSound()
@@ -223,13 +258,13 @@ void TForm1::Exit()
         return;
     quitConfirmed_ = true;
     module().stream.TestOn = false;
-    audio::waveOutSetVolume(VOLUME_DEVICE, module().level.SavedVolume);
+    module().level.restoreSavedVolume();
     terminateApplication();
 }
 
 void TForm1::Info()
 {
-    messageBox(INFO_TEXT, BoxType::Custom, BOX_OK, NO_HELP_CONTEXT);
+    showBox(INFO_TEXT);
 }
 
 void TForm1::FormCloseQuery(bool& CanClose)
@@ -238,9 +273,8 @@ void TForm1::FormCloseQuery(bool& CanClose)
         CanClose = false;
         return;
     }
-    quitConfirmed_ = true;
     module().stream.TestOn = false;
-    audio::waveOutSetVolume(VOLUME_DEVICE, module().level.SavedVolume);
+    module().level.restoreSavedVolume();
     CanClose = true;
 }
 
@@ -328,6 +362,8 @@ void TForm1::closeEvent(QCloseEvent* e)
     }
     bool CanClose = true;
     emit OnCloseQuery(CanClose);
+    // A window that closes ends the program: nothing may ask again.
+    quitConfirmed_ = CanClose;
     e->setAccepted(CanClose);
 }
 
@@ -346,6 +382,13 @@ void TForm1::placeAsDesigned()
     move(DESIGNED_FRAME.topLeft());
 }
 
+// A Yes at log-off leaves nothing behind. If every program agrees, the
+// desktop ends the session, and Qt hands that on as a Quit from the platform
+// (XSMP's Die) which closes the window: eventFilter makes that close final by
+// itself. If another program refuses, the log-off is cancelled and Qt says
+// nothing; a flag set by the Yes would then excuse the next close from its
+// question. Clearing such a flag once control returns to the loop would not
+// do either: the Die comes through the loop, after every program answered.
 bool TForm1::canEndSession()
 {
     if (quitConfirmed_)
@@ -355,15 +398,27 @@ bool TForm1::canEndSession()
     return CanClose;
 }
 
-void TForm1::endSessionRequested(QSessionManager& manager)
+void TForm1::endSessionRequested(SessionEndRequest& request)
 {
     // Without leave to interact no question can be put; the session then ends
     // without one, and the volume goes with this program's stream.
-    if (!manager.allowsInteraction())
+    if (!request.allowsInteraction())
         return;
-    if (!canEndSession())
-        manager.cancel();
-    manager.release();
+    // On No, cancel alone: releasing after it would tell the manager that
+    // the interaction ended without the cancel.
+    if (canEndSession())
+        request.release();
+    else
+        request.cancel();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* e)
+{
+    // The session is ending whatever this program says now; its question was
+    // put, if at all, when the manager asked.
+    if (watched == QCoreApplication::instance() && e->type() == QEvent::Quit && e->spontaneous())
+        quitConfirmed_ = true;
+    return QWidget::eventFilter(watched, e);
 }
 
 } // namespace sonivex::ui

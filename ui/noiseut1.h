@@ -10,6 +10,7 @@
 #include "audio/level.h"
 #include "audio/stream.h"
 #include "synth/synth.h"
+#include "ui/session_end.h"
 #include "ui/window_message_port.h"
 
 #include <QWidget>
@@ -21,7 +22,6 @@
 namespace Ui {
 class TForm1;
 }
-class QSessionManager;
 
 namespace sonivex::ui {
 
@@ -62,18 +62,24 @@ public:
     // The checked radio buttons, as the synthesis reads them for each fill.
     synth::SignalChecks checkedSignals() const;
 
-    // The desktop asks whether its session may end: the close query, answered.
+    // The desktop's session manager asks whether the session may end (Qt's
+    // commitDataRequest): with leave to ask, the close query is put; No
+    // cancels the end of the session.
+    void endSessionRequested(SessionEndRequest& request);
+    // The close query, answered for the desktop's end of session.
     bool canEndSession();
 
     // audio::StreamHost and audio::DeviceCheckHost
-    void setTestCaption(std::string_view caption) override;
-    void showMessage(std::string_view text) override;
+    void testOnChanged(bool testOn) override;
+    void streamFailed(audio::StreamFailure failure) override;
     void fillBuffer(std::uint8_t* buffer) override;
     audio::CallbackWindow* callbackWindow() override;
     void inheritedDispatch(audio::Message& m) override;
     int levelPosition() override;
     void setLevelLabel(std::string_view text) override;
+    void showNotice(audio::CheckNotice notice) override;
     void* ownerWindow() override;
+    const char* chooserTitle() override;
 
     // Handlers, bound to events by name. The sender is not read.
 public slots:
@@ -102,6 +108,8 @@ protected:
     // The window's dispatcher: the device's messages go to the stream, every
     // other event on to the base window's handling.
     bool event(QEvent* e) override;
+    // Watches the application for the platform's Quit: the session's end.
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
@@ -113,13 +121,13 @@ private:
     void Dispatch(WindowMessageEvent& e);
     void firstActivation();
     void placeAsDesigned();
-    void endSessionRequested(QSessionManager& manager);
+    void showBox(std::string_view text);
 
     std::unique_ptr<Ui::TForm1> ui_;
     WindowMessagePort port_;
     QEvent* dispatching_ = nullptr; // the message event being dispatched
     bool activated_ = false;
-    bool quitConfirmed_ = false;
+    bool quitConfirmed_ = false; // final: no close asks again
 };
 
 } // namespace sonivex::ui

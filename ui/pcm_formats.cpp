@@ -7,6 +7,8 @@ namespace {
 constexpr std::uint16_t MONO = 1;
 constexpr std::uint32_t THOUSAND = 1'000;
 
+} // namespace
+
 std::string withThousands(std::uint32_t n)
 {
     if (n < THOUSAND)
@@ -15,8 +17,6 @@ std::string withThousands(std::uint32_t n)
     low.insert(0, 3 - low.size(), '0');
     return withThousands(n / THOUSAND) + "," + low;
 }
-
-} // namespace
 
 std::vector<audio::WaveFormatEx> offeredPcmFormats()
 {

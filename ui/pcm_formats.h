@@ -22,6 +22,9 @@ using audio::pcmFormat;
 // Every offered combination: by rate, then sample size, then mono before stereo.
 std::vector<audio::WaveFormatEx> offeredPcmFormats();
 
+// A count as the program writes numbers for people: "44,100".
+std::string withThousands(std::uint32_t n);
+
 // "44,100 Hz, 16 Bit, Stereo".
 std::string attributesText(const audio::WaveFormatEx& f);
 

@@ -3,9 +3,9 @@
 // chooser or another window never runs it again.
 #include "form_fixture.h"
 
-#include "audio/device_check.h"
 #include "audio/level.h"
 #include "ui/format_chooser.h"
+#include "ui/window_texts.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -32,7 +32,7 @@ TEST_F(ActivationTest, FirstActivationPresetsTheVolumeThenShowsTheNoticeThenOpen
 
     showAndActivate();
 
-    ASSERT_EQ(boxTexts(), std::vector<std::string>{std::string(audio::MSG_FORMAT_NOTICE)});
+    ASSERT_EQ(boxTexts(), std::vector<std::string>{std::string(MSG_FORMAT_NOTICE)});
     EXPECT_EQ(boxes[0].buttons, BOX_OK);
     EXPECT_EQ(boxes[0].type, BoxType::Custom);
     EXPECT_EQ(volumeAtBox, std::vector<std::uint32_t>{audio::PRESET_VOLUME});
@@ -45,7 +45,7 @@ TEST_F(ActivationTest, FirstActivationPresetsTheVolumeThenShowsTheNoticeThenOpen
     EXPECT_EQ(call.fdwStyle, audio::ACMFORMATCHOOSE_STYLEF_INITTOWFXSTRUCT);
     EXPECT_EQ(call.owner, static_cast<void*>(static_cast<QWidget*>(form.get())));
     EXPECT_EQ(call.cbwfx, sizeof(audio::WaveFormatEx));
-    EXPECT_EQ(call.title, audio::FORMAT_CHOOSER_TITLE);
+    EXPECT_EQ(call.title, FORMAT_CHOOSER_TITLE);
     const audio::WaveFormatEx fixed = audio::fixedPcmFormat();
     EXPECT_EQ(std::memcmp(&call.format, &fixed, sizeof fixed), 0);
 }
@@ -99,14 +99,14 @@ TEST_F(ActivationTest, ClosingTheRealNoticeAndChooserDoesNotRunTheCheckAgain)
     EXPECT_EQ(choosers, 1);
     ASSERT_EQ(answered.size(), 2);
     EXPECT_TRUE(answered[0].endsWith(": Sonivex...")) << answered[0].toStdString();
-    EXPECT_EQ(answered[1].section(": ", 1).toStdString(), audio::FORMAT_CHOOSER_TITLE);
+    EXPECT_EQ(answered[1].section(": ", 1).toStdString(), FORMAT_CHOOSER_TITLE);
 }
 
 TEST_F(ActivationTest, WithoutADeviceOnlyTheMissingDeviceIsReported)
 {
     device.setDeviceCount(0);
     showAndActivate();
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{std::string(audio::MSG_NO_DEVICE)});
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{std::string(MSG_NO_DEVICE)});
     EXPECT_TRUE(chooserCalls.empty());
     EXPECT_EQ(control<QLabel>("Label1")->text(), "0");
     EXPECT_EQ(noiseut1::state().level.SavedVolume, 0u);
@@ -121,9 +121,9 @@ TEST_F(ActivationTest, ACancelledChooserIsReportedAndAConfirmedOneIsNot)
         boxes.clear();
         chooserResult = result;
         form->WaveFormat();
-        std::vector<std::string> expected{std::string(audio::MSG_WAVEAUDIO_NOTICE)};
+        std::vector<std::string> expected{std::string(MSG_WAVEAUDIO_NOTICE)};
         if (result != audio::MMSYSERR_NOERROR)
-            expected.emplace_back(audio::MSG_FORMAT_ERROR);
+            expected.emplace_back(MSG_FORMAT_ERROR);
         EXPECT_EQ(boxTexts(), expected);
     }
 }
@@ -132,7 +132,7 @@ TEST_F(ActivationTest, WaveFormatShowsTheOtherNoticeAndTheChooserButNoVolumeOrLa
 {
     device.setStoredVolume(0, USERS_VOLUME);
     ASSERT_TRUE(QMetaObject::invokeMethod(form.get(), "WaveFormat"));
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{std::string(audio::MSG_WAVEAUDIO_NOTICE)});
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{std::string(MSG_WAVEAUDIO_NOTICE)});
     EXPECT_EQ(chooserCalls.size(), 1u);
     EXPECT_EQ(device.volume(0), USERS_VOLUME);
     EXPECT_EQ(control<QLabel>("Label1")->text(), "         ");

@@ -1,8 +1,11 @@
-// The window against the test PulseAudio server (tools/test-pulse.sh): shown,
+// The window against the test PulseAudio server (tools/with-test-server.sh): shown,
 // its device check answered, Test pressed; the null sink's monitor must
 // receive the noise sequence from its first sample, without a gap. Skipped
-// unless SONIVEX_TEST_PULSE is set.
+// unless the run provides a test server.
+#include "frame_check.h"
+#include "monitor_recorder.h"
 #include "qt_printers.h"
+#include "test_server.h"
 
 #include "audio/pulse_backend.h"
 #include "audio/wave.h"
@@ -10,16 +13,13 @@
 #include "ui/message_box.h"
 #include "ui/noiseut1.h"
 
-#include <QByteArray>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <optional>
+#include <string>
 #include <vector>
 
 namespace sonivex::ui {
@@ -28,7 +28,6 @@ namespace {
 constexpr int RECORD_MS = 2000;
 // Unscaled: the server then passes the samples through bit for bit.
 constexpr std::uint32_t FULL_VOLUME = 0xFFFFFFFF;
-constexpr std::size_t FRAME_BYTES = synth::BYTES_PER_FRAME;
 // Enough of the sequence to cover the recording.
 constexpr int EXPECTED_BUFFERS = 40;
 
@@ -41,20 +40,10 @@ std::vector<std::uint8_t> noiseFromStart()
     return bytes;
 }
 
-// Where the first sound in the recording starts, in bytes; none if silent.
-std::optional<std::size_t> firstSound(const QByteArray& recorded)
-{
-    static const char silence[FRAME_BYTES] = {};
-    for (std::size_t at = 0; at + FRAME_BYTES <= static_cast<std::size_t>(recorded.size()); at += FRAME_BYTES)
-        if (std::memcmp(recorded.constData() + at, silence, FRAME_BYTES) != 0)
-            return at;
-    return std::nullopt;
-}
-
 TEST(WindowOnPulse, TestPlaysTheNoiseSequenceFromItsFirstSampleOnTheSinkMonitor)
 {
-    if (qEnvironmentVariableIsEmpty("SONIVEX_TEST_PULSE"))
-        GTEST_SKIP() << "no test PulseAudio server (tools/test-pulse.sh)";
+    if (!audio::testing::testServerAvailable())
+        GTEST_SKIP() << "no test server (tools/with-test-server.sh)";
 
     audio::PulseWaveBackend backend;
     audio::ScopedWaveBackend installed(backend);
@@ -76,11 +65,9 @@ TEST(WindowOnPulse, TestPlaysTheNoiseSequenceFromItsFirstSampleOnTheSinkMonitor)
     ASSERT_EQ(boxes.size(), 1u) << "expected only the format notice, got: " << boxes.front();
     audio::waveOutSetVolume(0, FULL_VOLUME);
 
-    QProcess parec;
-    parec.start("parec", {"--raw", "--format=s16le", "--rate=44100", "--channels=2", "--latency-msec=20",
-                          "--device=nullsink.monitor"});
-    ASSERT_TRUE(parec.waitForStarted(5000)) << "parec did not start";
-    QTest::qWait(300);
+    audio::testing::MonitorRecorder recorder(audio::testing::testServerAddress(),
+                                             std::string(audio::testing::TEST_SINK_MONITOR));
+    ASSERT_TRUE(recorder.start()) << "parec did not start or the monitor sends nothing";
 
     auto* test = form->findChild<QPushButton*>("btn_noiseOnOff");
     QTest::mouseClick(test, Qt::LeftButton);
@@ -89,21 +76,22 @@ TEST(WindowOnPulse, TestPlaysTheNoiseSequenceFromItsFirstSampleOnTheSinkMonitor)
     QTest::mouseClick(test, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([] { return noiseut1::state().stream.hWaveOut == audio::NULL_HWAVEOUT; }, 3000))
         << "the stream did not close";
-    parec.terminate();
-    parec.waitForFinished(3000);
-    const QByteArray recorded = parec.readAllStandardOutput();
+    recorder.stop();
 
-    const auto start = firstSound(recorded);
-    ASSERT_TRUE(start.has_value()) << "the monitor heard nothing in " << recorded.size() << " bytes";
-    const std::vector<std::uint8_t> expected = noiseFromStart();
     // From its first sound the recording is the sequence, to the end of what
-    // was played; at least 1.5 s of it must have come through unbroken.
-    std::size_t same = 0;
-    while (*start + same < static_cast<std::size_t>(recorded.size()) && same < expected.size() &&
-           static_cast<std::uint8_t>(recorded[static_cast<qsizetype>(*start + same)]) == expected[same])
-        ++same;
-    const std::size_t minimum = synth::SAMPLE_RATE_HZ * FRAME_BYTES * 3 / 2;
-    EXPECT_GE(same, minimum) << "the sequence broke off after " << same / FRAME_BYTES << " frames";
+    // was played: nothing lost, repeated or changed, and at least 1.5 s of it
+    // before any gap.
+    const audio::testing::FrameCheck c =
+        audio::testing::checkFrames(recorder.frames(), audio::testing::framesOf(noiseFromStart()));
+    ASSERT_TRUE(c.aligned) << "the monitor heard nothing in " << recorder.frameCount() << " frames";
+    std::string departures;
+    for (const std::string& note : c.notes)
+        departures += "\n  " + note;
+    EXPECT_EQ(c.lostFrames + c.repeatedFrames + c.differing, 0u) << departures;
+    EXPECT_FALSE(c.lostTrack) << departures;
+    const std::size_t unbroken = c.gapsAt.empty() ? c.writtenReached : c.gapsAt.front();
+    const std::size_t minimum = synth::SAMPLE_RATE_HZ * 3 / 2;
+    EXPECT_GE(unbroken, minimum) << "the sequence broke off after " << unbroken << " frames" << departures;
 
     form.reset();
     audio::setFormatChooser(nullptr);

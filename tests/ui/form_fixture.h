@@ -3,8 +3,8 @@
 #pragma once
 
 #include "qt_printers.h"
+#include "virtual_device.h"
 
-#include "audio/virtual_device.h"
 #include "audio/wave.h"
 #include "ui/message_box.h"
 #include "ui/noiseut1.h"

@@ -1,14 +1,18 @@
 // The format chooser: the formats it offers and how it names them, and the
 // dialog itself driven as a user would.
 #include "ui/format_chooser.h"
+#include "ui/output_path_text.h"
 #include "ui/pcm_formats.h"
 
-#include "audio/device_check.h"
+#include "ui/window_texts.h"
 #include "when_modal.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -86,8 +90,10 @@ protected:
         fc.hwndOwner = static_cast<QWidget*>(&owner);
         fc.pwfx = &target.format;
         fc.cbwfx = sizeof(audio::WaveFormatEx);
-        fc.pszTitle = audio::FORMAT_CHOOSER_TITLE.data();
+        fc.pszTitle = FORMAT_CHOOSER_TITLE.data();
     }
+
+    ~ChooserDialogTest() override { setFormatChooserReport(nullptr); }
 
     // Runs the chooser; `drive` gets the open dialog.
     audio::MMRESULT run(std::function<void(QDialog*)> drive)
@@ -107,6 +113,13 @@ protected:
             ASSERT_NE(format, nullptr);
             shownAttributes = attributes->currentText();
             shownFormat = format->currentText();
+            width = dialog->width();
+            if (auto* line = dialog->findChild<QLabel*>(CHOOSER_OUTPUT_PATH_LINE)) {
+                pathLine = line->text();
+                pathLineWraps = line->wordWrap();
+                pathLineBelowTheBoxes = line->isVisible() && line->y() > attributes->geometry().bottom();
+                pathLineSpareHeight = line->height() - line->heightForWidth(line->width());
+            }
             drive(dialog);
         });
         return runFormatChooser(&fc);
@@ -123,9 +136,13 @@ protected:
     QWidget owner;
     Target target;
     audio::FormatChoose fc;
-    QString title, shownAttributes, shownFormat;
+    QString title, shownAttributes, shownFormat, pathLine;
     QWidget* parent = nullptr;
     bool modal = false;
+    int width = 0;
+    bool pathLineWraps = false;
+    bool pathLineBelowTheBoxes = false;
+    int pathLineSpareHeight = -1;
 };
 
 TEST_F(ChooserDialogTest, OpensModallyOverTheOwnerOnTheGivenFormatAndConfirmsAnother)
@@ -135,7 +152,7 @@ TEST_F(ChooserDialogTest, OpensModallyOverTheOwnerOnTheGivenFormatAndConfirmsAno
         QTest::keyClick(d, Qt::Key_Return);
     });
     EXPECT_EQ(result, audio::MMSYSERR_NOERROR);
-    EXPECT_EQ(title.toStdString(), audio::FORMAT_CHOOSER_TITLE);
+    EXPECT_EQ(title.toStdString(), FORMAT_CHOOSER_TITLE);
     EXPECT_EQ(parent, &owner);
     EXPECT_TRUE(modal);
     EXPECT_EQ(shownFormat, "PCM");
@@ -167,6 +184,53 @@ TEST_F(ChooserDialogTest, CancelOrCloseReturnsNonZeroAndLeavesTheRecord)
         EXPECT_TRUE(sameFormat(target.format, audio::fixedPcmFormat()));
         EXPECT_TRUE(guardIntact());
     }
+}
+
+TEST_F(ChooserDialogTest, IsWideEnoughForTheWindowManagerToShowTheWholeTitle)
+{
+    const QFontMetrics titleFont(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+    const std::string longer = std::string(audio::FORMAT_CHOOSER_TITLE) + " " +
+                               std::string(audio::FORMAT_CHOOSER_TITLE);
+    for (const std::string& t : {std::string(audio::FORMAT_CHOOSER_TITLE), longer}) {
+        fc.pszTitle = t.c_str();
+        run([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+        SCOPED_TRACE(t);
+        EXPECT_GE(width, titleFont.horizontalAdvance(QString::fromStdString(t)) + TITLE_BAR_BUTTONS_ROOM_PX);
+    }
+}
+
+TEST_F(ChooserDialogTest, ALineUnderTheBoxesReportsTheOutputPathItIsGiven)
+{
+    audio::OutputPath path;
+    path.onPipeWire = true;
+    path.device = "Built-in Audio Analog Stereo";
+    path.deviceRateHz = 48'000;
+    path.deviceFormat = "float32le";
+
+    struct Case {
+        const char* name;
+        OutputPathSource source;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"nothing given", nullptr, QString::fromLatin1(OUTPUT_PATH_UNKNOWN_TEXT)},
+        {"the source knows nothing", [] { return std::optional<audio::OutputPath>(); },
+         QString::fromLatin1(OUTPUT_PATH_UNKNOWN_TEXT)},
+        {"a path", [path] { return std::optional(path); },
+         QString::fromStdString(outputPathText(path, audio::fixedPcmFormat()))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setFormatChooserReport(c.source);
+        pathLine.clear();
+        run([](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); });
+        EXPECT_EQ(pathLine, c.expected);
+        EXPECT_TRUE(pathLineWraps);
+        EXPECT_TRUE(pathLineBelowTheBoxes);
+        // Its lines fit it: cut off, or a gap in the dialog, otherwise.
+        EXPECT_EQ(pathLineSpareHeight, 0);
+    }
+    EXPECT_TRUE(pathLine.contains("The server converts 44,100 Hz to 48,000 Hz."));
 }
 
 TEST_F(ChooserDialogTest, ARecordWithoutRoomForAFormatIsRefusedWithoutADialog)

@@ -1,9 +1,9 @@
 // The track bar through the window: Label1 shows the position and device 0
 // gets the level's volume, truncated as the mapping table says.
 #include "form_fixture.h"
+#include "virtual_device.h"
 
 #include "audio/level.h"
-#include "audio/virtual_device.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -13,10 +13,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace sonivex::ui::testing {
 namespace {
@@ -25,15 +28,26 @@ constexpr std::uint32_t USERS_VOLUME = 0x12345678;
 constexpr std::uint32_t LEVEL_20_VOLUME = 0x11991199;
 constexpr int NOT_ENDED = 99;
 
-// Runs the application's loop; returns its exit code, or NOT_ENDED if
-// nothing ended it within a short while.
-int runLoopBriefly()
+// Runs the application's loop, `first` from inside it; returns its exit
+// code, or NOT_ENDED if nothing ended it within a short while.
+int runLoopBriefly(const std::function<void()>& first = {})
 {
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(NOT_ENDED); });
     watchdog.start(200);
+    if (first)
+        QTimer::singleShot(0, first);
     return QApplication::exec();
+}
+
+// What the platform sends the application when the desktop ends its session
+// (XSMP's Die): a spontaneous Quit, which closes the windows and ends the loop.
+void endSessionAsThePlatformDoes()
+{
+    QEvent quit(QEvent::Quit);
+    QSpontaneKeyEvent::setSpontaneous(&quit);
+    QCoreApplication::instance()->notify(QCoreApplication::instance(), &quit);
 }
 
 // Forwards to the virtual device and looks at the program when the volume is set.
@@ -118,7 +132,11 @@ TEST_P(QuitTest, AsksOnceAndOnYesClearsTheFlagThenPutsTheVolumeBackThenEnds)
         break;
     }
     const bool byExit = c.way == Way::ExitClick || c.way == Way::ExitKey;
-    const int loopResult = byExit ? runLoopBriefly() : NOT_ENDED;
+    int loopResult = NOT_ENDED;
+    if (byExit)
+        loopResult = runLoopBriefly();
+    else if (c.way == Way::EndSession && closed) // every program agreed
+        loopResult = runLoopBriefly(endSessionAsThePlatformDoes);
 
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QUIT_TEXT);
@@ -134,10 +152,15 @@ TEST_P(QuitTest, AsksOnceAndOnYesClearsTheFlagThenPutsTheVolumeBackThenEnds)
         // The quit path makes no wave-output call but the volume.
         ASSERT_EQ(device.calls().size(), 1u);
         EXPECT_EQ(device.calls()[0].op, audio::WaveOp::SetVolume);
-        if (byExit)
-            EXPECT_EQ(loopResult, 0);
-        else
+        if (!byExit) {
             EXPECT_TRUE(closed);
+        }
+        if (c.way != Way::CloseWindow) {
+            EXPECT_EQ(loopResult, 0);
+        }
+        if (c.way == Way::EndSession) {
+            EXPECT_FALSE(form->isVisible()) << "the session's end closes the window";
+        }
         // Ended or closed, the window asks nothing more.
         form->close();
         form.reset();
@@ -159,6 +182,112 @@ INSTANTIATE_TEST_SUITE_P(Ways, QuitTest, ::testing::ValuesIn(QUIT_CASES), [](con
             ch = '_';
     return name;
 });
+
+// The desktop asked whether the session may end and the user said Yes; then
+// another program cancelled the log-off. The session manager tells this
+// program nothing more, so the Yes must not outlive that log-off: the next
+// close of the window, or the next log-off, asks again.
+enum class Afterwards { CloseWindow, EndSessionAgain };
+
+struct CancelledLogOffCase {
+    const char* name;
+    Afterwards afterwards;
+};
+
+const CancelledLogOffCase CANCELLED_LOG_OFF_CASES[] = {
+    {"CloseBox", Afterwards::CloseWindow},
+    {"NextLogOff", Afterwards::EndSessionAgain},
+};
+
+void PrintTo(const CancelledLogOffCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CancelledLogOffTest : public FormTest, public ::testing::WithParamInterface<CancelledLogOffCase> {};
+
+TEST_P(CancelledLogOffTest, TheNextCloseAsksAgain)
+{
+    showAndActivate();
+    boxes.clear();
+    answers = {RESULT_YES, RESULT_NO};
+    ASSERT_TRUE(form->canEndSession());
+
+    const bool closed =
+        GetParam().afterwards == Afterwards::CloseWindow ? form->close() : form->canEndSession();
+
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{std::string(QUIT_TEXT), std::string(QUIT_TEXT)}));
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(form->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Afterwards, CancelledLogOffTest, ::testing::ValuesIn(CANCELLED_LOG_OFF_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The session manager as the window sees it, recording what it is told.
+class RecordingSessionEnd final : public SessionEndRequest {
+public:
+    explicit RecordingSessionEnd(bool interaction) : interaction_(interaction) {}
+    bool allowsInteraction() override
+    {
+        calls.emplace_back("allowsInteraction");
+        return interaction_;
+    }
+    void release() override { calls.emplace_back("release"); }
+    void cancel() override { calls.emplace_back("cancel"); }
+
+    std::vector<std::string> calls;
+
+private:
+    bool interaction_;
+};
+
+struct SessionAnswerCase {
+    const char* name;
+    bool interaction;
+    int answer;
+    std::vector<std::string> calls;
+    std::size_t questions;
+};
+
+void PrintTo(const SessionAnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const SessionAnswerCase SESSION_ANSWER_CASES[] = {
+    {"Yes", true, RESULT_YES, {"allowsInteraction", "release"}, 1},
+    {"No", true, RESULT_NO, {"allowsInteraction", "cancel"}, 1},
+    {"BoxClosed", true, RESULT_CLOSED, {"allowsInteraction", "cancel"}, 1},
+    {"NoLeaveToAsk", false, RESULT_YES, {"allowsInteraction"}, 0},
+};
+
+class SessionAnswerTest : public FormTest, public ::testing::WithParamInterface<SessionAnswerCase> {};
+
+// A refusal is the cancel alone: a release after it would tell the manager
+// that the interaction ended, and the cancel would be lost. Whatever was
+// answered, a session that ends after all (a forced log-off) ends the program
+// without a question of its own.
+TEST_P(SessionAnswerTest, TellsTheManagerWhatTheUserAnsweredAndTheSessionsEndAsksNothing)
+{
+    const SessionAnswerCase& c = GetParam();
+    showAndActivate();
+    boxes.clear();
+    answers = {c.answer};
+    RecordingSessionEnd request(c.interaction);
+    form->endSessionRequested(request);
+    EXPECT_EQ(request.calls, c.calls);
+    EXPECT_EQ(boxes.size(), c.questions);
+    EXPECT_TRUE(form->isVisible()) << "the window stays until the desktop ends the session";
+
+    answers = {RESULT_NO};
+    EXPECT_EQ(runLoopBriefly(endSessionAsThePlatformDoes), 0);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(boxes.size(), c.questions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SessionAnswerTest, ::testing::ValuesIn(SESSION_ANSWER_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 using QuitWithoutDeviceTest = FormTest;
 

@@ -33,6 +33,10 @@ int main(int argc, char** argv)
         std::fputs(usageText().c_str(), stdout);
         return EXIT_OK;
     }
+    if (std::holds_alternative<VersionRequested>(parsed)) {
+        std::fputs(versionText().c_str(), stdout);
+        return EXIT_OK;
+    }
     if (const std::string* error = std::get_if<std::string>(&parsed))
         return fail(*error + " (see --help)");
     const Options& o = std::get<Options>(parsed);

@@ -42,11 +42,13 @@ std::string maxWavSeconds()
 
 } // namespace
 
-std::variant<Options, HelpRequested, std::string> parseOptions(const std::vector<std::string>& args)
+std::variant<Options, HelpRequested, VersionRequested, std::string> parseOptions(const std::vector<std::string>& args)
 {
-    if (std::find_if(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; })
-        != args.end())
+    const auto given = [&](auto isIt) { return std::find_if(args.begin(), args.end(), isIt) != args.end(); };
+    if (given([](const std::string& a) { return a == "--help" || a == "-h"; }))
         return HelpRequested{};
+    if (given([](const std::string& a) { return a == "--version"; }))
+        return VersionRequested{};
 
     Raw raw;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -120,9 +122,15 @@ std::string usageText()
            "                  and renamed into place when complete, so a failed run leaves\n"
            "                  nothing behind\n"
            "  -h, --help      this text\n"
+           "  --version       the version, on one line\n"
            "\n"
            "Exit status: 0 on success, 2 on bad arguments or when the output cannot be\n"
            "written; the reason goes to standard error as one line.\n";
+}
+
+std::string versionText()
+{
+    return "sonivex-render " SONIVEX_VERSION "\n";
 }
 
 } // namespace sonivex::render

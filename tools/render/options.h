@@ -20,11 +20,14 @@ struct Options {
 };
 
 struct HelpRequested {};
+struct VersionRequested {};
 
 // The arguments after the program name. An error is one line of text
-// without the program name.
-std::variant<Options, HelpRequested, std::string> parseOptions(const std::vector<std::string>& args);
+// without the program name. --help, then --version, win over everything else.
+std::variant<Options, HelpRequested, VersionRequested, std::string> parseOptions(const std::vector<std::string>& args);
 
 std::string usageText();
+// "sonivex-render 1.0.0.0" and a line break: the version of the build.
+std::string versionText();
 
 } // namespace sonivex::render

@@ -1,0 +1,63 @@
+// Compares a recording of the sink with the frames the program wrote, frame
+// for frame, and counts every way the two part: gaps of silence, frames lost,
+// frames repeated, frames that differ. Also finds one written frame in a
+// recording, to time when a change was heard.
+//
+// Pure computation; any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sonivex::audio::testing {
+
+// One stereo frame, as written to the device and as the sink plays it.
+struct Frame {
+    std::int16_t left = 0;
+    std::int16_t right = 0;
+
+    bool operator==(const Frame&) const = default;
+    bool silent() const { return left == 0 && right == 0; }
+};
+
+// The frames of 16-bit little-endian stereo bytes; a partial frame at the
+// end is left out.
+std::vector<Frame> framesOf(const std::vector<std::uint8_t>& bytes);
+
+struct FrameCheck {
+    bool aligned = false;           // both hold sound to line up
+    std::size_t offset = 0;         // recorded frame that holds written frame 0
+    std::size_t compared = 0;       // frames found equal
+    std::size_t writtenReached = 0; // written frames accounted for, up to the last one heard
+    std::size_t gaps = 0;           // runs of silence inside the sound
+    std::vector<std::size_t> gapsAt; // the written frame each gap came before
+    std::size_t silentFrames = 0;
+    std::size_t lostFrames = 0;
+    std::size_t repeatedFrames = 0;
+    std::size_t differing = 0; // frames that are neither silence nor shifted
+    bool lostTrack = false;    // too many differ: the recording is not of these frames
+    std::vector<std::string> notes; // the first departures, in words
+
+    bool clean() const
+    {
+        return aligned && gaps == 0 && lostFrames == 0 && repeatedFrames == 0 && differing == 0 && !lostTrack;
+    }
+};
+
+// The first frame of sound in each is taken as the same frame; a recording
+// whose sound starts before the written sound does is not of these frames
+// and stays unaligned. From there
+// the recording must follow the written frames up to its last frame of sound.
+FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Frame>& written);
+
+// The recorded frame that holds written frame `writtenFrame`, found by
+// looking for the written frames from there on within `reach` frames either
+// side of `hint`; nothing if they are silent there or not found. Lines a
+// change up even where the recording lost or gained frames earlier.
+std::optional<std::size_t> locateFrame(const std::vector<Frame>& recorded, const std::vector<Frame>& written,
+                                       std::size_t writtenFrame, std::size_t hint, std::size_t reach);
+
+} // namespace sonivex::audio::testing

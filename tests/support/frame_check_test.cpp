@@ -1,0 +1,136 @@
+// The frame check on small made-up recordings: each way a recording can part
+// from the written frames is found and counted as what it is; a written frame
+// is found again where the recording has shifted; bytes become frames.
+#include "frame_check.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace sonivex::audio::testing {
+namespace {
+
+constexpr std::size_t WRITTEN = 20'000;
+constexpr std::size_t LEAD_IN = 500; // silence before the sound starts
+constexpr std::size_t AT = 9'000;    // where a fault is put
+
+// Frames no two of which are alike and none silent.
+std::vector<Frame> written()
+{
+    std::vector<Frame> w(WRITTEN);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const auto mixed = static_cast<std::uint32_t>(i * 2'654'435'761u);
+        w[i] = {static_cast<std::int16_t>(mixed | 1u), static_cast<std::int16_t>(mixed >> 16)};
+    }
+    return w;
+}
+
+std::vector<Frame> recordingOf(const std::vector<Frame>& w)
+{
+    std::vector<Frame> r(LEAD_IN);
+    r.insert(r.end(), w.begin(), w.end());
+    r.insert(r.end(), LEAD_IN, Frame{});
+    return r;
+}
+
+struct Fault {
+    const char* name;
+    std::function<void(std::vector<Frame>&)> apply; // on the recording
+    std::size_t gaps, silent, lost, repeated, differing;
+};
+
+void PrintTo(const Fault& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+const Fault FAULTS[] = {
+    {"none", [](std::vector<Frame>&) {}, 0, 0, 0, 0, 0},
+    {"silence inserted", [](std::vector<Frame>& r) { r.insert(r.begin() + LEAD_IN + AT, 300, Frame{}); }, 1, 300, 0, 0, 0},
+    {"frames replaced by silence",
+     [](std::vector<Frame>& r) { std::fill_n(r.begin() + LEAD_IN + AT, 300, Frame{}); }, 1, 300, 300, 0, 0},
+    {"frames lost", [](std::vector<Frame>& r) { r.erase(r.begin() + LEAD_IN + AT, r.begin() + LEAD_IN + AT + 4096); },
+     0, 0, 4096, 0, 0},
+    {"frames repeated",
+     [](std::vector<Frame>& r) {
+         const std::vector<Frame> again(r.begin() + LEAD_IN + AT - 100, r.begin() + LEAD_IN + AT);
+         r.insert(r.begin() + LEAD_IN + AT, again.begin(), again.end());
+     },
+     0, 0, 0, 100, 0},
+    {"one frame changed", [](std::vector<Frame>& r) { r[LEAD_IN + AT].left ^= 0x10; }, 0, 0, 0, 0, 1},
+    {"the first frames lost", [](std::vector<Frame>& r) { r.erase(r.begin() + LEAD_IN, r.begin() + LEAD_IN + 50); },
+     0, 0, 50, 0, 0},
+};
+
+class FrameCheckFaults : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(FrameCheckFaults, FindsAndCountsEachDeparture)
+{
+    const Fault& f = GetParam();
+    const std::vector<Frame> w = written();
+    std::vector<Frame> r = recordingOf(w);
+    f.apply(r);
+    const FrameCheck c = checkFrames(r, w);
+    EXPECT_TRUE(c.aligned);
+    EXPECT_EQ(c.offset, LEAD_IN) << "written frame 0 is where the recording's sound starts";
+    EXPECT_EQ(c.gaps, f.gaps);
+    EXPECT_EQ(c.gapsAt, f.gaps ? std::vector<std::size_t>{AT} : std::vector<std::size_t>{});
+    EXPECT_EQ(c.silentFrames, f.silent);
+    EXPECT_EQ(c.lostFrames, f.lost);
+    EXPECT_EQ(c.repeatedFrames, f.repeated);
+    EXPECT_EQ(c.differing, f.differing);
+    EXPECT_FALSE(c.lostTrack);
+    EXPECT_EQ(c.clean(), std::string(f.name) == "none");
+    EXPECT_EQ(c.writtenReached, WRITTEN) << "followed to the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, FrameCheckFaults, ::testing::ValuesIn(FAULTS));
+
+TEST(FrameCheck, ARecordingOfSomethingElseIsNotClean)
+{
+    const std::vector<Frame> w = written();
+    std::vector<Frame> other(w.rbegin(), w.rend());
+    const FrameCheck c = checkFrames(recordingOf(other), w);
+    EXPECT_TRUE(c.lostTrack);
+    EXPECT_FALSE(c.clean());
+}
+
+TEST(FrameCheck, SilenceAloneIsNotClean)
+{
+    const FrameCheck c = checkFrames(std::vector<Frame>(1000), written());
+    EXPECT_FALSE(c.aligned);
+    EXPECT_FALSE(c.clean());
+}
+
+TEST(FrameCheck, AStopCutsTheTailShortAndReachesOnlyWhatWasHeard)
+{
+    const std::vector<Frame> w = written();
+    std::vector<Frame> r = recordingOf(std::vector<Frame>(w.begin(), w.end() - 5000));
+    const FrameCheck c = checkFrames(r, w);
+    EXPECT_TRUE(c.clean());
+    EXPECT_EQ(c.writtenReached, WRITTEN - 5000);
+}
+
+TEST(FrameCheck, LocatesAWrittenFrameBehindLostFramesOnlyWithinReach)
+{
+    const std::vector<Frame> w = written();
+    std::vector<Frame> r = recordingOf(w);
+    r.erase(r.begin() + LEAD_IN + 100, r.begin() + LEAD_IN + 400); // 300 frames lost before the change
+    const std::size_t hint = LEAD_IN + AT;
+    EXPECT_EQ(locateFrame(r, w, AT, hint, 1000), hint - 300);
+    EXPECT_FALSE(locateFrame(r, w, AT, hint, 299).has_value()) << "beyond the reach";
+    EXPECT_EQ(locateFrame(r, w, 20, LEAD_IN + 20, 0), LEAD_IN + 20) << "before the loss nothing moved";
+    const std::vector<Frame> silence(WRITTEN);
+    EXPECT_FALSE(locateFrame(recordingOf(silence), silence, AT, hint, 1000).has_value())
+        << "silence matches everywhere and says nothing";
+}
+
+TEST(FrameCheck, BytesAreLittleEndianSamplesLeftFirst)
+{
+    const std::vector<std::uint8_t> bytes{0x01, 0x80, 0xFF, 0x7F, 0x00, 0x00, 0xFE, 0xFF, 0x12};
+    EXPECT_EQ(framesOf(bytes), (std::vector<Frame>{{-32'767, 32'767}, {0, -2}})) << "the odd byte is no frame";
+}
+
+} // namespace
+} // namespace sonivex::audio::testing
