@@ -189,9 +189,9 @@ TEST_F(ChooserDialogTest, CancelOrCloseReturnsNonZeroAndLeavesTheRecord)
 TEST_F(ChooserDialogTest, IsWideEnoughForTheWindowManagerToShowTheWholeTitle)
 {
     const QFontMetrics titleFont(QFontDatabase::systemFont(QFontDatabase::TitleFont));
-    const std::string longer = std::string(audio::FORMAT_CHOOSER_TITLE) + " " +
-                               std::string(audio::FORMAT_CHOOSER_TITLE);
-    for (const std::string& t : {std::string(audio::FORMAT_CHOOSER_TITLE), longer}) {
+    const std::string longer = std::string(FORMAT_CHOOSER_TITLE) + " " +
+                               std::string(FORMAT_CHOOSER_TITLE);
+    for (const std::string& t : {std::string(FORMAT_CHOOSER_TITLE), longer}) {
         fc.pszTitle = t.c_str();
         run([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
         SCOPED_TRACE(t);
