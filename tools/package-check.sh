@@ -16,17 +16,10 @@ fail() {
   exit 1
 }
 
+. tools/lib.sh
 bash tools/deps.sh
 # What packaging and its checks need besides the build.
-tools=(scdoc dpkg-dev lintian appstream desktop-file-utils)
-missing=()
-for p in "${tools[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+apt_install_missing scdoc dpkg-dev lintian appstream desktop-file-utils
 
 package_state() {
   dpkg-query -W -f='${db:Status-Status}' sonivex 2>/dev/null || echo not-installed
@@ -80,7 +73,7 @@ report=$(desktop-file-validate "$root/usr/share/applications/$id.desktop" 2>&1) 
 appstreamcli validate-tree --no-net --strict "$root"
 lintian --fail-on error "$deb"
 
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "$deb" >/dev/null
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-remove "$deb" >/dev/null
 installed=1
 [ "$(dpkg-query -W -f='${Version}' sonivex)" = "$version" ] || fail "installed version is not $version"
 dpkg -L sonivex >"$work/files"

@@ -80,6 +80,8 @@ p = locate(h, 0)
 faults, dropouts, compared = [], [], 0
 if p is None:
     faults.append("the signal was not found in the recording")
+elif 0 < p <= CATCH_UP:
+    dropouts.append((h, 0, p))  # the graph's first cycles went without it
 elif p != 0:
     faults.append(f"the recording starts at played frame {p}, not 0")
 while p is not None and p < n_played and h < n_heard:
