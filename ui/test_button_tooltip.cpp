@@ -27,8 +27,10 @@ bool TestButtonToolTip::eventFilter(QObject* watched, QEvent* e)
         return true;
     }
     auto* help = static_cast<QHelpEvent*>(e);
-    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(QString::fromStdString(*text)),
-                       static_cast<QWidget*>(watched));
+    // As rich text, a tooltip wraps its lines; Qt::WhiteSpacePre would make
+    // every space a non-breaking one and the report one long line again.
+    const QString rich = Qt::convertFromPlainText(QString::fromStdString(*text), Qt::WhiteSpaceNormal);
+    QToolTip::showText(help->globalPos(), rich, static_cast<QWidget*>(watched));
     return true;
 }
 

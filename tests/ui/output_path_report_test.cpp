@@ -60,7 +60,8 @@ TEST_F(OutputPathReportTest, WhilePlayingTheTestButtonsTooltipReportsThePathAsIt
     EXPECT_TRUE(shown.contains("Built-in Audio Analog Stereo")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("The server converts 44,100 Hz")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("ran out of data 0 times")) << shown.toStdString();
-    EXPECT_TRUE(Qt::mightBeRichText(shown)) << "wrapped as rich text, not one long line";
+    EXPECT_TRUE(Qt::mightBeRichText(shown)) << "rich text, which wraps";
+    EXPECT_FALSE(shown.contains(QChar::Nbsp)) << "spaces a line may break at";
 
     // Moved to another device, and three underruns since: the next look shows it.
     device.setOutputPath(convertingPath("USB DAC", 3));
@@ -70,7 +71,8 @@ TEST_F(OutputPathReportTest, WhilePlayingTheTestButtonsTooltipReportsThePathAsIt
     EXPECT_TRUE(shown.contains("ran out of data 3 times")) << shown.toStdString();
     EXPECT_EQ(shown, Qt::convertFromPlainText(
                          QString::fromStdString(playingOutputPathText(convertingPath("USB DAC", 3),
-                                                                      audio::fixedPcmFormat()))));
+                                                                      audio::fixedPcmFormat())),
+                         Qt::WhiteSpaceNormal));
 
     // A device that cannot say where its samples go.
     device.loseDevice(audio::LostQueue::Kept);
