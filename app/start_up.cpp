@@ -3,28 +3,16 @@
 #include "app/application.h"
 #include "audio/pulse_backend.h"
 #include "audio/wave.h"
-#include "ui/format_chooser.h"
+#include "ui/output_path_query.h"
 
 namespace sonivex::app {
-
-namespace {
-
-class ScopedFormatChooser {
-public:
-    ScopedFormatChooser() { audio::setFormatChooser(ui::runFormatChooser); }
-    ~ScopedFormatChooser() { audio::setFormatChooser(nullptr); }
-    ScopedFormatChooser(const ScopedFormatChooser&) = delete;
-    ScopedFormatChooser& operator=(const ScopedFormatChooser&) = delete;
-};
-
-} // namespace
 
 void runProgram(const std::function<void(ui::TForm1&)>& prepare)
 {
     try {
         audio::PulseWaveBackend backend;
         audio::ScopedWaveBackend installed(backend);
-        ScopedFormatChooser chooser;
+        ui::ScopedFormatChooser chooser;
         ui::TForm1 form;
         if (prepare)
             prepare(form);

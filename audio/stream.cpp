@@ -18,13 +18,22 @@
 //   would ever come to stop the device. It is closed right there, and its
 //   MM_WOM_CLOSE gives the blocks back.
 // * Every queued header dropped because the device refused its write (a
-//   device gone, a lost sound server). When the last header the device held
+//   full device, a failing driver). When the last header the device held
 //   comes back and cannot be queued again, the device is closed and its
 //   MM_WOM_CLOSE gives the blocks back. TestOn stays as the user left it
 //   (set), as after a failed start: the next press clears the request and the
 //   one after opens the device anew. Nothing is reported, as for every other
-//   refused wave-output call. The device is not reopened by
-//   itself, which would retry a dead device without end.
+//   refused wave-output call. The device is not reopened by itself, which
+//   would retry a dead device without end.
+//
+// A device that is gone (a write refused with MMSYSERR_NODRIVER: the server
+// ended the stream, or went away) is different: nothing will ever play on
+// that handle again, and the listener would hear silence under "&Test_ON"
+// with nothing said. At the first such refusal the stream stops using the
+// device as a stop would (reset, close; the other header, if still queued,
+// comes back and is not refilled), and then reports DeviceError, once per
+// device, as a failed open does. The state it leaves is the failed start's:
+// TestOn set, and hWaveOut NULL once MM_WOM_CLOSE has given the blocks back.
 //
 // If a close is refused although the device holds none of our headers, its
 // handle is gone and no MM_WOM_CLOSE will come: the blocks are given back at
@@ -156,7 +165,9 @@ void WaveStream::WomOpen(Message& m)
         awaitingOpen_ = false;
         if (TestOn) {
             StartWaveOut();
-            if (!anyQueued())
+            if (deviceGone_)
+                giveUpGoneDevice();
+            else if (!anyQueued())
                 closeDevice();
         } else {
             closeDevice();
@@ -171,12 +182,14 @@ void WaveStream::WomDone(Message& m)
     bool* queued = queuedFlag(hdr);
     if (queued && *queued) {
         *queued = false;
-        if (TestOn) {
+        if (TestOn && !deviceGone_) {
             LastHdr = hdr;
             LastData = LastHdr->lpData;
             host_.fillBuffer(samples(LastData));
             writeHeader(LastHdr);
-            if (!anyQueued())
+            if (deviceGone_)
+                giveUpGoneDevice();
+            else if (!anyQueued())
                 closeDevice();
         } else {
             waveOutReset(hWaveOut);
@@ -230,7 +243,19 @@ bool* WaveStream::queuedFlag(const WaveHdr* hdr)
 
 void WaveStream::writeHeader(WaveHdr* hdr)
 {
-    *queuedFlag(hdr) = waveOutWrite(hWaveOut, hdr, HEADER_BYTES) == MMSYSERR_NOERROR;
+    const MMRESULT written = waveOutWrite(hWaveOut, hdr, HEADER_BYTES);
+    *queuedFlag(hdr) = written == MMSYSERR_NOERROR;
+    if (written == MMSYSERR_NODRIVER)
+        deviceGone_ = true;
+}
+
+void WaveStream::giveUpGoneDevice()
+{
+    // Closed before the report: the box may stay up a long time, and its
+    // loop hands over the other header and MM_WOM_CLOSE meanwhile.
+    waveOutReset(hWaveOut);
+    closeDevice();
+    host_.streamFailed(StreamFailure::DeviceError);
 }
 
 void WaveStream::closeDevice()
@@ -260,6 +285,7 @@ void WaveStream::releaseBlocks()
     hdr2Queued_ = false;
     awaitingOpen_ = false;
     closeAccepted_ = false;
+    deviceGone_ = false;
 }
 
 void WaveStream::giveBackBlocks()

@@ -17,7 +17,7 @@ namespace sonivex::audio {
 enum class StreamFailure {
     HandleNotNull, // hWaveOut is still set
     NoMemory,      // a block could not be obtained
-    DeviceError,   // the device refused to open
+    DeviceError,   // the device refused to open, or went away while playing
 };
 
 // What the stream needs of the window that owns it. The stream reports its
@@ -77,6 +77,8 @@ private:
     bool anyQueued() const { return hdr1Queued_ || hdr2Queued_; }
     void writeHeader(WaveHdr* hdr);
     void closeDevice();
+    // The device is gone: stop using it, then tell the user once.
+    void giveUpGoneDevice();
     void releaseBlocks();
     void giveBackBlocks();
 
@@ -87,6 +89,7 @@ private:
     bool awaitingOpen_ = false;     // open accepted, its MM_WOM_OPEN not handled yet
     bool closeAccepted_ = false;    // close accepted, its MM_WOM_CLOSE not handled yet
     bool reopenWhenClosed_ = false; // a start was refused while the device was closing
+    bool deviceGone_ = false;       // a write was refused with MMSYSERR_NODRIVER; reported
 };
 
 } // namespace sonivex::audio

@@ -4,6 +4,7 @@
 #include "ui/event_bindings.h"
 #include "ui/form_font.h"
 #include "ui/message_box.h"
+#include "ui/test_button_tooltip.h"
 #include "ui/window_texts.h"
 #include "ui_noiseut1.h"
 
@@ -105,6 +106,7 @@ TForm1::TForm1(QWidget* owner)
     move(DESIGNED_FRAME.topLeft());
     makeCheckedRadioTheTabStop();
     bindEvents(*this, FORM1_BINDINGS);
+    new TestButtonToolTip(ui_->btn_noiseOnOff);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // Direct: the answer must be given before the signal returns.
         connect(

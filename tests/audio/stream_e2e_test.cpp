@@ -158,17 +158,19 @@ TEST_F(StreamOnServer, LostServerClosesTheStreamAndTheNextStartPlaysOnceItIsBack
     recorder->stop();
 
     server.kill();
-    // Nothing to press: the buffers come back refused, and the stream closes.
+    // Nothing to press: the buffers come back refused, the stream closes and
+    // says so once.
     const bool closed = run->pumpUntil(LiveRun::Clock::now() + CLOSE_WITHIN,
                                        [&] { return run->stream.hWaveOut == NULL_HWAVEOUT; });
     EXPECT_TRUE(closed) << "the stream still holds the lost device";
     EXPECT_EQ(run->heap.held(), 0u);
-    EXPECT_TRUE(run->host.failures.empty()) << "a lost server is not reported while playing";
+    run->pumpFor(200ms); // the other buffer's notification, and room for a second report
+    EXPECT_EQ(run->host.failures, std::vector{StreamFailure::DeviceError}) << "reported once while playing";
     EXPECT_TRUE(run->host.shownTestOn()) << "the request stands until the user takes it back";
 
     run->stream.noise_OnOff(); // the user stops
     run->stream.noise_OnOff(); // and starts while the server is away
-    EXPECT_EQ(run->host.failures, std::vector{StreamFailure::DeviceError});
+    EXPECT_EQ(run->host.failures, (std::vector{StreamFailure::DeviceError, StreamFailure::DeviceError}));
     EXPECT_EQ(run->stream.hWaveOut, NULL_HWAVEOUT);
 
     ASSERT_TRUE(server.start());
@@ -179,7 +181,7 @@ TEST_F(StreamOnServer, LostServerClosesTheStreamAndTheNextStartPlaysOnceItIsBack
     run->pumpFor(500ms);
     EXPECT_GE(run->host.fillCount, fills + 4) << "the new device does not hand its buffers back";
     stopAndRelease();
-    EXPECT_EQ(run->host.failures.size(), 1u);
+    EXPECT_EQ(run->host.failures.size(), 2u);
 }
 
 } // namespace

@@ -142,22 +142,114 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BothRefused{"AtStart", 1}, BothRefused{"WhileStreaming", 5}),
     [](const ::testing::TestParamInfo<BothRefused>& info) { return std::string(info.param.name); });
 
-TEST_F(StreamFailures, LostDeviceIsClosedAndTheUserCanStartAgainOnceItIsBack)
+// A device that goes away while the test runs: the stream stops using it,
+// says so once, and stands as after a failed start.
+enum class Loss {
+    BothHandedBack,     // a lost server: both queued buffers come back at once
+    OneBackOneKept,     // one buffer just finished; the device keeps the other for ever
+    BeforeTheFirstWrite, // gone between the open and its MM_WOM_OPEN
+    OneWriteSaysGone,   // one refill refused as gone; the other buffer still queued
+};
+
+constexpr const char* LOSS_NAMES[] = {"BothHandedBack", "OneBackOneKept", "BeforeTheFirstWrite", "OneWriteSaysGone"};
+
+class LostWhilePlaying : public StreamFailures, public ::testing::WithParamInterface<Loss> {
+protected:
+    // From Stopped to the loss; the notifications it leaves waiting are
+    // handed over by the test.
+    void lose()
+    {
+        switch (GetParam()) {
+        case Loss::BothHandedBack:
+            startStreaming();
+            playBuffers(2);
+            device.loseDevice(LostQueue::HandedBack);
+            break;
+        case Loss::OneBackOneKept:
+            startStreaming();
+            device.playNextBuffer();
+            device.loseDevice(LostQueue::Kept);
+            break;
+        case Loss::BeforeTheFirstWrite:
+            stream->noise_OnOff();
+            device.loseDevice(LostQueue::Kept);
+            break;
+        case Loss::OneWriteSaysGone:
+            startStreaming();
+            device.failWrite(1, MMSYSERR_NODRIVER);
+            device.playNextBuffer();
+            break;
+        }
+    }
+};
+
+TEST_P(LostWhilePlaying, ReportsOnceClosesAndStandsAsAFailedStart)
 {
-    startStreaming();
-    playBuffers(2);
-    // Lost with both buffers queued; they come back and cannot be queued again.
-    device.loseDevice(LostQueue::HandedBack);
+    lose();
+    std::size_t openWhenShown = 99;
+    host.whileBoxOpen = [&] { openWhenShown = device.openHandleCount(); };
     deliverAll();
+
+    EXPECT_EQ(host.failures, std::vector{StreamFailure::DeviceError}) << "one box, however many buffers come back";
+    EXPECT_EQ(openWhenShown, 0u) << "the device is closed before the box";
     EXPECT_EQ(stream->hWaveOut, NULL_HWAVEOUT);
     EXPECT_EQ(device.openHandleCount(), 0u);
+    EXPECT_EQ(device.queuedCount(), 0u);
     EXPECT_EQ(heapLog.held(), 0u);
-    EXPECT_TRUE(host.failures.empty());
+    EXPECT_TRUE(stream->TestOn);
     EXPECT_TRUE(host.shownTestOn());
 
-    stream->noise_OnOff(); // stop
-    EXPECT_TRUE(device.calls().back().op != WaveOp::Open);
+    const std::size_t calls = device.calls().size();
+    stream->noise_OnOff();
+    EXPECT_FALSE(stream->TestOn);
+    EXPECT_FALSE(host.shownTestOn());
+    EXPECT_EQ(device.calls().size(), calls) << "the press after the loss only clears the request";
     device.restoreDevice();
+    expectStartsAgain();
+}
+
+TEST_P(LostWhilePlaying, NotificationsHandledInsideTheBoxChangeNothingMore)
+{
+    lose();
+    host.whileBoxOpen = [this] { deliverAll(); };
+    deliverAll();
+    EXPECT_EQ(host.failures, std::vector{StreamFailure::DeviceError});
+    EXPECT_EQ(stream->hWaveOut, NULL_HWAVEOUT);
+    EXPECT_EQ(heapLog.held(), 0u);
+    EXPECT_TRUE(host.shownTestOn());
+    device.restoreDevice();
+    expectStartsAgain();
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, LostWhilePlaying,
+                         ::testing::Values(Loss::BothHandedBack, Loss::OneBackOneKept, Loss::BeforeTheFirstWrite,
+                                           Loss::OneWriteSaysGone),
+                         [](const ::testing::TestParamInfo<Loss>& info) {
+                             return std::string(LOSS_NAMES[static_cast<int>(info.param)]);
+                         });
+
+TEST_F(StreamFailures, LossAfterAStopIsNotReported)
+{
+    startStreaming();
+    stream->noise_OnOff();
+    device.loseDevice(LostQueue::HandedBack);
+    deliverAll();
+    EXPECT_TRUE(host.failures.empty()) << "nothing was to play";
+    EXPECT_EQ(stream->hWaveOut, NULL_HWAVEOUT);
+    device.restoreDevice();
+    expectStartsAgain();
+}
+
+TEST_F(StreamFailures, EachLostDeviceIsReportedOnce)
+{
+    for (int run = 0; run < 2; ++run) {
+        startStreaming();
+        device.loseDevice(LostQueue::HandedBack);
+        deliverAll();
+        stream->noise_OnOff();
+        device.restoreDevice();
+    }
+    EXPECT_EQ(host.failures, (std::vector{StreamFailure::DeviceError, StreamFailure::DeviceError}));
     expectStartsAgain();
 }
 
@@ -167,6 +259,7 @@ TEST_F(StreamFailures, StartWhileTheDeviceIsLostFailsAndTheNextWorks)
     device.loseDevice(LostQueue::HandedBack);
     deliverAll();
     stream->noise_OnOff();
+    host.failures.clear();
     stream->noise_OnOff();
     EXPECT_EQ(host.failures, std::vector{StreamFailure::DeviceError});
     device.restoreDevice();

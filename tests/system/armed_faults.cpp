@@ -25,8 +25,11 @@ std::size_t ArmedFaults::catchUp()
         if (call.op == WaveOp::Open) {
             struck += openArmed_ ? 1 : 0;
             openArmed_ = false;
+            deviceErrorsDue_ += call.result != audio::MMSYSERR_NOERROR ? 1 : 0;
         } else if (call.op == WaveOp::Write && call.result != audio::MMSYSERR_INVALHANDLE) {
             struck += writesArmed_.erase(++writesReached_);
+            if (call.result == audio::MMSYSERR_NODRIVER && goneHandles_.insert(call.handle).second)
+                ++deviceErrorsDue_;
         }
     }
     device_.clearCalls();

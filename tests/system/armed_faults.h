@@ -27,12 +27,18 @@ public:
 
     std::size_t waiting() const { return (openArmed_ ? 1 : 0) + writesArmed_.size(); }
     bool openArmed() const { return openArmed_; }
+    // Device errors the stream owes the user for the calls taken in so far:
+    // one for each refused open, and one for each handle on which a write was
+    // refused because the device is gone, however many writes that was.
+    std::size_t deviceErrorsDue() const { return deviceErrorsDue_; }
 
 private:
     audio::VirtualWaveDevice& device_;
     bool openArmed_ = false;
     std::set<std::size_t> writesArmed_; // numbers of the writes that will be refused
     std::size_t writesReached_ = 0;     // writes that reached an open handle
+    std::size_t deviceErrorsDue_ = 0;
+    std::set<audio::HWAVEOUT> goneHandles_;
 };
 
 } // namespace sonivex::evidence

@@ -85,6 +85,10 @@ void SequenceDriver::replaceDevice()
 {
     if (device_)
         playedOnEarlierDevices_ += device_->playedFrames() / synth::FRAMES_PER_BUFFER;
+    if (faults_) {
+        faults_->catchUp();
+        deviceErrorsDueEarlier_ += faults_->deviceErrorsDue();
+    }
     faults_.reset();
     device_ = &installFreshDevice();
     faults_ = std::make_unique<ArmedFaults>(*device_);
@@ -191,6 +195,8 @@ void SequenceDriver::deliverAll()
 void SequenceDriver::boxOpened(const std::string& text)
 {
     report_.boxesByText[text]++;
+    if (text == failureBox(audio::StreamFailure::DeviceError))
+        ++deviceErrorBoxes_;
     boxLoop();
 }
 
@@ -307,6 +313,10 @@ void SequenceDriver::startAgain()
 // TestOn changes only at a press or a quit. Every press takes in the calls
 // made before it, and a quit's calls go with its device, so TestOn now is
 // what it was at each call taken in here.
+//
+// A device error is shown for each refused open and once for each device
+// that went away under a playing stream (the box comes within the call that
+// found it gone), whether a press, a notification or a box's loop led to it.
 void SequenceDriver::takeInCalls()
 {
     const bool opened = std::ranges::any_of(device_->calls(),
@@ -314,6 +324,10 @@ void SequenceDriver::takeInCalls()
     check(stream().TestOn || !opened,
           "the device was opened while TestOn was clear: the stream plays although no test is requested");
     faults_->catchUp();
+    const std::size_t due = deviceErrorsDueEarlier_ + faults_->deviceErrorsDue();
+    check(deviceErrorBoxes_ == due, std::to_string(deviceErrorBoxes_) + " device error boxes shown where " +
+                                        std::to_string(due) + " were due: a lost device went unreported or "
+                                                              "was reported more than once");
 }
 
 bool SequenceDriver::blockAddressesMatchHandle()

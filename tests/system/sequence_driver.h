@@ -146,6 +146,10 @@ private:
     std::unique_ptr<ArmedFaults> faults_;
     std::size_t boxDepth_ = 0;
     std::size_t playedOnEarlierDevices_ = 0;
+    // "Wave Audio Device Error!" boxes shown, and owed by the calls of the
+    // devices replaced so far.
+    std::size_t deviceErrorBoxes_ = 0;
+    std::size_t deviceErrorsDueEarlier_ = 0;
     RecentEvents recent_;
 };
 

@@ -158,17 +158,26 @@ TEST_P(ServerKilled, NothingHangsTheWindowAnswersAndAStartPlaysOnceTheServerIsBa
 
     server.kill();
     if (GetParam().stop == StopPressed::AtOnce) {
+        // Stopped before the stream met the lost server: nothing was to play.
         stopAndExpectReleased();
+        EXPECT_EQ(boxes.size(), boxesWhilePlaying) << "a stop before the loss was noticed is not reported";
     } else {
         // Both buffers come back and cannot be queued again: the stream lets
-        // the device go by itself, and the request stands as the user left it.
+        // the device go, says so once, and the request stands as after a
+        // failed start.
         EXPECT_TRUE(waitUntil([&] { return stream().hWaveOut == NULL_HWAVEOUT; }, ANSWER_MS))
             << "the stream kept the lost device";
+        QTest::qWait(RECORD_MS); // room for a second box, which must not come
+        const std::vector<std::string> texts = boxTexts();
+        EXPECT_EQ(std::vector(texts.begin() + static_cast<std::ptrdiff_t>(boxesWhilePlaying), texts.end()),
+                  std::vector<std::string>{std::string(ui::MSG_DEVICE_ERROR)});
         EXPECT_EQ(caption(), "&Test_ON");
         EXPECT_TRUE(stream().TestOn);
-        stopAndExpectReleased();
+        // The press after only clears the request.
+        EXPECT_LT(pressTest(), ANSWER);
+        EXPECT_EQ(caption(), "&Test_OFF");
+        EXPECT_EQ(stream().hWaveOut, NULL_HWAVEOUT);
     }
-    EXPECT_EQ(boxes.size(), boxesWhilePlaying) << "a lost server is not reported in a box";
     expectWindowAnswers(20);
 
     // A start while the server is away fails at once with its box.

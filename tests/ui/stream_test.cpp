@@ -132,5 +132,40 @@ TEST_F(StreamThroughWindowTest, AFailedOpenIsReportedAndLeavesTheCaptionOn)
     EXPECT_EQ(device.openHandleCount(), 0u);
 }
 
+TEST_F(StreamThroughWindowTest, ADeviceLostWhilePlayingIsReportedOnceAndTwoPressesPlayAgain)
+{
+    showAndActivate();
+    auto* button = control<QPushButton>("btn_noiseOnOff");
+    pressTest();
+    deliverPosted();
+    playOne();
+    playOne();
+    boxes.clear();
+
+    // Both queued buffers come back at once, as from a server that went away.
+    device.loseDevice(audio::LostQueue::HandedBack);
+    deliverPosted();
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Wave Audio Device Error!"});
+    EXPECT_EQ(button->text(), "&Test_ON");
+    EXPECT_EQ(noiseut1::state().stream.hWaveOut, audio::NULL_HWAVEOUT);
+    EXPECT_EQ(device.openHandleCount(), 0u);
+
+    const std::size_t opens = device.callsOf(audio::WaveOp::Open).size();
+    pressTest();
+    EXPECT_EQ(button->text(), "&Test_OFF");
+    EXPECT_EQ(device.callsOf(audio::WaveOp::Open).size(), opens);
+
+    device.restoreDevice();
+    pressTest();
+    deliverPosted();
+    EXPECT_EQ(button->text(), "&Test_ON");
+    ASSERT_EQ(device.queuedCount(), 2u);
+    const std::size_t played = device.playedFrames();
+    playOne();
+    playOne();
+    EXPECT_EQ(device.playedFrames(), played + 2 * synth::FRAMES_PER_BUFFER);
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
 } // namespace
 } // namespace sonivex::ui::testing

@@ -1,0 +1,38 @@
+// Asking the wave layer where the samples go, for the window's reports.
+//
+// Thread contract: UI thread only.
+#pragma once
+
+#include "audio/output_path.h"
+#include "audio/wave.h"
+
+#include <optional>
+#include <string>
+
+namespace sonivex::ui {
+
+// The path of the open `handle`, or with NULL_HWAVEOUT of the device the next
+// stream would use; nothing when the wave layer does not say.
+std::optional<audio::OutputPath> queryOutputPath(audio::HWAVEOUT handle);
+
+// For the format chooser's report line: the path of the stream's device
+// while one is held, else that of the device a start would open. Nothing
+// while there is no window.
+std::optional<audio::OutputPath> streamOrNextOutputPath();
+
+// The Test button's tooltip while a signal plays (`testOn` and a device held
+// as `handle`): the playing report, or that the path is not known when the
+// wave layer does not say. Nothing while no signal plays.
+std::optional<std::string> playingToolTipText(bool testOn, audio::HWAVEOUT handle);
+
+// Our dialog as the wave layer's format chooser, reporting
+// streamOrNextOutputPath(), for as long as this lives.
+class ScopedFormatChooser {
+public:
+    ScopedFormatChooser();
+    ~ScopedFormatChooser();
+    ScopedFormatChooser(const ScopedFormatChooser&) = delete;
+    ScopedFormatChooser& operator=(const ScopedFormatChooser&) = delete;
+};
+
+} // namespace sonivex::ui

@@ -1,0 +1,24 @@
+// The Test button's tooltip: while a signal plays, the report of where its
+// samples go, made at the moment the tooltip is asked for, so that it
+// follows a stream the server moved to another device and counts the
+// underruns up to then. While none plays the button has no tooltip.
+//
+// Thread contract: UI thread only.
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+namespace sonivex::ui {
+
+// Installed as the button's event filter; owned by the button.
+class TestButtonToolTip final : public QObject {
+public:
+    explicit TestButtonToolTip(QWidget* button);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+};
+
+} // namespace sonivex::ui
