@@ -3,6 +3,7 @@
 // checks, volume. It always runs on the virtual device, and on the PulseAudio
 // backend against the run's test server when there is one.
 #include "message_queue.h"
+#include "patterned_buffer.h"
 #include "test_server.h"
 #include "virtual_device.h"
 
@@ -75,23 +76,11 @@ struct OnPulseAudio {
     QueueWindow window;
 };
 
-// A header with its own buffer, filled with a pattern of its own.
-struct Buffer {
-    explicit Buffer(std::uint8_t seed, std::size_t bytes = BUFFER_SIZE) : data(bytes)
-    {
-        for (std::size_t i = 0; i < data.size(); ++i)
-            data[i] = static_cast<char>(seed * 31 + i * 7 + (i >> 8));
-        hdr.lpData = data.data();
-        hdr.dwBufferLength = static_cast<std::uint32_t>(data.size());
-    }
-    std::vector<char> data;
-    WaveHdr hdr{};
+// A header with its own buffer, one buffer long unless told otherwise.
+struct Buffer : testing::PatternedBuffer {
+    explicit Buffer(std::uint8_t seed, std::size_t bytes = BUFFER_SIZE) : PatternedBuffer(seed, bytes) {}
 };
-
-std::uintptr_t addr(const WaveHdr& h)
-{
-    return reinterpret_cast<std::uintptr_t>(&h);
-}
+using testing::addr;
 
 template <class On>
 class BackendContract : public ::testing::Test {

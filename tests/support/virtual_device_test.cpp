@@ -3,6 +3,7 @@
 // bytes, its volumes per device, injected faults, a lost device, and
 // notifications handled inside the call that posts them.
 #include "message_queue.h"
+#include "patterned_buffer.h"
 #include "virtual_device.h"
 
 #include <gtest/gtest.h>
@@ -19,24 +20,10 @@ constexpr std::size_t BUFFER_FRAMES = 4096;
 constexpr std::size_t BUFFER_SIZE = BUFFER_FRAMES * FRAME_BYTES;
 constexpr std::uint32_t HDR_SIZE = sizeof(WaveHdr);
 
-// A header with its own buffer, filled with a pattern unique to `seed` so
-// that a recording shows which buffer played where.
-struct Buffer {
-    explicit Buffer(std::uint8_t seed) : data(BUFFER_SIZE)
-    {
-        for (std::size_t i = 0; i < data.size(); ++i)
-            data[i] = static_cast<char>(seed * 31 + i * 7 + (i >> 8));
-        hdr.lpData = data.data();
-        hdr.dwBufferLength = static_cast<std::uint32_t>(data.size());
-    }
-    std::vector<char> data;
-    WaveHdr hdr{};
+struct Buffer : testing::PatternedBuffer {
+    explicit Buffer(std::uint8_t seed) : PatternedBuffer(seed, BUFFER_SIZE) {}
 };
-
-std::uintptr_t addr(const WaveHdr& h)
-{
-    return reinterpret_cast<std::uintptr_t>(&h);
-}
+using testing::addr;
 
 class VirtualDevice : public ::testing::Test {
 protected:
