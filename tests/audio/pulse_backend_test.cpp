@@ -168,7 +168,8 @@ TEST_F(PulseBackend, StreamGetsItsBufferAndNamesItself)
     EXPECT_EQ(view->properties.at("application.name"), "Sonivex");
     EXPECT_EQ(view->properties.at("media.name"), "Sonivex");
     EXPECT_EQ(view->properties.at("application.icon_name"), "sonivex");
-    EXPECT_EQ(view->properties.at("media.role"), "music");
+    EXPECT_EQ(view->properties.at("application.id"), "io.github.sonivex.sonivex");
+    EXPECT_EQ(view->properties.count("media.role"), 0u) << "a role's remembered volume is shared by every program";
     EXPECT_EQ(be.close(h), MMSYSERR_NOERROR);
     EXPECT_FALSE(be.sinkInputIndex(h).has_value());
 }
