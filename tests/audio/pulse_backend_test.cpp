@@ -226,9 +226,10 @@ TEST_F(PulseBackend, RememberedApplicationVolumeDoesNotOverrideTheHeldOne)
     ASSERT_EQ(win.waitPop(ANSWER)->msg, MM_WOM_CLOSE);
 
     {
-        // The server does remember: a stream of the same role that brings no
-        // volume of its own gets the remembered one.
-        testing::ChildProcess pacat({"pacat", "-s", server.address(), "--property=media.role=music", "/dev/zero"},
+        // The server does remember: a stream of the same application that
+        // brings no volume of its own gets the remembered one.
+        testing::ChildProcess pacat({"pacat", "-s", server.address(),
+                                     "--property=application.id=" + std::string(PULSE_APPLICATION_ID), "/dev/zero"},
                                     {}, server.dir() / "pacat.out");
         std::optional<testing::SinkInputView> control;
         EXPECT_TRUE(eventually(
