@@ -19,8 +19,9 @@ export QT_QPA_PLATFORM=offscreen
 
 # The labels of the tests that play to a server.
 server_labels='e2e|pulse|faults|pipewire|graph48'
-# The server tests run on PipeWire. Only those labelled pipewire for now:
-# once the others pass there, set this to 'e2e|pulse|faults|pipewire'.
+# The server tests run on PipeWire: those labelled pipewire. The others
+# (e2e, pulse, faults) start private PulseAudio servers of their own, so a
+# PipeWire pass would only run them on PulseAudio again.
 pipewire_labels='pipewire'
 
 failed=()

@@ -44,6 +44,8 @@ constexpr double TONE_AMPLITUDE = 16'384.0;
 constexpr std::size_t LEVEL_WINDOW_FRAMES = RATE_HZ / 100;
 constexpr std::size_t FIRST_HEARD_FRAMES = RATE_HZ / 10; // 100 ms
 constexpr double LEVEL_TOLERANCE_DB = 0.1;
+// The smallest cycle of PipeWire's graph that plays silence in a dropout.
+constexpr std::size_t GRAPH_CYCLE_FRAMES = 512;
 
 bool onPipeWire()
 {
@@ -401,6 +403,47 @@ TEST_F(OnTestServer, OutputPathSeesAGraphConvertingBehindASinkOfTheStreamsRate)
     ASSERT_EQ(be.getOutputPath(player.handle(), &path), MMSYSERR_NOERROR);
     EXPECT_EQ(path.deviceRateHz, RATE_HZ) << "the sink declares the stream's rate";
     EXPECT_TRUE(path.graphResamples);
+}
+
+// Every frame written is heard unchanged where the graph runs at the
+// stream's rate. PipeWire's graph may play whole cycles of silence for every
+// client alike (tools/server-check.sh counts the reference client's in the
+// same run); they are counted, not failed, as long as the stream itself
+// never ran out of data. Anything else fails.
+TEST_F(OnTestServer, EveryFrameIsHeardUnchangedAtTheStreamsRate)
+{
+    if (graphRateHz() != RATE_HZ)
+        GTEST_SKIP() << "a graph that converts changes every frame";
+    MonitorRecorder recorder(server_, std::string(testing::TEST_SINK_MONITOR));
+    ASSERT_TRUE(recorder.start());
+    PulseWaveBackend be;
+    const Counting counting;
+    constexpr std::size_t PLAYED = 48; // 4.5 s
+    OutputPath path;
+    {
+        Player player(be, counting);
+        ASSERT_TRUE(player.play(PLAYED));
+        ASSERT_EQ(be.getOutputPath(player.handle(), &path), MMSYSERR_NOERROR);
+        std::this_thread::sleep_for(300ms); // what is queued plays
+    }
+    std::this_thread::sleep_for(200ms);
+    recorder.stop();
+    std::vector<Frame> sent;
+    for (std::uint64_t k = 0; k < (2 + PLAYED) * FRAMES; ++k)
+        sent.push_back(counting.frame(k));
+    const auto c = testing::checkFrames(recorder.frames(), sent);
+    std::string notes;
+    for (const auto& n : c.notes)
+        notes += "\n  " + n;
+    EXPECT_EQ(path.underruns, 0u) << "the stream ran out of data";
+    if (onPipeWire())
+        EXPECT_TRUE(testing::onlyGraphDropouts(c, GRAPH_CYCLE_FRAMES)) << notes;
+    else
+        EXPECT_TRUE(c.clean()) << notes;
+    EXPECT_GE(c.writtenReached, PLAYED * FRAMES) << "the recording ends early";
+    std::cout << "[ frames   ] " << c.compared << " frames heard exactly; graph dropouts " << c.gaps << " ("
+              << c.silentFrames << " silent frames, " << c.lostFrames << " skipped), our underruns "
+              << path.underruns << "\n";
 }
 
 // How many frames the server may leave out when it moves a stream.
