@@ -19,10 +19,10 @@ export QT_QPA_PLATFORM=offscreen
 
 # The labels of the tests that play to a server.
 server_labels='e2e|pulse|faults|pipewire|graph48'
-# The server tests run on PipeWire: those labelled pipewire. The others
-# (e2e, pulse, faults) start private PulseAudio servers of their own, so a
-# PipeWire pass would only run them on PulseAudio again.
-pipewire_labels='pipewire'
+# The server tests run on PipeWire too. Those that start private PulseAudio
+# servers of their own (to kill them, or to record alone) play there on
+# PulseAudio in this pass as well; the rest play to the run's server.
+pipewire_labels='e2e|pulse|faults|pipewire'
 
 failed=()
 # A hung test fails after five minutes instead of holding the run.
