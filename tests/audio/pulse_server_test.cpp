@@ -371,7 +371,11 @@ TEST_F(OnTestServer, OutputPathTellsWhetherTheServerConverts)
     EXPECT_EQ(playing.device, idle.device);
     EXPECT_EQ(playing.underruns, 0u);
     std::cout << "[ path     ] " << playing.server << ": \"" << playing.device << "\" " << playing.deviceRateHz
-              << " Hz " << playing.deviceFormat << ", graph resamples " << playing.graphResamples << "\n";
+              << " Hz " << playing.deviceFormat << ", graph resamples " << playing.graphResamples;
+    if (const auto granted = be.grantedBufferAttr(player.handle()))
+        std::cout << "; granted tlength " << granted->tlength << " prebuf " << granted->prebuf << " minreq "
+                  << granted->minreq;
+    std::cout << "\n";
 
     // Starved: the server runs out of data, and the report counts it.
     EXPECT_TRUE(eventually([&] { return player.window().size() >= 2; }, ANSWER));
