@@ -56,8 +56,8 @@ bool isPipeWireServer(std::string_view serverName);
 // whole graph cycles (a multiple of GRAPH_STEP_FRAMES frames); one that
 // resamples reads what its resampler needs, which is not. PipeWire's sinks
 // may declare the stream's rate while the graph runs at another, so the
-// reads are the one sign a client sees. Judged only once enough reads were
-// seen: the first ones fill the buffer and say nothing.
+// reads are the one sign a client sees. No judgement before a few reads:
+// until then it says the graph does not convert.
 class GraphRateJudge {
 public:
     static constexpr std::uint32_t GRAPH_STEP_FRAMES = 32;

@@ -157,9 +157,10 @@ std::optional<std::uint32_t> PulseStream::sinkInputIndex() const
 
 std::optional<std::uint32_t> PulseStream::sinkIndex() const
 {
-    if (!playing_)
+    const std::uint32_t index = playing_ ? pa_stream_get_device_index(stream_.get()) : PA_INVALID_INDEX;
+    if (index == PA_INVALID_INDEX)
         return std::nullopt;
-    return pa_stream_get_device_index(stream_.get());
+    return index;
 }
 
 void PulseStream::handBackPlayed(std::uint64_t readPosition)
