@@ -266,6 +266,8 @@ void PulseStream::onMoved(pa_stream* s, void* self)
     // A server may give a moved stream the volume it remembers for the new
     // device; the held one stays.
     stream.setSinkInputVolume(false);
+    // The new device's graph may run at another rate: judged anew.
+    stream.graphRate_ = GraphRateJudge(static_cast<std::uint32_t>(pa_frame_size(&stream.sampleFormat_)));
 }
 
 void PulseStream::onUnderflow(pa_stream*, void* self)

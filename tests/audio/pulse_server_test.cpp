@@ -394,17 +394,27 @@ TEST_F(OnTestServer, OutputPathSeesAGraphConvertingBehindASinkOfTheStreamsRate)
     if (!onPipeWire() || graphRateHz() == RATE_HZ)
         GTEST_SKIP() << "a PipeWire graph at another rate than the stream's";
     const std::string sink = uniqueName("fixed441");
-    LoadedModule fixed(server_, "module-null-sink sink_name=" + sink + " rate=" + std::to_string(RATE_HZ));
+    LoadedModule fixed(server_, "module-null-sink sink_name=" + sink + " rate=" + std::to_string(RATE_HZ) +
+                                    " sink_properties=device.description=" + sink);
     ASSERT_TRUE(fixed.loaded());
     PulseWaveBackend be;
     const Tone tone;
     Player player(be, tone);
     const auto index = be.sinkInputIndex(player.handle());
     ASSERT_TRUE(index.has_value());
-    testing::pactl(server_, "move-sink-input " + std::to_string(*index) + " " + sink);
-    ASSERT_TRUE(player.play(12));
+    // The session manager may link a new stream to the default sink after
+    // a move as early as this; moved again until it stays.
     OutputPath path;
+    ASSERT_TRUE(eventually(
+        [&] {
+            testing::pactl(server_, "move-sink-input " + std::to_string(*index) + " " + sink);
+            return player.play(2) && be.getOutputPath(player.handle(), &path) == MMSYSERR_NOERROR &&
+                   path.device == sink;
+        },
+        ANSWER));
+    ASSERT_TRUE(player.play(12));
     ASSERT_EQ(be.getOutputPath(player.handle(), &path), MMSYSERR_NOERROR);
+    ASSERT_EQ(path.device, sink);
     EXPECT_EQ(path.deviceRateHz, RATE_HZ) << "the sink declares the stream's rate";
     EXPECT_TRUE(path.graphResamples);
 }
@@ -532,7 +542,14 @@ TEST_F(OnTestServer, StreamEndedByTheServerHandsBackItsBuffersAndRefusesWrites)
     const auto index = be.sinkInputIndex(player->handle());
     ASSERT_TRUE(index.has_value());
     ASSERT_TRUE(testing::killSinkInput(server_, *index));
-    EXPECT_FALSE(player->play(4)) << "writes go on after the stream ended";
+    // PipeWire ends the stream a few hundred milliseconds after it confirmed.
+    const auto killedAt = std::chrono::steady_clock::now();
+    constexpr std::size_t MORE_THAN_ENOUGH = 40;
+    EXPECT_FALSE(player->play(MORE_THAN_ENOUGH)) << "writes go on after the stream ended";
+    const auto refusedAfter = std::chrono::steady_clock::now() - killedAt;
+    EXPECT_LT(refusedAfter, ANSWER);
+    std::cout << "[ killed   ] writes refused "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(refusedAfter).count() << " ms after the kill\n";
     EXPECT_EQ(player->lastWrite(), MMSYSERR_NODRIVER);
     EXPECT_TRUE(eventually([&] { return be.queuedCount(player->handle()) == 0; }, ANSWER));
     OutputPath path;
