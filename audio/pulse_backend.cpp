@@ -1,6 +1,7 @@
 #include "audio/pulse_backend.h"
 
 #include "audio/pulse_mapping.h"
+#include "audio/pulse_output_path.h"
 
 #include <utility>
 
@@ -155,9 +156,45 @@ MMRESULT PulseWaveBackend::close(HWAVEOUT h)
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT PulseWaveBackend::getOutputPath(HWAVEOUT, OutputPath*)
+MMRESULT PulseWaveBackend::getOutputPath(HWAVEOUT h, OutputPath* path)
 {
-    return MMSYSERR_NOTSUPPORTED;
+    if (path == nullptr)
+        return MMSYSERR_INVALPARAM;
+    MainloopLock lock(connection_.mainloop());
+    const PulseStream* stream = nullptr;
+    if (h != NULL_HWAVEOUT) {
+        stream = findStream(h);
+        if (stream == nullptr)
+            return MMSYSERR_INVALHANDLE;
+    }
+    if (!connection_.connect())
+        return MMSYSERR_NODRIVER;
+    OutputPath found;
+    SinkRef sink;
+    std::optional<std::uint32_t> sinkInput;
+    if (stream != nullptr) {
+        sink.index = stream->sinkIndex();
+        sinkInput = stream->sinkInputIndex();
+        if (!sink.index || !sinkInput)
+            return MMSYSERR_NODRIVER; // the device is lost
+        found.underruns = stream->underruns();
+    }
+    if (!queryServerAndSink(connection_, sink, found))
+        return MMSYSERR_NODRIVER;
+    if (sinkInput) {
+        // PipeWire's pulse server names a resample method for every stream;
+        // only the server's reads tell whether its graph converts.
+        if (found.onPipeWire) {
+            found.graphResamples = stream->graphResamples();
+        } else {
+            const auto resamples = querySinkInputResamples(connection_, *sinkInput);
+            if (!resamples)
+                return MMSYSERR_NODRIVER;
+            found.graphResamples = *resamples;
+        }
+    }
+    *path = std::move(found);
+    return MMSYSERR_NOERROR;
 }
 
 std::optional<pa_buffer_attr> PulseWaveBackend::grantedBufferAttr(HWAVEOUT h)

@@ -29,7 +29,13 @@
 // A lost server (killed, restarted) fails the context and its streams: every
 // header still queued comes back by MM_WOM_DONE, later writes are refused
 // with MMSYSERR_NODRIVER, and reset and close still work. The next device
-// count or open connects anew.
+// count or open connects anew. A stream the server ends, or moves to its
+// stand-in sink, is lost the same way; one moved to another device plays on
+// (PulseStream).
+//
+// getOutputPath asks the server about the sink an open handle's stream
+// plays to now, or with NULL_HWAVEOUT the default sink; whether PipeWire's
+// graph converts is known only from an open stream's reads.
 #pragma once
 
 #include "audio/pulse_connection.h"

@@ -11,7 +11,7 @@ ProplistPtr clientProperties()
     ProplistPtr p(pa_proplist_new());
     pa_proplist_sets(p.get(), PA_PROP_APPLICATION_NAME, PULSE_CLIENT_NAME.data());
     pa_proplist_sets(p.get(), PA_PROP_APPLICATION_ICON_NAME, PULSE_ICON_NAME.data());
-    pa_proplist_sets(p.get(), PA_PROP_APPLICATION_ID, PULSE_ICON_NAME.data());
+    pa_proplist_sets(p.get(), PA_PROP_APPLICATION_ID, PULSE_APPLICATION_ID.data());
     return p;
 }
 

@@ -27,6 +27,10 @@ namespace sonivex::audio {
 
 inline constexpr std::string_view PULSE_CLIENT_NAME = "Sonivex";
 inline constexpr std::string_view PULSE_ICON_NAME = "sonivex";
+// The desktop entry's id. Servers that remember a volume per application
+// key it by this (with no media role given), so what the listener sets here
+// lands on no other program.
+inline constexpr std::string_view PULSE_APPLICATION_ID = "io.github.sonivex.sonivex";
 // libpulse's thread, as ps and top show it; at most 15 characters.
 inline constexpr char PULSE_THREAD_NAME[] = "sonivex-pulse";
 

@@ -3,6 +3,7 @@
 #include "audio/wave_contract.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sonivex::audio {
 
@@ -11,6 +12,7 @@ constexpr std::uint32_t CHANNEL_MASK = 0xFFFF;
 constexpr double CHANNEL_FULL = 65535.0;
 constexpr int RIGHT_SHIFT = 16;
 constexpr std::uint8_t STEREO = 2;
+constexpr double PERCENT = 100.0;
 static_assert(MAX_SAMPLE_RATE_HZ == PA_RATE_MAX, "a playable rate is one the server takes");
 static_assert(PLAYABLE_CHANNELS == STEREO && PLAYABLE_FRAME_BYTES == STEREO * sizeof(std::int16_t),
               "a playable frame is a PA_SAMPLE_S16LE stereo frame");
@@ -56,6 +58,30 @@ std::uint64_t readPositionAtRequest(std::uint64_t written, std::uint64_t request
 std::uint64_t doneLead(std::uint32_t minRequest, std::uint64_t largestReadStep)
 {
     return std::min<std::uint64_t>(minRequest, largestReadStep);
+}
+
+std::uint32_t volumePercent(const pa_cvolume& volume)
+{
+    return static_cast<std::uint32_t>(std::lround(PERCENT * pa_cvolume_max(&volume) / PA_VOLUME_NORM));
+}
+
+bool volumeIsFull(const pa_cvolume& volume)
+{
+    return volume.channels > 0 && pa_cvolume_channels_equal_to(&volume, PA_VOLUME_NORM) != 0;
+}
+
+bool isPipeWireServer(std::string_view serverName)
+{
+    return serverName.find("PipeWire") != std::string_view::npos;
+}
+
+void GraphRateJudge::observeRead(std::uint64_t bytes)
+{
+    if (bytes == 0)
+        return;
+    ++reads_;
+    if (bytes % (static_cast<std::uint64_t>(GRAPH_STEP_FRAMES) * frameBytes_) != 0)
+        ++unevenReads_;
 }
 
 } // namespace sonivex::audio

@@ -5,6 +5,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -41,5 +42,37 @@ std::uint64_t readPositionAtRequest(std::uint64_t written, std::uint64_t request
 // time, so it goes back up to one step early, never more than the minimum
 // request. Its data is already with the server, so its buffer is free.
 std::uint64_t doneLead(std::uint32_t minRequest, std::uint64_t largestReadStep);
+
+// A device's volume in percent of full: its loudest channel, rounded.
+std::uint32_t volumePercent(const pa_cvolume& volume);
+// Whether every channel is exactly full, so the samples pass unscaled.
+bool volumeIsFull(const pa_cvolume& volume);
+
+// PipeWire's pulse server names itself "PulseAudio (on PipeWire 0.3.65)".
+bool isPipeWireServer(std::string_view serverName);
+
+// Whether PipeWire's graph converts the stream's rate, judged from how much
+// the server reads at each data request. A graph at the stream's rate reads
+// whole graph cycles (a multiple of GRAPH_STEP_FRAMES frames); one that
+// resamples reads what its resampler needs, which is not. PipeWire's sinks
+// may declare the stream's rate while the graph runs at another, so the
+// reads are the one sign a client sees. No judgement before a few reads:
+// until then it says the graph does not convert.
+class GraphRateJudge {
+public:
+    static constexpr std::uint32_t GRAPH_STEP_FRAMES = 32;
+    static constexpr std::size_t READS_TO_JUDGE = 4;
+
+    explicit GraphRateJudge(std::uint32_t frameBytes) : frameBytes_(frameBytes) {}
+    // One read of the server, in bytes.
+    void observeRead(std::uint64_t bytes);
+    bool judged() const { return reads_ >= READS_TO_JUDGE; }
+    bool resamples() const { return judged() && unevenReads_ > 0; }
+
+private:
+    std::uint32_t frameBytes_;
+    std::size_t reads_ = 0;
+    std::size_t unevenReads_ = 0;
+};
 
 } // namespace sonivex::audio

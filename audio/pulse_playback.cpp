@@ -19,16 +19,21 @@ constexpr pa_usec_t WATCHDOG_SLACK_USEC = 60 * PA_USEC_PER_MSEC;
 // Then it asks again at this pace until every header is back.
 constexpr pa_usec_t WATCHDOG_POLL_USEC = 20 * PA_USEC_PER_MSEC;
 
-// An explicit volume and mute state at connect keep the server from
-// restoring what it remembers for this application.
-constexpr auto CONNECT_FLAGS =
-    static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED | PA_STREAM_RELATIVE_VOLUME);
+// An explicit volume and mute state at connect keep PulseAudio from
+// restoring what it remembers for this application; PipeWire's pulse server
+// ignores the volume given here, so the stream also starts corked and gets
+// its volume once it is ready.
+constexpr auto CONNECT_FLAGS = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED |
+                                                              PA_STREAM_RELATIVE_VOLUME | PA_STREAM_START_CORKED);
+
 
 ProplistPtr streamProperties()
 {
     ProplistPtr p(pa_proplist_new());
     pa_proplist_sets(p.get(), PA_PROP_MEDIA_NAME, PULSE_CLIENT_NAME.data());
-    pa_proplist_sets(p.get(), PA_PROP_MEDIA_ROLE, PULSE_MEDIA_ROLE.data());
+    // No media role: servers remember one volume per role, shared by every
+    // program of that role.
+    pa_proplist_sets(p.get(), PA_PROP_APPLICATION_ID, PULSE_APPLICATION_ID.data());
     pa_proplist_sets(p.get(), PA_PROP_APPLICATION_ICON_NAME, PULSE_ICON_NAME.data());
     return p;
 }
@@ -37,7 +42,7 @@ ProplistPtr streamProperties()
 
 PulseStream::PulseStream(PulseConnection& connection, CallbackWindow& window, const pa_sample_spec& sampleFormat)
     : connection_(connection), window_(window), sampleFormat_(sampleFormat),
-      watchdog_(nullptr, TimeEventDeleter{connection.api()})
+      watchdog_(nullptr, TimeEventDeleter{connection.api()}), graphRate_(pa_frame_size(&sampleFormat))
 {
 }
 
@@ -53,7 +58,10 @@ MMRESULT PulseStream::connect(const std::string& sink, std::uint32_t volume)
     pa_stream* s = stream_.get();
     pa_stream_set_state_callback(s, onState, this);
     pa_stream_set_write_callback(s, onRequest, this);
+    pa_stream_set_moved_callback(s, onMoved, this);
+    pa_stream_set_underflow_callback(s, onUnderflow, this);
 
+    volume_ = volume;
     const pa_buffer_attr attr = requestedBufferAttr();
     const pa_cvolume cv = streamVolume(volume);
     if (pa_stream_connect_playback(s, sink.empty() ? nullptr : sink.c_str(), &attr, CONNECT_FLAGS, &cv, nullptr) < 0)
@@ -61,9 +69,49 @@ MMRESULT PulseStream::connect(const std::string& sink, std::uint32_t volume)
     connection_.waitFor([s] { return pa_stream_get_state(s) != PA_STREAM_CREATING; });
     if (pa_stream_get_state(s) != PA_STREAM_READY)
         return MMSYSERR_NODRIVER;
+    // What the server restored when the stream appeared is overruled before
+    // a frame plays.
+    if (!setSinkInputVolume(true) || !uncork())
+        return MMSYSERR_NODRIVER;
     playing_ = true;
     minRequest_ = pa_stream_get_buffer_attr(s)->minreq;
     return MMSYSERR_NOERROR;
+}
+
+bool PulseStream::setSinkInputVolume(bool confirm)
+{
+    pa_stream* s = stream_.get();
+    const pa_cvolume cv = streamVolume(volume_);
+    const std::uint32_t index = pa_stream_get_index(s);
+    if (!confirm) {
+        OperationPtr(pa_context_set_sink_input_volume(pa_stream_get_context(s), index, &cv, nullptr, nullptr));
+        return true;
+    }
+    return connection_
+        .query<bool>([&](pa_context* c, PulseConnection::Answer<bool>& answer) {
+            return pa_context_set_sink_input_volume(
+                c, index, &cv,
+                [](pa_context*, int success, void* a) {
+                    static_cast<PulseConnection::Answer<bool>*>(a)->finish(success != 0);
+                },
+                &answer);
+        })
+        .has_value();
+}
+
+bool PulseStream::uncork()
+{
+    pa_stream* s = stream_.get();
+    return connection_
+        .query<bool>([&](pa_context*, PulseConnection::Answer<bool>& answer) {
+            return pa_stream_cork(
+                s, 0,
+                [](pa_stream*, int success, void* a) {
+                    static_cast<PulseConnection::Answer<bool>*>(a)->finish(success != 0);
+                },
+                &answer);
+        })
+        .has_value();
 }
 
 MMRESULT PulseStream::write(WaveHdr& hdr)
@@ -88,12 +136,9 @@ void PulseStream::reset()
 
 void PulseStream::applyVolume(std::uint32_t volume)
 {
-    if (!playing_)
-        return;
-    const pa_cvolume cv = streamVolume(volume);
-    pa_stream* s = stream_.get();
-    OperationPtr(pa_context_set_sink_input_volume(pa_stream_get_context(s), pa_stream_get_index(s), &cv, nullptr,
-                                                  nullptr));
+    volume_ = volume;
+    if (playing_)
+        setSinkInputVolume(false);
 }
 
 std::optional<pa_buffer_attr> PulseStream::grantedBufferAttr() const
@@ -110,6 +155,14 @@ std::optional<std::uint32_t> PulseStream::sinkInputIndex() const
     return pa_stream_get_index(stream_.get());
 }
 
+std::optional<std::uint32_t> PulseStream::sinkIndex() const
+{
+    const std::uint32_t index = playing_ ? pa_stream_get_device_index(stream_.get()) : PA_INVALID_INDEX;
+    if (index == PA_INVALID_INDEX)
+        return std::nullopt;
+    return index;
+}
+
 void PulseStream::handBackPlayed(std::uint64_t readPosition)
 {
     readPosition_ = std::max(readPosition_, readPosition);
@@ -122,6 +175,14 @@ void PulseStream::handBackPlayed(std::uint64_t readPosition)
 void PulseStream::handBackAll()
 {
     handBackPlayed(queue_.written());
+}
+
+void PulseStream::loseDevice()
+{
+    if (!playing_)
+        return;
+    playing_ = false;
+    handBackAll();
 }
 
 void PulseStream::armWatchdog()
@@ -153,10 +214,8 @@ void PulseStream::onState(pa_stream* s, void* self)
 {
     auto& stream = *static_cast<PulseStream*>(self);
     const pa_stream_state_t st = pa_stream_get_state(s);
-    if ((st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) && stream.playing_) {
-        stream.playing_ = false;
-        stream.handBackAll();
-    }
+    if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED)
+        stream.loseDevice();
     stream.connection_.wake();
 }
 
@@ -167,8 +226,11 @@ void PulseStream::onRequest(pa_stream* s, std::size_t writable, void* self)
         return;
     const pa_buffer_attr* attr = pa_stream_get_buffer_attr(s);
     const std::uint64_t position = readPositionAtRequest(stream.queue_.written(), writable, attr->tlength);
-    if (position > stream.readPosition_)
-        stream.largestStep_ = std::max(stream.largestStep_, position - stream.readPosition_);
+    if (position > stream.readPosition_) {
+        const std::uint64_t step = position - stream.readPosition_;
+        stream.largestStep_ = std::max(stream.largestStep_, step);
+        stream.graphRate_.observeRead(step);
+    }
     stream.handBackPlayed(position);
 }
 
@@ -189,6 +251,28 @@ void PulseStream::onTimingInfo(pa_stream* s, int success, void* self)
     const std::uint64_t written = stream.queue_.written();
     const auto inServer = static_cast<std::uint64_t>(std::max<std::int64_t>(0, ti->write_index - ti->read_index));
     stream.handBackPlayed(written - std::min(written, inServer));
+}
+
+void PulseStream::onMoved(pa_stream* s, void* self)
+{
+    auto& stream = *static_cast<PulseStream*>(self);
+    if (!stream.playing_)
+        return;
+    const char* device = pa_stream_get_device_name(s);
+    if (device != nullptr && isStandInSink(device)) {
+        stream.loseDevice();
+        return;
+    }
+    // A server may give a moved stream the volume it remembers for the new
+    // device; the held one stays.
+    stream.setSinkInputVolume(false);
+    // The new device's graph may run at another rate: judged anew.
+    stream.graphRate_ = GraphRateJudge(static_cast<std::uint32_t>(pa_frame_size(&stream.sampleFormat_)));
+}
+
+void PulseStream::onUnderflow(pa_stream*, void* self)
+{
+    ++static_cast<PulseStream*>(self)->underruns_;
 }
 
 } // namespace sonivex::audio

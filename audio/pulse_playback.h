@@ -10,9 +10,15 @@
 // server already, and the refill gets the full time of the buffer behind.
 // Headers go back strictly in write order.
 //
-// A stream that fails (its server killed or restarted) hands back every
-// header it still holds and refuses later writes with MMSYSERR_NODRIVER;
-// a reset and the close still work.
+// The stream starts corked: the held volume is set on the ready stream and
+// confirmed before it is uncorked, so whatever volume the server restores
+// for a new stream never reaches the sink.
+//
+// A stream the server moves to another device keeps playing; the held
+// volume is set on it again. A stream whose device is lost (the server ends
+// it, its server is killed, or it is moved to the server's stand-in sink,
+// which plays nowhere) hands back every header it still holds and refuses
+// later writes with MMSYSERR_NODRIVER; a reset and the close still work.
 //
 // Thread contract: every member runs with the main-loop lock held, the
 // public ones called by the backend on the UI thread, the callbacks by
@@ -24,6 +30,7 @@
 #include "audio/play_queue.h"
 #include "audio/pulse_connection.h"
 #include "audio/pulse_handles.h"
+#include "audio/pulse_mapping.h"
 #include "audio/wave.h"
 
 #include <pulse/pulseaudio.h>
@@ -36,8 +43,6 @@
 
 namespace sonivex::audio {
 
-inline constexpr std::string_view PULSE_MEDIA_ROLE = "music";
-
 class PulseStream {
 public:
     PulseStream(PulseConnection& connection, CallbackWindow& window, const pa_sample_spec& sampleFormat);
@@ -45,8 +50,8 @@ public:
     PulseStream& operator=(const PulseStream&) = delete;
 
     // Connects to `sink` (empty: the server's default) at the wave volume
-    // `volume` and waits until the server has the stream ready; else the
-    // failure an open reports.
+    // `volume`, waits until the server has the stream ready at that volume,
+    // and starts it; else the failure an open reports.
     MMRESULT connect(const std::string& sink, std::uint32_t volume);
     // The handle its notifications carry, given once it is open.
     void setHandle(HWAVEOUT h) { handle_ = h; }
@@ -64,10 +69,22 @@ public:
     // sink input); nothing once the stream failed.
     std::optional<pa_buffer_attr> grantedBufferAttr() const;
     std::optional<std::uint32_t> sinkInputIndex() const;
+    // The server's index of the sink the stream plays to now (it follows
+    // moves); nothing once the device is lost.
+    std::optional<std::uint32_t> sinkIndex() const;
+    // How often the server ran out of data since the stream was opened.
+    std::uint32_t underruns() const { return underruns_; }
+    // Whether the server's reads show a graph converting the stream's rate.
+    bool graphResamples() const { return graphRate_.resamples(); }
 
 private:
     void handBackPlayed(std::uint64_t readPosition);
     void handBackAll();
+    void loseDevice();
+    // Sets the held volume on the stream's sink input; with `confirm`,
+    // waits for the server to confirm it.
+    bool setSinkInputVolume(bool confirm);
+    bool uncork();
     void armWatchdog();
     void queryTiming();
 
@@ -75,6 +92,8 @@ private:
     static void onRequest(pa_stream* s, std::size_t writable, void* self);
     static void onWatchdog(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
     static void onTimingInfo(pa_stream* s, int success, void* self);
+    static void onMoved(pa_stream* s, void* self);
+    static void onUnderflow(pa_stream* s, void* self);
 
     PulseConnection& connection_;
     CallbackWindow& window_;
@@ -89,6 +108,9 @@ private:
     TimeEventPtr watchdog_;
     OperationPtr timing_;
     bool timingInFlight_ = false;
+    std::uint32_t volume_ = 0;       // the wave volume held for this stream
+    std::uint32_t underruns_ = 0;
+    GraphRateJudge graphRate_;
 };
 
 } // namespace sonivex::audio

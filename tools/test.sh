@@ -19,9 +19,10 @@ export QT_QPA_PLATFORM=offscreen
 
 # The labels of the tests that play to a server.
 server_labels='e2e|pulse|faults|pipewire|graph48'
-# The server tests run on PipeWire. Only those labelled pipewire for now:
-# once the others pass there, set this to 'e2e|pulse|faults|pipewire'.
-pipewire_labels='pipewire'
+# The server tests run on PipeWire too. Those that start private PulseAudio
+# servers of their own (to kill them, or to record alone) play there on
+# PulseAudio in this pass as well; the rest play to the run's server.
+pipewire_labels='e2e|pulse|faults|pipewire'
 
 failed=()
 # A hung test fails after five minutes instead of holding the run.

@@ -167,7 +167,8 @@ TEST_F(PulseBackend, StreamGetsItsBufferAndNamesItself)
     EXPECT_EQ(view->properties.at("application.name"), "Sonivex");
     EXPECT_EQ(view->properties.at("media.name"), "Sonivex");
     EXPECT_EQ(view->properties.at("application.icon_name"), "sonivex");
-    EXPECT_EQ(view->properties.at("media.role"), "music");
+    EXPECT_EQ(view->properties.at("application.id"), "io.github.sonivex.sonivex");
+    EXPECT_EQ(view->properties.count("media.role"), 0u) << "a role's remembered volume is shared by every program";
     EXPECT_EQ(be.close(h), MMSYSERR_NOERROR);
     EXPECT_FALSE(be.sinkInputIndex(h).has_value());
 }
@@ -224,9 +225,10 @@ TEST_F(PulseBackend, RememberedApplicationVolumeDoesNotOverrideTheHeldOne)
     ASSERT_EQ(win.waitPop(ANSWER)->msg, MM_WOM_CLOSE);
 
     {
-        // The server does remember: a stream of the same role that brings no
-        // volume of its own gets the remembered one.
-        testing::ChildProcess pacat({"pacat", "-s", server.address(), "--property=media.role=music", "/dev/zero"},
+        // The server does remember: a stream of the same application that
+        // brings no volume of its own gets the remembered one.
+        testing::ChildProcess pacat({"pacat", "-s", server.address(),
+                                     "--property=application.id=" + std::string(PULSE_APPLICATION_ID), "/dev/zero"},
                                     {}, server.dir() / "pacat.out");
         std::optional<testing::SinkInputView> control;
         EXPECT_TRUE(eventually(

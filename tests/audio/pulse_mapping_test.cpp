@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace sonivex::audio {
 namespace {
 
@@ -105,6 +108,72 @@ TEST(PlayQueueTest, HandsBackHeadersOnceTheirLastByteIsRead)
     EXPECT_TRUE(q.empty());
     EXPECT_FALSE(q.headEnd().has_value());
     EXPECT_EQ(q.written(), 160u) << "the count runs on across a reset";
+}
+
+TEST(PulseMapping, DeviceVolumeIsItsLoudestChannelInPercentAndFullOnlyWhenEveryChannelIs)
+{
+    struct Case {
+        std::vector<pa_volume_t> channels;
+        std::uint32_t percent;
+        bool full;
+    };
+    const Case cases[] = {
+        {{PA_VOLUME_NORM, PA_VOLUME_NORM}, 100, true},
+        {{PA_VOLUME_NORM}, 100, true},
+        {{PA_VOLUME_NORM - 1, PA_VOLUME_NORM}, 100, false}, // rounds to 100, yet scales one channel
+        {{PA_VOLUME_NORM * 3 / 10, PA_VOLUME_NORM / 2}, 50, false},
+        {{PA_VOLUME_NORM * 3 / 2, PA_VOLUME_NORM * 3 / 2}, 150, false},
+        {{PA_VOLUME_MUTED, PA_VOLUME_MUTED}, 0, false},
+    };
+    for (const Case& c : cases) {
+        pa_cvolume v;
+        pa_cvolume_init(&v);
+        v.channels = static_cast<std::uint8_t>(c.channels.size());
+        std::copy(c.channels.begin(), c.channels.end(), v.values);
+        SCOPED_TRACE(c.channels.front());
+        EXPECT_EQ(volumePercent(v), c.percent);
+        EXPECT_EQ(volumeIsFull(v), c.full);
+    }
+}
+
+TEST(PulseMapping, PipeWireIsKnownByItsPulseServersName)
+{
+    EXPECT_TRUE(isPipeWireServer("PulseAudio (on PipeWire 0.3.65)"));
+    EXPECT_TRUE(isPipeWireServer("PulseAudio (on PipeWire 1.0.5)"));
+    EXPECT_FALSE(isPipeWireServer("pulseaudio"));
+    EXPECT_FALSE(isPipeWireServer(""));
+}
+
+// Read sizes as PipeWire's pulse server made them: at a graph of the
+// stream's rate whole cycles, at 48 kHz what the resampler needed.
+TEST(PulseMapping, GraphConvertsWhenTheServerReadsOtherThanWholeCycles)
+{
+    constexpr std::uint32_t FRAME = 4;
+    struct Case {
+        const char* name;
+        std::vector<std::uint64_t> reads;
+        bool resamples;
+    };
+    const Case cases[] = {
+        {"44.1 kHz graph", {8192, 8192, 8192, 8192, 8192}, false},
+        {"48 kHz graph", {15052, 15056, 15184, 15052}, true},
+        {"one uneven read among whole ones", {8192, 8192, 15056, 8192}, true},
+        {"too few reads to say", {15052, 15056, 15184}, false},
+        {"empty reads say nothing", {0, 0, 0, 0, 15052}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GraphRateJudge judge(FRAME);
+        for (const std::uint64_t bytes : c.reads)
+            judge.observeRead(bytes);
+        EXPECT_EQ(judge.resamples(), c.resamples);
+    }
+    GraphRateJudge judge(FRAME);
+    for (int i = 0; i < 3; ++i)
+        judge.observeRead(GraphRateJudge::GRAPH_STEP_FRAMES * FRAME * 64);
+    EXPECT_FALSE(judge.judged());
+    judge.observeRead(GraphRateJudge::GRAPH_STEP_FRAMES * FRAME * 64);
+    EXPECT_TRUE(judge.judged());
 }
 
 } // namespace

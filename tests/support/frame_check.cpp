@@ -88,6 +88,7 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
                 ++run;
             ++c.gaps;
             c.gapsAt.push_back(departedAt);
+            c.gapLengths.push_back(run);
             c.silentFrames += run;
             r += run;
             note("gap of " + std::to_string(run) + " silent frames at written frame " + std::to_string(departedAt));
@@ -116,6 +117,14 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
     }
     c.writtenReached = w;
     return c;
+}
+
+bool onlyGraphDropouts(const FrameCheck& c, std::size_t cycleFrames)
+{
+    const bool wholeCycles = std::all_of(c.gapLengths.begin(), c.gapLengths.end(),
+                                         [cycleFrames](std::size_t run) { return run % cycleFrames == 0; });
+    return c.aligned && !c.lostTrack && c.differing == 0 && c.repeatedFrames == 0 && wholeCycles &&
+           c.lostFrames <= c.silentFrames;
 }
 
 std::optional<std::size_t> locateFrame(const std::vector<Frame>& recorded, const std::vector<Frame>& written,

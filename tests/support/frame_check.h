@@ -34,6 +34,7 @@ struct FrameCheck {
     std::size_t writtenReached = 0; // written frames accounted for, up to the last one heard
     std::size_t gaps = 0;           // runs of silence inside the sound
     std::vector<std::size_t> gapsAt; // the written frame each gap came before
+    std::vector<std::size_t> gapLengths; // the silent frames of each gap
     std::size_t silentFrames = 0;
     std::size_t lostFrames = 0;
     std::size_t repeatedFrames = 0;
@@ -46,6 +47,12 @@ struct FrameCheck {
         return aligned && gaps == 0 && lostFrames == 0 && repeatedFrames == 0 && differing == 0 && !lostTrack;
     }
 };
+
+// Whether the recording departs from the written frames only where a
+// graph played whole cycles of `cycleFrames` silent frames (a PipeWire graph
+// dropout, which every client gets alike), and skipped at most as much to
+// catch up. Any other difference, shift or repeat is not one.
+bool onlyGraphDropouts(const FrameCheck& c, std::size_t cycleFrames);
 
 // The first frame of sound in each is taken as the same frame; a recording
 // whose sound starts before the written sound does is not of these frames

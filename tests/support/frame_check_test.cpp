@@ -87,6 +87,46 @@ TEST_P(FrameCheckFaults, FindsAndCountsEachDeparture)
 
 INSTANTIATE_TEST_SUITE_P(Recordings, FrameCheckFaults, ::testing::ValuesIn(FAULTS));
 
+// A graph dropout: whole cycles of silence, played late or in place of
+// frames it then skips; everything else is not one.
+TEST(FrameCheck, OnlyWholeCyclesOfSilenceAreGraphDropouts)
+{
+    constexpr std::size_t CYCLE = 512;
+    const auto at = [](std::vector<Frame>& r) { return r.begin() + LEAD_IN + AT; };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<Frame>&)> apply;
+        bool dropout;
+    };
+    const Case cases[] = {
+        {"nothing", [](std::vector<Frame>&) {}, true},
+        {"a cycle of silence, the frames delayed", [&](std::vector<Frame>& r) { r.insert(at(r), CYCLE, Frame{}); }, true},
+        {"two cycles in place of frames", [&](std::vector<Frame>& r) { std::fill_n(at(r), 2 * CYCLE, Frame{}); }, true},
+        {"less than a cycle", [&](std::vector<Frame>& r) { r.insert(at(r), CYCLE - 1, Frame{}); }, false},
+        {"more lost than silent",
+         [&](std::vector<Frame>& r) {
+             std::fill_n(at(r), CYCLE, Frame{});
+             r.erase(at(r) + CYCLE, at(r) + 3 * CYCLE);
+         },
+         false},
+        {"frames lost without silence", [&](std::vector<Frame>& r) { r.erase(at(r), at(r) + CYCLE); }, false},
+        {"frames repeated",
+         [&](std::vector<Frame>& r) {
+             const std::vector<Frame> again(at(r) - CYCLE, at(r));
+             r.insert(at(r), again.begin(), again.end());
+         },
+         false},
+        {"a frame changed", [&](std::vector<Frame>& r) { at(r)->left ^= 0x10; }, false},
+    };
+    const std::vector<Frame> w = written();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Frame> r = recordingOf(w);
+        c.apply(r);
+        EXPECT_EQ(onlyGraphDropouts(checkFrames(r, w), CYCLE), c.dropout);
+    }
+}
+
 TEST(FrameCheck, ARecordingOfSomethingElseIsNotClean)
 {
     const std::vector<Frame> w = written();

@@ -1,5 +1,7 @@
 #include "test_server.h"
 
+#include <pulse/pulseaudio.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +197,43 @@ std::optional<SinkInputView> sinkInputView(const std::string& server, std::uint3
 std::optional<std::uint32_t> sinkVolume(const std::string& server, const std::string& sink)
 {
     return numberAfter(pactl(server, "get-sink-volume " + sink), "front-left: ");
+}
+
+bool killSinkInput(const std::string& server, std::uint32_t index)
+{
+    struct Run {
+        pa_mainloop* loop;
+        std::uint32_t index;
+        bool confirmed = false;
+    };
+    pa_mainloop* loop = pa_mainloop_new();
+    Run run{loop, index};
+    pa_context* c = pa_context_new(pa_mainloop_get_api(loop), "sonivex-test-kill");
+    pa_context_set_state_callback(
+        c,
+        [](pa_context* c, void* r) {
+            auto& run = *static_cast<Run*>(r);
+            const pa_context_state_t st = pa_context_get_state(c);
+            if (st == PA_CONTEXT_READY) {
+                pa_operation_unref(pa_context_kill_sink_input(
+                    c, run.index,
+                    [](pa_context*, int success, void* r) {
+                        auto& run = *static_cast<Run*>(r);
+                        run.confirmed = success != 0;
+                        pa_mainloop_quit(run.loop, 0);
+                    },
+                    &run));
+            } else if (!PA_CONTEXT_IS_GOOD(st)) {
+                pa_mainloop_quit(run.loop, 1);
+            }
+        },
+        &run);
+    if (pa_context_connect(c, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0)
+        pa_mainloop_run(loop, nullptr);
+    pa_context_disconnect(c);
+    pa_context_unref(c);
+    pa_mainloop_free(loop);
+    return run.confirmed;
 }
 
 } // namespace sonivex::audio::testing

@@ -67,6 +67,10 @@ private:
 // Output of a command run through the shell, with LC_ALL=C and the server given.
 std::string pactl(const std::string& server, const std::string& args);
 
+// Asks the server to end a sink input, as a mixer's "kill" does (pactl has
+// no command for it); true once the server confirmed.
+bool killSinkInput(const std::string& server, std::uint32_t index);
+
 // The server's view of one sink input.
 struct SinkInputView {
     std::uint32_t leftVolume = 0;

@@ -1,0 +1,568 @@
+// The PulseAudio backend against the run's test server, PulseAudio or
+// PipeWire's pulse server (tools/with-test-server.sh): the level heard from
+// the first frame, other programs' remembered volumes, the report of the
+// output path, a stream moved to another device and a stream the server
+// ends. Recorded from the sinks' monitors.
+#include "frame_check.h"
+#include "message_queue.h"
+#include "monitor_recorder.h"
+#include "test_server.h"
+
+#include "audio/pulse_backend.h"
+#include "audio/pulse_mapping.h"
+#include "audio/wave_contract.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <sstream>
+#include <unistd.h>
+
+namespace sonivex::audio {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::eventually;
+using testing::Frame;
+using testing::MonitorRecorder;
+using testing::sinkInputView;
+
+constexpr std::size_t FRAMES = 4096;
+constexpr std::size_t BYTES = FRAMES * 4;
+constexpr std::uint32_t HDR_SIZE = sizeof(WaveHdr);
+constexpr auto ANSWER = 2s;
+constexpr std::uint32_t RATE_HZ = 44'100;
+// The bar's start: position 0, 45,055 of 65,535 on both channels.
+constexpr std::uint32_t BAR_START_VOLUME = 0xAFFFAFFF;
+constexpr std::uint32_t CHANNEL_FULL = 0xFFFF;
+constexpr double TONE_HZ = 1050.0;
+constexpr double TONE_AMPLITUDE = 16'384.0;
+// A graph cycle of silence that PipeWire's graph now and then plays for
+// every client alike: 10 ms windows of it are left out of a level.
+constexpr std::size_t LEVEL_WINDOW_FRAMES = RATE_HZ / 100;
+constexpr std::size_t FIRST_HEARD_FRAMES = RATE_HZ / 10; // 100 ms
+constexpr double LEVEL_TOLERANCE_DB = 0.1;
+// The smallest cycle of PipeWire's graph that plays silence in a dropout.
+constexpr std::size_t GRAPH_CYCLE_FRAMES = 512;
+
+bool onPipeWire()
+{
+    const char* server = std::getenv("SONIVEX_TEST_SERVER");
+    return server != nullptr && std::string(server) == "pipewire";
+}
+
+std::uint32_t graphRateHz()
+{
+    const char* rate = std::getenv("SONIVEX_TEST_GRAPH_RATE");
+    return rate != nullptr ? static_cast<std::uint32_t>(std::strtoul(rate, nullptr, 10)) : RATE_HZ;
+}
+
+double toDb(double ratio)
+{
+    return 20.0 * std::log10(ratio);
+}
+
+// What the test writes: a running sequence of frames, each buffer refilled
+// from where the last one ended.
+struct Signal {
+    virtual ~Signal() = default;
+    virtual Frame frame(std::uint64_t k) const = 0;
+};
+
+struct Tone : Signal {
+    Frame frame(std::uint64_t k) const override
+    {
+        const double v = TONE_AMPLITUDE * std::sin(2.0 * std::numbers::pi * TONE_HZ * k / RATE_HZ);
+        const auto s = static_cast<std::int16_t>(std::lround(v));
+        return {s, s};
+    }
+};
+
+// No two frames alike, none silent; the frame's number can be read back.
+struct Counting : Signal {
+    static constexpr std::uint64_t SPAN = 30'000;
+    Frame frame(std::uint64_t k) const override
+    {
+        return {static_cast<std::int16_t>(k % SPAN + 1), static_cast<std::int16_t>(-static_cast<int>(k / SPAN) - 1)};
+    }
+    static std::uint64_t number(Frame f) { return (f.left - 1) + SPAN * (-f.right - 1); }
+};
+
+// A stream of the backend kept fed: two buffers, each rewritten as it comes back.
+class Player {
+public:
+    Player(PulseWaveBackend& be, const Signal& signal) : be_(be), signal_(signal), data_(2, std::vector<char>(BYTES)), hdr_(2)
+    {
+        const WaveFormatEx f = fixedPcmFormat();
+        EXPECT_EQ(be.open(&h_, WAVE_MAPPER, &f, &win_, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+        const auto m = win_.waitPop(ANSWER);
+        EXPECT_TRUE(m && m->msg == MM_WOM_OPEN);
+        for (std::size_t i = 0; i < hdr_.size(); ++i) {
+            hdr_[i].lpData = data_[i].data();
+            hdr_[i].dwBufferLength = BYTES;
+            EXPECT_EQ(be.prepareHeader(h_, &hdr_[i], HDR_SIZE), MMSYSERR_NOERROR);
+            EXPECT_EQ(write(i), MMSYSERR_NOERROR);
+        }
+    }
+    ~Player()
+    {
+        be_.reset(h_);
+        be_.close(h_);
+    }
+    HWAVEOUT handle() const { return h_; }
+    QueueWindow& window() { return win_; }
+
+    // Keeps writing for about `buffers` buffers; false if a buffer failed
+    // to come back in time or a write was refused.
+    bool play(std::size_t buffers)
+    {
+        for (std::size_t n = 0; n < buffers; ++n) {
+            const auto m = win_.waitPop(ANSWER);
+            if (!m || m->msg != MM_WOM_DONE)
+                return false;
+            lastWrite_ = write(static_cast<std::size_t>(reinterpret_cast<WaveHdr*>(m->lParam) - hdr_.data()));
+            if (lastWrite_ != MMSYSERR_NOERROR)
+                return false;
+        }
+        return true;
+    }
+    MMRESULT lastWrite() const { return lastWrite_; }
+    MMRESULT write(std::size_t i)
+    {
+        auto* samples = reinterpret_cast<std::int16_t*>(data_[i].data());
+        for (std::size_t f = 0; f < FRAMES; ++f, ++next_) {
+            const Frame fr = signal_.frame(next_);
+            samples[2 * f] = fr.left;
+            samples[2 * f + 1] = fr.right;
+        }
+        return be_.write(h_, &hdr_[i], HDR_SIZE);
+    }
+
+private:
+    PulseWaveBackend& be_;
+    const Signal& signal_;
+    QueueWindow win_;
+    HWAVEOUT h_ = NULL_HWAVEOUT;
+    std::vector<std::vector<char>> data_;
+    std::vector<WaveHdr> hdr_;
+    std::uint64_t next_ = 0;
+    MMRESULT lastWrite_ = MMSYSERR_NOERROR;
+};
+
+// The level of the first 100 ms heard, in dB of the tone as written;
+// 10 ms windows of silence inside (graph dropouts) are left out. Nothing if
+// nothing was heard.
+std::optional<double> firstHeardLevelDb(const std::vector<Frame>& recorded)
+{
+    const auto first = std::find_if(recorded.begin(), recorded.end(), [](Frame f) { return !f.silent(); });
+    if (recorded.end() - first < static_cast<std::ptrdiff_t>(FIRST_HEARD_FRAMES))
+        return std::nullopt;
+    double sum = 0;
+    std::size_t counted = 0;
+    for (std::size_t w = 0; w < FIRST_HEARD_FRAMES; w += LEVEL_WINDOW_FRAMES) {
+        const auto begin = first + static_cast<std::ptrdiff_t>(w);
+        const auto end = begin + static_cast<std::ptrdiff_t>(LEVEL_WINDOW_FRAMES);
+        if (std::all_of(begin, end, [](Frame f) { return f.silent(); }))
+            continue;
+        for (auto f = begin; f != end; ++f)
+            sum += double(f->left) * f->left + double(f->right) * f->right;
+        counted += 2 * LEVEL_WINDOW_FRAMES;
+    }
+    const double rms = std::sqrt(sum / counted);
+    return toDb(rms / (TONE_AMPLITUDE / std::numbers::sqrt2));
+}
+
+// Sink inputs whose property `key` is `value`.
+std::vector<std::uint32_t> sinkInputsWith(const std::string& server, const std::string& key, const std::string& value)
+{
+    std::vector<std::uint32_t> found;
+    std::istringstream list(testing::pactl(server, "list short sink-inputs"));
+    std::string line;
+    while (std::getline(list, line)) {
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
+            continue;
+        const auto index = static_cast<std::uint32_t>(std::stoul(line));
+        const auto view = sinkInputView(server, index);
+        if (view && view->properties.count(key) && view->properties.at(key) == value)
+            found.push_back(index);
+    }
+    return found;
+}
+
+// Another music player: pacat playing silence, known by its application
+// name, that the server remembers a volume for (by its media role).
+class OtherMusicApp {
+public:
+    OtherMusicApp(const std::string& server, const std::string& name)
+        : server_(server), name_(name),
+          process_({"pacat", "-s", server, "--property=media.role=music", "--property=application.name=" + name,
+                    "--client-name=" + name, "/dev/zero"},
+                   {}, std::filesystem::path(std::getenv("SONIVEX_TEST_SERVER_DIR")) / (name + ".out"))
+    {
+        eventually([&] { return index().has_value(); }, ANSWER);
+    }
+    std::optional<std::uint32_t> index() const
+    {
+        const auto found = sinkInputsWith(server_, "application.name", name_);
+        if (found.empty())
+            return std::nullopt;
+        return found.front();
+    }
+    std::optional<std::uint32_t> volume() const
+    {
+        const auto i = index();
+        if (!i)
+            return std::nullopt;
+        const auto view = sinkInputView(server_, *i);
+        return view ? std::optional(view->leftVolume) : std::nullopt;
+    }
+
+private:
+    std::string server_;
+    std::string name_;
+    testing::ChildProcess process_;
+};
+
+// Loads a module into the run's server for as long as the object lives.
+class LoadedModule {
+public:
+    LoadedModule(std::string server, const std::string& args) : server_(std::move(server))
+    {
+        const std::string out = testing::pactl(server_, "load-module " + args);
+        if (!out.empty() && std::isdigit(static_cast<unsigned char>(out[0])))
+            index_ = std::stoul(out);
+    }
+    ~LoadedModule()
+    {
+        if (index_)
+            testing::pactl(server_, "unload-module " + std::to_string(*index_));
+    }
+    bool loaded() const { return index_.has_value(); }
+
+private:
+    std::string server_;
+    std::optional<unsigned long> index_;
+};
+
+class OnTestServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing::testServerAvailable())
+            GTEST_SKIP() << "no test server (run under tools/test.sh)";
+        server_ = testing::testServerAddress();
+    }
+    // PipeWire's session manager remembers stream volumes out of the box;
+    // PulseAudio's test server needs its module for it.
+    std::optional<LoadedModule> rememberVolumes()
+    {
+        if (onPipeWire())
+            return std::nullopt;
+        return std::optional<LoadedModule>(std::in_place, server_, "module-stream-restore");
+    }
+    static std::string uniqueName(const char* what)
+    {
+        static int n = 0;
+        return std::string(what) + "-" + std::to_string(getpid()) + "-" + std::to_string(++n);
+    }
+
+    std::string server_;
+};
+
+// The level heard from the first frame is the bar's, whatever the server
+// would restore for a new stream: nothing, or what another music player
+// was left at.
+TEST_F(OnTestServer, LevelIsTheBarsFromTheFirstFrameHeard)
+{
+    const auto restore = rememberVolumes();
+    for (const bool otherAppAt30 : {false, true}) {
+        SCOPED_TRACE(otherAppAt30 ? "another music app left at 30 %" : "a fresh server");
+        if (otherAppAt30) {
+            OtherMusicApp other(server_, uniqueName("other-player"));
+            ASSERT_TRUE(other.index().has_value());
+            testing::pactl(server_, "set-sink-input-volume " + std::to_string(*other.index()) + " 30%");
+            ASSERT_TRUE(eventually([&] { return other.volume() < PA_VOLUME_NORM / 2; }, ANSWER));
+            std::this_thread::sleep_for(300ms); // the session manager saves it
+        }
+        MonitorRecorder recorder(server_, std::string(testing::TEST_SINK_MONITOR));
+        ASSERT_TRUE(recorder.start());
+        PulseWaveBackend be;
+        ASSERT_EQ(be.setVolume(0, BAR_START_VOLUME), MMSYSERR_NOERROR);
+        const Tone tone;
+        {
+            Player player(be, tone);
+            EXPECT_TRUE(player.play(8));
+        }
+        std::this_thread::sleep_for(200ms);
+        recorder.stop();
+        const auto level = firstHeardLevelDb(recorder.frames());
+        ASSERT_TRUE(level.has_value()) << "nothing heard";
+        const double bar = toDb(double(BAR_START_VOLUME & CHANNEL_FULL) / CHANNEL_FULL);
+        EXPECT_NEAR(*level, bar, LEVEL_TOLERANCE_DB);
+        std::cout << "[ level    ] first 100 ms heard " << *level << " dB, the bar " << bar << " dB, error "
+                  << *level - bar << " dB\n";
+    }
+}
+
+// What the listener sets here lands on no other program: the volume another
+// music player was left at, and the sink's, are as they were after the
+// program played at another level and quit.
+TEST_F(OnTestServer, OtherAppsRememberedVolumeAndTheSinksStayAsTheyWere)
+{
+    const auto restore = rememberVolumes();
+    const std::string name = uniqueName("other-player");
+    std::uint32_t leftAt = 0;
+    {
+        OtherMusicApp other(server_, name);
+        ASSERT_TRUE(other.index().has_value());
+        testing::pactl(server_, "set-sink-input-volume " + std::to_string(*other.index()) + " 30%");
+        ASSERT_TRUE(eventually([&] { return other.volume() < PA_VOLUME_NORM / 2; }, ANSWER));
+        leftAt = *other.volume();
+        std::this_thread::sleep_for(300ms);
+    }
+    const auto sinkBefore = testing::sinkVolume(server_, std::string(testing::TEST_SINK));
+    {
+        PulseWaveBackend be;
+        ASSERT_EQ(be.setVolume(0, BAR_START_VOLUME), MMSYSERR_NOERROR);
+        const Tone tone;
+        Player player(be, tone);
+        EXPECT_TRUE(player.play(4));
+        constexpr std::uint32_t MOVED_BAR = 0x19991999; // about -20 dB
+        ASSERT_EQ(be.setVolume(0, MOVED_BAR), MMSYSERR_NOERROR);
+        EXPECT_TRUE(player.play(4));
+        std::this_thread::sleep_for(300ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    OtherMusicApp again(server_, name);
+    ASSERT_TRUE(again.index().has_value());
+    EXPECT_EQ(again.volume(), leftAt) << "the other app's remembered volume changed";
+    EXPECT_EQ(testing::sinkVolume(server_, std::string(testing::TEST_SINK)), sinkBefore);
+    std::cout << "[ restore  ] other app left at " << leftAt << ", after our quit " << again.volume().value_or(0)
+              << " (PA_VOLUME_NORM " << PA_VOLUME_NORM << ")\n";
+}
+
+// The report says where the samples go and whether they arrive unchanged:
+// at a graph of the stream's rate nothing converts; at another rate the
+// server resamples, which the device's rate or the server's reads show.
+TEST_F(OnTestServer, OutputPathTellsWhetherTheServerConverts)
+{
+    PulseWaveBackend be;
+    OutputPath idle;
+    ASSERT_EQ(be.getOutputPath(NULL_HWAVEOUT, &idle), MMSYSERR_NOERROR);
+    EXPECT_EQ(idle.onPipeWire, onPipeWire()) << idle.server;
+    EXPECT_FALSE(idle.device.empty());
+    EXPECT_FALSE(idle.standIn);
+    EXPECT_TRUE(idle.deviceVolumeFull);
+    EXPECT_EQ(idle.deviceVolumePercent, 100u);
+    EXPECT_FALSE(idle.deviceMuted);
+    EXPECT_EQ(be.getOutputPath(NULL_HWAVEOUT, nullptr), MMSYSERR_INVALPARAM);
+
+    const Tone tone;
+    Player player(be, tone);
+    ASSERT_TRUE(player.play(8));
+    OutputPath playing;
+    ASSERT_EQ(be.getOutputPath(player.handle(), &playing), MMSYSERR_NOERROR);
+    const bool converts = graphRateHz() != RATE_HZ;
+    EXPECT_EQ(playing.deviceRateHz, graphRateHz());
+    EXPECT_EQ(playing.graphResamples, converts && onPipeWire())
+        << "PipeWire's reads show its graph converting; PulseAudio's sink runs at the stream's rate";
+    EXPECT_EQ(playing.device, idle.device);
+    EXPECT_EQ(playing.underruns, 0u);
+    std::cout << "[ path     ] " << playing.server << ": \"" << playing.device << "\" " << playing.deviceRateHz
+              << " Hz " << playing.deviceFormat << ", graph resamples " << playing.graphResamples;
+    if (const auto granted = be.grantedBufferAttr(player.handle()))
+        std::cout << "; granted tlength " << granted->tlength << " prebuf " << granted->prebuf << " minreq "
+                  << granted->minreq;
+    std::cout << "\n";
+
+    // Starved: the server runs out of data, and the report counts it.
+    EXPECT_TRUE(eventually([&] { return player.window().size() >= 2; }, ANSWER));
+    EXPECT_TRUE(eventually(
+        [&] {
+            OutputPath p;
+            return be.getOutputPath(player.handle(), &p) == MMSYSERR_NOERROR && p.underruns >= 1;
+        },
+        ANSWER));
+}
+
+// A sink that declares the stream's rate while the graph runs at another:
+// PipeWire converts twice, and only its reads show it.
+TEST_F(OnTestServer, OutputPathSeesAGraphConvertingBehindASinkOfTheStreamsRate)
+{
+    if (!onPipeWire() || graphRateHz() == RATE_HZ)
+        GTEST_SKIP() << "a PipeWire graph at another rate than the stream's";
+    const std::string sink = uniqueName("fixed441");
+    LoadedModule fixed(server_, "module-null-sink sink_name=" + sink + " rate=" + std::to_string(RATE_HZ) +
+                                    " sink_properties=device.description=" + sink);
+    ASSERT_TRUE(fixed.loaded());
+    PulseWaveBackend be;
+    const Tone tone;
+    Player player(be, tone);
+    const auto index = be.sinkInputIndex(player.handle());
+    ASSERT_TRUE(index.has_value());
+    // The session manager may link a new stream to the default sink after
+    // a move as early as this; moved again until it stays.
+    OutputPath path;
+    ASSERT_TRUE(eventually(
+        [&] {
+            testing::pactl(server_, "move-sink-input " + std::to_string(*index) + " " + sink);
+            return player.play(2) && be.getOutputPath(player.handle(), &path) == MMSYSERR_NOERROR &&
+                   path.device == sink;
+        },
+        ANSWER));
+    ASSERT_TRUE(player.play(12));
+    ASSERT_EQ(be.getOutputPath(player.handle(), &path), MMSYSERR_NOERROR);
+    ASSERT_EQ(path.device, sink);
+    EXPECT_EQ(path.deviceRateHz, RATE_HZ) << "the sink declares the stream's rate";
+    EXPECT_TRUE(path.graphResamples);
+}
+
+// Every frame written is heard unchanged where the graph runs at the
+// stream's rate. PipeWire's graph may play whole cycles of silence for every
+// client alike (tools/server-check.sh counts the reference client's in the
+// same run); they are counted, not failed, as long as the stream itself
+// never ran out of data. Anything else fails.
+TEST_F(OnTestServer, EveryFrameIsHeardUnchangedAtTheStreamsRate)
+{
+    if (graphRateHz() != RATE_HZ)
+        GTEST_SKIP() << "a graph that converts changes every frame";
+    MonitorRecorder recorder(server_, std::string(testing::TEST_SINK_MONITOR));
+    ASSERT_TRUE(recorder.start());
+    PulseWaveBackend be;
+    const Counting counting;
+    constexpr std::size_t PLAYED = 48; // 4.5 s
+    OutputPath path;
+    {
+        Player player(be, counting);
+        ASSERT_TRUE(player.play(PLAYED));
+        ASSERT_EQ(be.getOutputPath(player.handle(), &path), MMSYSERR_NOERROR);
+        std::this_thread::sleep_for(300ms); // what is queued plays
+    }
+    std::this_thread::sleep_for(200ms);
+    recorder.stop();
+    std::vector<Frame> sent;
+    for (std::uint64_t k = 0; k < (2 + PLAYED) * FRAMES; ++k)
+        sent.push_back(counting.frame(k));
+    const auto c = testing::checkFrames(recorder.frames(), sent);
+    std::string notes;
+    for (const auto& n : c.notes)
+        notes += "\n  " + n;
+    EXPECT_EQ(path.underruns, 0u) << "the stream ran out of data";
+    if (onPipeWire())
+        EXPECT_TRUE(testing::onlyGraphDropouts(c, GRAPH_CYCLE_FRAMES)) << notes;
+    else
+        EXPECT_TRUE(c.clean()) << notes;
+    EXPECT_GE(c.writtenReached, PLAYED * FRAMES) << "the recording ends early";
+    std::cout << "[ frames   ] " << c.compared << " frames heard exactly; graph dropouts " << c.gaps << " ("
+              << c.silentFrames << " silent frames, " << c.lostFrames << " skipped), our underruns "
+              << path.underruns << "\n";
+}
+
+// How many frames the server may leave out when it moves a stream.
+// PulseAudio drops the new sink's latency from the moved stream to keep its
+// timing, and a sink that cannot rewind (the test's null sinks) does not
+// take it back; it can drop no more than the stream holds. PipeWire leaves
+// nothing out.
+std::uint64_t serverDropsAtMove(const pa_buffer_attr& granted)
+{
+    return onPipeWire() ? 0 : granted.tlength / PLAYABLE_FRAME_BYTES;
+}
+
+// Moved to another device while it plays, the stream goes on where it was,
+// nothing lost or repeated, at the volume held; the report follows it.
+TEST_F(OnTestServer, MovedStreamPlaysOnWithoutAGapAtTheSameLevel)
+{
+    if (graphRateHz() != RATE_HZ)
+        GTEST_SKIP() << "a graph that converts changes every frame";
+    const std::string second = uniqueName("second");
+    LoadedModule sink(server_, "module-null-sink sink_name=" + second + " rate=" + std::to_string(graphRateHz()) +
+                                   " channels=2 format=s16le norewinds=1 sink_properties=device.description=" + second);
+    ASSERT_TRUE(sink.loaded());
+    MonitorRecorder before(server_, std::string(testing::TEST_SINK_MONITOR));
+    MonitorRecorder after(server_, second + ".monitor");
+    ASSERT_TRUE(before.start());
+    ASSERT_TRUE(after.start());
+    PulseWaveBackend be;
+    constexpr std::uint32_t HELD = 0xFFFFFFFF;
+    ASSERT_EQ(be.setVolume(0, HELD), MMSYSERR_NOERROR);
+    const Counting counting;
+    Player player(be, counting);
+    ASSERT_TRUE(player.play(6));
+    const auto index = be.sinkInputIndex(player.handle());
+    ASSERT_TRUE(index.has_value());
+    testing::pactl(server_, "move-sink-input " + std::to_string(*index) + " " + second);
+    ASSERT_TRUE(player.play(10)) << "write after the move: " << player.lastWrite();
+    std::this_thread::sleep_for(300ms);
+    after.stop();
+    before.stop();
+
+    const auto view = sinkInputView(server_, *index);
+    ASSERT_TRUE(view.has_value());
+    EXPECT_EQ(view->leftVolume, streamVolume(HELD).values[0]);
+    OutputPath path;
+    ASSERT_EQ(be.getOutputPath(player.handle(), &path), MMSYSERR_NOERROR);
+    EXPECT_NE(path.device.find(second), std::string::npos) << path.device;
+
+    // Where the first device's recording ends, the second's goes on.
+    const auto old = before.frames();
+    const auto lastOld = std::find_if(old.rbegin(), old.rend(), [](Frame f) { return !f.silent(); });
+    ASSERT_NE(lastOld, old.rend()) << "nothing heard before the move";
+    const auto moved = after.frames();
+    const auto firstNew = std::find_if(moved.begin(), moved.end(), [](Frame f) { return !f.silent(); });
+    ASSERT_NE(firstNew, moved.end()) << "nothing heard after the move";
+    const std::uint64_t endedAt = Counting::number(*lastOld);
+    const std::uint64_t wentOnAt = Counting::number(*firstNew);
+    EXPECT_LE(wentOnAt, endedAt + 1 + serverDropsAtMove(*be.grantedBufferAttr(player.handle())))
+        << "frames lost across the move";
+    std::vector<Frame> sent;
+    constexpr std::uint64_t WRITTEN = (2 + 6 + 10) * FRAMES; // as the player wrote
+    for (std::uint64_t k = wentOnAt; k < WRITTEN; ++k)
+        sent.push_back(counting.frame(k));
+    const auto c = testing::checkFrames(moved, sent);
+    std::string notes;
+    for (const auto& n : c.notes)
+        notes += "\n  " + n;
+    EXPECT_TRUE(c.clean()) << notes;
+    std::cout << "[ move     ] first device to frame " << endedAt << ", second from " << wentOnAt << " (left out "
+              << wentOnAt - std::min(wentOnAt, endedAt + 1) << "), "
+              << c.compared << " frames exact after\n";
+}
+
+// The server ends the stream while it plays: every queued buffer comes
+// back, later writes are refused as a lost device, and the handle can still
+// be reset and closed.
+TEST_F(OnTestServer, StreamEndedByTheServerHandsBackItsBuffersAndRefusesWrites)
+{
+    PulseWaveBackend be;
+    const Tone tone;
+    auto player = std::make_unique<Player>(be, tone);
+    ASSERT_TRUE(player->play(3));
+    const auto index = be.sinkInputIndex(player->handle());
+    ASSERT_TRUE(index.has_value());
+    ASSERT_TRUE(testing::killSinkInput(server_, *index));
+    // PipeWire ends the stream a few hundred milliseconds after it confirmed.
+    const auto killedAt = std::chrono::steady_clock::now();
+    constexpr std::size_t MORE_THAN_ENOUGH = 40;
+    EXPECT_FALSE(player->play(MORE_THAN_ENOUGH)) << "writes go on after the stream ended";
+    const auto refusedAfter = std::chrono::steady_clock::now() - killedAt;
+    EXPECT_LT(refusedAfter, ANSWER);
+    std::cout << "[ killed   ] writes refused "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(refusedAfter).count() << " ms after the kill\n";
+    EXPECT_EQ(player->lastWrite(), MMSYSERR_NODRIVER);
+    EXPECT_TRUE(eventually([&] { return be.queuedCount(player->handle()) == 0; }, ANSWER));
+    OutputPath path;
+    EXPECT_EQ(be.getOutputPath(player->handle(), &path), MMSYSERR_NODRIVER);
+    const HWAVEOUT h = player->handle();
+    QueueWindow& win = player->window();
+    EXPECT_EQ(be.reset(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(be.close(h), MMSYSERR_NOERROR);
+    std::optional<Message> last;
+    while (const auto m = win.tryPop())
+        last = m;
+    EXPECT_TRUE(last && last->msg == MM_WOM_CLOSE);
+}
+
+} // namespace
+} // namespace sonivex::audio
