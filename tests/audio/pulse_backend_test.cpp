@@ -31,6 +31,7 @@ using testing::Frame;
 using testing::FrameCheck;
 using testing::MonitorRecorder;
 using testing::PrivateServer;
+using testing::privateServerInstallable;
 using testing::sinkInputView;
 
 constexpr std::size_t FRAMES = 4096;
@@ -143,6 +144,8 @@ TEST(PulseBackendThread, NamesItsOwnThreadAndLeavesTheCreatorsName)
 
 TEST_F(PulseBackend, LeavesOutTheStandInSink)
 {
+    if (!privateServerInstallable())
+        GTEST_SKIP() << "no pulseaudio program here for a server of the test's own";
     PrivateServer server({"module-null-sink sink_name=auto_null"});
     ASSERT_TRUE(server.start());
     ASSERT_NE(testing::pactl(server.address(), "list short sinks").find("auto_null"), std::string::npos);
@@ -206,6 +209,8 @@ TEST_F(PulseBackend, VolumeIsTheStreamsOwnAndLeavesTheSinkAlone)
 // the stream: the volume the program holds wins at every open.
 TEST_F(PulseBackend, RememberedApplicationVolumeDoesNotOverrideTheHeldOne)
 {
+    if (!privateServerInstallable())
+        GTEST_SKIP() << "no pulseaudio program here for a server of the test's own";
     PrivateServer server({"module-stream-restore"});
     ASSERT_TRUE(server.start());
     PulseWaveBackend be({.server = server.address()});
@@ -264,6 +269,8 @@ TEST_F(PulseBackend, RememberedApplicationVolumeDoesNotOverrideTheHeldOne)
 // measures the stream's own timing).
 TEST_F(PulseBackend, PlaysEveryFrameUnscaledAndWithoutGaps)
 {
+    if (!privateServerInstallable())
+        GTEST_SKIP() << "no pulseaudio program here for a server of the test's own";
     PrivateServer server;
     ASSERT_TRUE(server.start());
     PulseWaveBackend be({.server = server.address()});
@@ -307,6 +314,8 @@ TEST_F(PulseBackend, PlaysEveryFrameUnscaledAndWithoutGaps)
 // open plays.
 TEST_F(PulseBackend, LostServerHandsBackTheQueueAndANewOpenPlaysOnceItIsBack)
 {
+    if (!privateServerInstallable())
+        GTEST_SKIP() << "no pulseaudio program here for a server of the test's own";
     PrivateServer server;
     ASSERT_TRUE(server.start());
     PulseWaveBackend be({.server = server.address()});

@@ -45,6 +45,8 @@ protected:
     {
         if (!testServerAvailable())
             GTEST_SKIP() << "no test server: run under tools/with-test-server.sh";
+        if (!privateServerInstallable())
+            GTEST_SKIP() << "no pulseaudio program here for a server of the test's own";
         ASSERT_TRUE(server.start()) << "the private PulseAudio server did not start";
         recorder = std::make_unique<MonitorRecorder>(server.address(), std::string(TEST_SINK_MONITOR));
         ASSERT_TRUE(recorder->start()) << "parec did not start or the monitor sends nothing";

@@ -20,6 +20,11 @@ bool testServerAvailable()
     return flag != nullptr && *flag != '\0' && std::string(flag) != "0";
 }
 
+bool privateServerInstallable()
+{
+    return std::system("command -v pulseaudio >/dev/null 2>&1") == 0;
+}
+
 std::string testServerAddress()
 {
     const char* address = std::getenv("PULSE_SERVER");

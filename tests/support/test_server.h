@@ -46,6 +46,10 @@ private:
     pid_t pid_ = -1;
 };
 
+// Whether a PulseAudio server of a test's own can be started here: a machine
+// whose desktop runs PipeWire has no pulseaudio program (the two conflict).
+bool privateServerInstallable();
+
 // pulseaudio with the null sink TEST_SINK (no rewinds, so its monitor keeps
 // every frame) and extra modules as given, in a directory of its own.
 class PrivateServer {

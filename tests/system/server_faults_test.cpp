@@ -28,6 +28,7 @@ using namespace std::chrono_literals;
 using audio::NULL_HWAVEOUT;
 using audio::testing::MonitorRecorder;
 using audio::testing::PrivateServer;
+using audio::testing::privateServerInstallable;
 using ui::testing::FormTest;
 using ui::testing::waitUntil;
 using Clock = std::chrono::steady_clock;
@@ -65,6 +66,8 @@ protected:
     {
         if (!audio::testing::testServerAvailable())
             GTEST_SKIP() << "no test server (run under tools/test.sh)";
+        if (!privateServerInstallable())
+            GTEST_SKIP() << "no pulseaudio program here for a server of the test's own";
         backend.emplace(audio::PulseWaveBackend::Options{.server = server.address(), .answerTimeout = BACKEND_TIMEOUT});
         audio::setWaveBackend(&*backend);
     }
