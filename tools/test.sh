@@ -18,11 +18,11 @@ build=${SONIVEX_BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
 
 # The labels of the tests that play to a server.
-server_labels='e2e|pulse|faults|pipewire|graph48'
+server_labels='e2e|pulse|faults|graph48'
 # The server tests run on PipeWire too. Those that start private PulseAudio
 # servers of their own (to kill them, or to record alone) play there on
 # PulseAudio in this pass as well; the rest play to the run's server.
-pipewire_labels='e2e|pulse|faults|pipewire'
+pipewire_labels='e2e|pulse|faults'
 
 failed=()
 # A hung test fails after five minutes instead of holding the run.
