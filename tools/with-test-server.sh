@@ -75,13 +75,24 @@ server_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u PULSE_SERVER -u PIPEWIRE_REMOTE
 pulse_address=unix:$runtime/pulse/native
 
 failed() { # what log
-  echo "$0: $1; see $2" >&2
-  # The log goes with the folder; keep a copy beside it for reading.
-  cp "$2" "$dir.log" 2>/dev/null && echo "$0: log kept as $dir.log" >&2
+  # The folder goes at exit; its log stays beside it for reading.
+  cp "$2" "$dir.log" 2>/dev/null || true
+  echo "$0: $1; see its log, $dir.log" >&2
   exit 1
 }
 
 pactl_here() { PULSE_SERVER=$pulse_address pactl "$@"; }
+
+# Waits until the command succeeds; fails at the timeout, or at once when
+# the process that should make it succeed has ended.
+wait_ready() { # pid command...
+  local pid=$1 deadline=$((SECONDS + start_timeout))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    kill -0 "$pid" 2>/dev/null && ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
 
 start_pulseaudio() {
   log=$dir/pulseaudio.log
@@ -92,7 +103,7 @@ start_pulseaudio() {
     --load="module-native-protocol-unix auth-anonymous=1" \
     >"$log" 2>&1 &
   pids+=($!)
-  wait_until "$start_timeout" pactl_here info || failed "PulseAudio did not start" "$log"
+  wait_ready "$!" pactl_here info || failed "PulseAudio did not start" "$log"
   pactl_here set-default-sink nullsink
 }
 
@@ -160,21 +171,23 @@ start_pipewire() {
   write_pipewire_config
   "${server_env[@]}" dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile >"$dir/dbus.log" 2>&1 &
   pids+=($!)
-  wait_until "$start_timeout" test -S "$runtime/bus" || failed "the session bus did not start" "$dir/dbus.log"
+  wait_ready "$!" test -S "$runtime/bus" || failed "the session bus did not start" "$dir/dbus.log"
   server_env+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus")
   "${server_env[@]}" pipewire >"$dir/pipewire.log" 2>&1 &
+  pipewire_pid=$!
   pids+=($!)
-  wait_until "$start_timeout" test -S "$runtime/pipewire-0" || failed "PipeWire did not start" "$dir/pipewire.log"
+  wait_ready "$!" test -S "$runtime/pipewire-0" || failed "PipeWire did not start" "$dir/pipewire.log"
   "${server_env[@]}" wireplumber >"$dir/wireplumber.log" 2>&1 &
+  wireplumber_pid=$!
   pids+=($!)
   log=$dir/pipewire-pulse.log
   "${server_env[@]}" pipewire-pulse >"$log" 2>&1 &
   pids+=($!)
-  wait_until "$start_timeout" pactl_here info || failed "pipewire-pulse did not start" "$log"
-  wait_until "$start_timeout" graph_rate_is_set || failed "PipeWire's graph is not at $graph_rate Hz" "$dir/pipewire.log"
+  wait_ready "$!" pactl_here info || failed "pipewire-pulse did not start" "$log"
+  wait_ready "$pipewire_pid" graph_rate_is_set || failed "PipeWire's graph is not at $graph_rate Hz" "$dir/pipewire.log"
   # The default sink is chosen by WirePlumber: once it is the null sink,
   # the session manager is up and links new streams.
-  wait_until "$start_timeout" default_sink_is_null || failed "WirePlumber chose no default sink" "$dir/wireplumber.log"
+  wait_ready "$wireplumber_pid" default_sink_is_null || failed "WirePlumber chose no default sink" "$dir/wireplumber.log"
 }
 
 "start_$server"
