@@ -142,10 +142,12 @@ TYPED_TEST_P(BackendContract, BuffersComeBackInWriteOrderUntilAResetAndTheCloseC
     const HWAVEOUT h = this->open();
     ASSERT_NE(h, NULL_HWAVEOUT);
     this->prepareAndWrite(h, {both[0], both[1]});
-    EXPECT_EQ(both[0]->hdr.dwFlags, WHDR_PREPARED | WHDR_INQUEUE);
+    // The last one written: a server may already have taken the first (a
+    // header goes back once its data is with the server).
+    EXPECT_EQ(both[1]->hdr.dwFlags, WHDR_PREPARED | WHDR_INQUEUE);
     EXPECT_EQ(be.close(h), WAVERR_STILLPLAYING);
-    EXPECT_EQ(be.unprepareHeader(h, &both[0]->hdr, HDR_SIZE), WAVERR_STILLPLAYING);
-    EXPECT_EQ(be.write(h, &both[0]->hdr, HDR_SIZE), WAVERR_STILLPLAYING);
+    EXPECT_EQ(be.unprepareHeader(h, &both[1]->hdr, HDR_SIZE), WAVERR_STILLPLAYING);
+    EXPECT_EQ(be.write(h, &both[1]->hdr, HDR_SIZE), WAVERR_STILLPLAYING);
 
     for (std::size_t n = 0; n < 8; ++n) {
         SCOPED_TRACE(n);

@@ -33,6 +33,11 @@ constexpr std::size_t FRAMES = 4096;
 constexpr std::size_t BYTES = FRAMES * 4;
 constexpr std::uint32_t HDR_SIZE = sizeof(WaveHdr);
 constexpr auto ANSWER = 2s;
+// PipeWire ends a killed stream some time after it confirmed the kill: up to
+// 3.7 s was measured on a busy two-core machine.
+constexpr auto ENDED_WITHIN = 10s;
+// How long the session manager may take to relink a moved stream.
+constexpr auto MOVED_WITHIN = 5s;
 constexpr std::uint32_t RATE_HZ = 44'100;
 // The bar's start: position 0, 45,055 of 65,535 on both channels.
 constexpr std::uint32_t BAR_START_VOLUME = 0xAFFFAFFF;
@@ -493,6 +498,14 @@ TEST_F(OnTestServer, MovedStreamPlaysOnWithoutAGapAtTheSameLevel)
     const auto index = be.sinkInputIndex(player.handle());
     ASSERT_TRUE(index.has_value());
     testing::pactl(server_, "move-sink-input " + std::to_string(*index) + " " + second);
+    // Keep playing while the server relinks the stream, as a listener's would.
+    std::size_t whileMoving = 0;
+    const auto movedBy = std::chrono::steady_clock::now() + MOVED_WITHIN;
+    for (OutputPath now; std::chrono::steady_clock::now() < movedBy; ++whileMoving) {
+        if (be.getOutputPath(player.handle(), &now) == MMSYSERR_NOERROR && now.device.find(second) != std::string::npos)
+            break;
+        ASSERT_TRUE(player.play(1)) << "write while moving: " << player.lastWrite();
+    }
     ASSERT_TRUE(player.play(10)) << "write after the move: " << player.lastWrite();
     std::this_thread::sleep_for(300ms);
     after.stop();
@@ -517,7 +530,7 @@ TEST_F(OnTestServer, MovedStreamPlaysOnWithoutAGapAtTheSameLevel)
     EXPECT_LE(wentOnAt, endedAt + 1 + serverDropsAtMove(*be.grantedBufferAttr(player.handle())))
         << "frames lost across the move";
     std::vector<Frame> sent;
-    constexpr std::uint64_t WRITTEN = (2 + 6 + 10) * FRAMES; // as the player wrote
+    const std::uint64_t WRITTEN = (2 + 6 + whileMoving + 10) * FRAMES; // as the player wrote
     for (std::uint64_t k = wentOnAt; k < WRITTEN; ++k)
         sent.push_back(counting.frame(k));
     const auto c = testing::checkFrames(moved, sent);
@@ -547,7 +560,7 @@ TEST_F(OnTestServer, StreamEndedByTheServerHandsBackItsBuffersAndRefusesWrites)
     constexpr std::size_t MORE_THAN_ENOUGH = 40;
     EXPECT_FALSE(player->play(MORE_THAN_ENOUGH)) << "writes go on after the stream ended";
     const auto refusedAfter = std::chrono::steady_clock::now() - killedAt;
-    EXPECT_LT(refusedAfter, ANSWER);
+    EXPECT_LT(refusedAfter, ENDED_WITHIN);
     std::cout << "[ killed   ] writes refused "
               << std::chrono::duration_cast<std::chrono::milliseconds>(refusedAfter).count() << " ms after the kill\n";
     EXPECT_EQ(player->lastWrite(), MMSYSERR_NODRIVER);
