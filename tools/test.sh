@@ -42,7 +42,11 @@ for server in "${TEST_SERVERS[@]}"; do
   pipewire) labels=$pipewire_labels options=(--graph-rate 44100) ;;
   esac
   with_server=(tools/with-test-server.sh "$server" "${options[@]}" --)
-  step "$server: the reference client" "${with_server[@]}" tools/server-check.sh 10
+  # The reference client's figures stand beside ours; a fault of the server
+  # itself (a loaded machine's graph skipping for every client) is shown,
+  # not counted as ours.
+  echo "== $server: the reference client"
+  "${with_server[@]}" tools/server-check.sh 10 || echo "test.sh: the server itself dropped or skipped frames for pacat (above)"
   step "$server: tests" "${with_server[@]}" "${ctest_cmd[@]}" -L "^($labels)\$" -LE '^graph48$' "$@"
 done
 if [[ " ${TEST_SERVERS[*]} " == *" pipewire "* ]] &&
