@@ -87,7 +87,7 @@ MMRESULT PulseWaveBackend::open(HWAVEOUT* handle, std::uint32_t deviceId, const 
 MMRESULT PulseWaveBackend::chooseSink(std::uint32_t deviceId, std::string& sink)
 {
     if (deviceId == WAVE_MAPPER) {
-        sink = connection_.defaultSinkName().value_or("");
+        sink = connection_.serverInfo().value_or(PulseConnection::ServerInfo{}).defaultSink;
         return MMSYSERR_NOERROR;
     }
     const auto sinks = connection_.usableSinks();

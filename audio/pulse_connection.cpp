@@ -130,16 +130,18 @@ std::optional<std::vector<std::string>> PulseConnection::usableSinks()
     });
 }
 
-std::optional<std::string> PulseConnection::defaultSinkName()
+std::optional<PulseConnection::ServerInfo> PulseConnection::serverInfo()
 {
-    using Name = Answer<std::string>;
-    return query<std::string>([](pa_context* c, Name& answer) {
+    using Info = Answer<ServerInfo>;
+    return query<ServerInfo>([](pa_context* c, Info& answer) {
         return pa_context_get_server_info(
             c,
             [](pa_context*, const pa_server_info* info, void* a) {
-                auto& answer = *static_cast<Name*>(a);
+                auto& answer = *static_cast<Info*>(a);
+                if (info != nullptr && info->server_name != nullptr)
+                    answer.value.name = info->server_name;
                 if (info != nullptr && info->default_sink_name != nullptr)
-                    answer.value = info->default_sink_name;
+                    answer.value.defaultSink = info->default_sink_name;
                 answer.finish(info != nullptr);
             },
             &answer);

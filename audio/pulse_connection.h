@@ -92,8 +92,13 @@ public:
 
     // The names of the sinks a stream can play to, the stand-in left out.
     std::optional<std::vector<std::string>> usableSinks();
-    // The server's default sink; empty if it has none.
-    std::optional<std::string> defaultSinkName();
+    // What the server says of itself: its name, and its default sink (empty
+    // if it has none).
+    struct ServerInfo {
+        std::string name;
+        std::string defaultSink;
+    };
+    std::optional<ServerInfo> serverInfo();
 
 private:
     bool usable() const;

@@ -40,34 +40,18 @@ std::optional<SinkView> querySink(PulseConnection& connection, const SinkRef& si
     });
 }
 
-std::optional<std::string> queryServerName(PulseConnection& connection)
-{
-    using Name = PulseConnection::Answer<std::string>;
-    return connection.query<std::string>([](pa_context* c, Name& answer) {
-        return pa_context_get_server_info(
-            c,
-            [](pa_context*, const pa_server_info* info, void* a) {
-                auto& answer = *static_cast<Name*>(a);
-                if (info != nullptr && info->server_name != nullptr)
-                    answer.value = info->server_name;
-                answer.finish(info != nullptr);
-            },
-            &answer);
-    });
-}
-
 } // namespace
 
 bool queryServerAndSink(PulseConnection& connection, const SinkRef& sink, OutputPath& path)
 {
-    const auto server = queryServerName(connection);
+    const auto server = connection.serverInfo();
     if (!server)
         return false;
     const auto view = querySink(connection, sink);
     if (!view)
         return false;
-    path.server = *server;
-    path.onPipeWire = isPipeWireServer(*server);
+    path.server = server->name;
+    path.onPipeWire = isPipeWireServer(server->name);
     path.device = view->description;
     path.standIn = isStandInSink(view->name);
     path.deviceRateHz = view->format.rate;
