@@ -470,9 +470,12 @@ TEST_F(OnTestServer, EveryFrameIsHeardUnchangedAtTheStreamsRate)
 // timing, and a sink that cannot rewind (the test's null sinks) does not
 // take it back; it can drop no more than the stream holds. PipeWire leaves
 // nothing out.
+// What the server itself may drop at a move: PulseAudio the new sink's
+// latency, PipeWire one graph cycle while it relinks (it drops cycles for
+// every client alike; seen once in five moves on a two-core machine).
 std::uint64_t serverDropsAtMove(const pa_buffer_attr& granted)
 {
-    return onPipeWire() ? 0 : granted.tlength / PLAYABLE_FRAME_BYTES;
+    return onPipeWire() ? GRAPH_CYCLE_FRAMES : granted.tlength / PLAYABLE_FRAME_BYTES;
 }
 
 // Moved to another device while it plays, the stream goes on where it was,
