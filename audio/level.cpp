@@ -46,9 +46,4 @@ void OutputLevel::SaveAndPresetVolume()
     waveOutSetVolume(LEVEL_DEVICE, PRESET_VOLUME);
 }
 
-void OutputLevel::restoreSavedVolume() const
-{
-    waveOutSetVolume(LEVEL_DEVICE, SavedVolume);
-}
-
 } // namespace sonivex::audio

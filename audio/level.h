@@ -1,5 +1,5 @@
 // Output level: track-bar position (dB of attenuation) to device-0 volume,
-// the volume saved at activation, and that volume put back on quit.
+// and the volume device 0 had when the preset replaced it.
 // Thread contract: UI thread only.
 #pragma once
 
@@ -22,6 +22,8 @@ std::uint32_t bothChannels(std::uint32_t oneChannel);
 std::string levelLabel(int position);
 
 struct OutputLevel {
+    // Nothing writes it back: device 0's volume is this program's own, and
+    // goes with it (see TForm1::stopForQuit).
     std::uint32_t SavedVolume = 0;
     std::uint32_t LevelVolume = 0;
     std::uint32_t Volume = 0;
@@ -30,8 +32,6 @@ struct OutputLevel {
     // The caller sets Label1 from levelLabel(position) first.
     void applyPosition(int position);
     void SaveAndPresetVolume();
-    // Puts SavedVolume back on device 0; the quit path's one device call.
-    void restoreSavedVolume() const;
 };
 
 } // namespace sonivex::audio

@@ -86,13 +86,18 @@ MMRESULT PulseWaveBackend::open(HWAVEOUT* handle, std::uint32_t deviceId, const 
 
 MMRESULT PulseWaveBackend::chooseSink(std::uint32_t deviceId, std::string& sink)
 {
-    if (deviceId == WAVE_MAPPER) {
-        sink = connection_.serverInfo().value_or(PulseConnection::ServerInfo{}).defaultSink;
-        return MMSYSERR_NOERROR;
-    }
     const auto sinks = connection_.usableSinks();
     if (!sinks)
         return MMSYSERR_NODRIVER;
+    if (deviceId == WAVE_MAPPER) {
+        // The mapper needs a device as much as the device count does: with
+        // only the stand-in (PulseAudio) or no sink at all (PipeWire) the
+        // server would still take the stream, and it would play to nothing.
+        if (sinks->empty())
+            return MMSYSERR_NODRIVER;
+        sink = connection_.serverInfo().value_or(PulseConnection::ServerInfo{}).defaultSink;
+        return MMSYSERR_NOERROR;
+    }
     if (const MMRESULT refused = checkDeviceId(deviceId, static_cast<std::uint32_t>(sinks->size())))
         return refused;
     sink = (*sinks)[deviceId];

@@ -88,7 +88,8 @@ public:
 
 private:
     // The sink an open of `deviceId` plays to (empty: the server's default),
-    // or why there is none.
+    // or why there is none: the mapper, like the device count, finds none
+    // when the server offers only its stand-in.
     MMRESULT chooseSink(std::uint32_t deviceId, std::string& sink);
     // The stream of an open handle, or null; the caller holds the lock.
     PulseStream* findStream(HWAVEOUT h);

@@ -6,7 +6,8 @@
 # why), each run against a server of its own (tools/with-test-server.sh),
 # after the reference client's check of that server (tools/server-check.sh).
 # PipeWire's pass runs at a 44.1 kHz graph; tests labelled graph48 get a
-# pass of their own at 48 kHz. Arguments go to every ctest run, e.g.
+# pass of their own at 48 kHz, and those labelled standin one on each server
+# started without a sink (its stand-in only). Arguments go to every ctest run, e.g.
 #   tools/test.sh -R Level
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +19,7 @@ build=${SONIVEX_BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
 
 # The labels of the tests that play to a server.
-server_labels='e2e|pulse|faults|graph48'
+server_labels='e2e|pulse|faults|graph48|standin'
 # The server tests run on PipeWire too. Those that start private PulseAudio
 # servers of their own (to kill them, or to record alone) play there on
 # PulseAudio in this pass as well; the rest play to the run's server.
@@ -48,6 +49,8 @@ for server in "${TEST_SERVERS[@]}"; do
   echo "== $server: the reference client"
   "${with_server[@]}" tools/server-check.sh 10 || echo "test.sh: the server itself dropped or skipped frames for pacat (above)"
   step "$server: tests" "${with_server[@]}" "${ctest_cmd[@]}" -L "^($labels)\$" -LE '^graph48$' "$@"
+  step "$server: tests without a sink" tools/with-test-server.sh "$server" --no-sink -- \
+    "${ctest_cmd[@]}" -L '^standin$' "$@"
 done
 if [[ " ${TEST_SERVERS[*]} " == *" pipewire "* ]] &&
   "${ctest_cmd[@]}" -N -L '^graph48$' | grep -q '^ *Test *#'; then

@@ -7,11 +7,15 @@
 #                             as a stock PipeWire desktop; PulseAudio ignores it)
 #   --log-level LEVEL         PulseAudio's log level (default notice; at debug
 #                             it logs each underrun of a stream it plays)
+#   --no-sink                 no null sink: the server has no output but its
+#                             stand-in (PulseAudio's auto_null; PipeWire has
+#                             none at all), as a machine without a sound card
 # Every run gets a fresh folder (mktemp -d) holding the server's runtime,
 # configuration, state and home, so two runs at once never meet, and
 # nothing is remembered from an earlier run (WirePlumber's stream volumes,
 # PulseAudio's stream-restore). The server has no hardware: one null sink,
-# "nullsink", 2 channels, the default sink; its monitor is "nullsink.monitor".
+# "nullsink", 2 channels, the default sink; its monitor is "nullsink.monitor"
+# (none with --no-sink).
 #
 # The command sees:
 #   XDG_RUNTIME_DIR, PULSE_SERVER      the server's folder and its pulse socket
@@ -20,6 +24,7 @@
 #   SONIVEX_TEST_GRAPH_RATE            PipeWire's graph rate (PipeWire only)
 #   SONIVEX_TEST_SERVER_DIR            the run's folder
 #   SONIVEX_TEST_SERVER_LOG            the log of the server the clients talk to
+#   SONIVEX_TEST_NO_SINK=1             with --no-sink
 # The exit status is the command's, or 1 if the server did not start (the
 # message names the log to read).
 set -euo pipefail
@@ -27,7 +32,7 @@ tools=$(cd "$(dirname "$0")" && pwd)
 . "$tools/lib.sh"
 
 usage() {
-  echo "usage: $0 pulseaudio|pipewire [--graph-rate 44100|48000] [--log-level LEVEL] -- command [args...]" >&2
+  echo "usage: $0 pulseaudio|pipewire [--graph-rate 44100|48000] [--log-level LEVEL] [--no-sink] -- command [args...]" >&2
   exit 2
 }
 
@@ -35,10 +40,12 @@ server=${1:-}
 case $server in pulseaudio | pipewire) shift ;; *) usage ;; esac
 graph_rate=48000
 log_level=notice
+null_sink=1
 while (($#)); do
   case $1 in
   --graph-rate) graph_rate=${2:-}; shift 2 ;;
   --log-level) log_level=${2:-}; shift 2 ;;
+  --no-sink) null_sink=0; shift ;;
   --) shift; break ;;
   *) usage ;;
   esac
@@ -96,15 +103,27 @@ wait_ready() { # pid command...
 
 start_pulseaudio() {
   log=$dir/pulseaudio.log
-  # norewinds=1: without it the monitor loses the first frames.
+  # norewinds=1: without it the monitor loses the first frames. Without the
+  # null sink, module-always-sink puts in the stand-in, as PulseAudio's
+  # default configuration does on a machine without a sound card.
+  local sink="module-null-sink sink_name=nullsink rate=44100 channels=2 format=s16le norewinds=1"
+  ((null_sink)) || sink=module-always-sink
   "${server_env[@]}" pulseaudio --daemonize=no -n --use-pid-file=no --exit-idle-time=-1 --disallow-exit \
     --log-level="$log_level" --log-target=stderr \
-    --load="module-null-sink sink_name=nullsink rate=44100 channels=2 format=s16le norewinds=1" \
+    --load="$sink" \
     --load="module-native-protocol-unix auth-anonymous=1" \
     >"$log" 2>&1 &
   pids+=($!)
   wait_ready "$!" pactl_here info || failed "PulseAudio did not start" "$log"
-  pactl_here set-default-sink nullsink
+  if ((null_sink)); then
+    pactl_here set-default-sink nullsink
+  else
+    wait_ready "${pids[-1]}" stand_in_is_default || failed "PulseAudio put in no stand-in sink" "$log"
+  fi
+}
+
+stand_in_is_default() {
+  [ "$(PULSE_SERVER=$pulse_address pactl get-default-sink 2>/dev/null)" = auto_null ]
 }
 
 # PipeWire's own configuration, as drop-ins in the private
@@ -119,6 +138,9 @@ context.properties = {
     default.clock.rate          = $graph_rate
     default.clock.allowed-rates = [ $graph_rate ]
 }
+EOF
+  if ((null_sink)); then
+    cat >>"$conf/50-sonivex-test.conf" <<EOF
 context.objects = [
     { factory = adapter
         args = {
@@ -133,6 +155,7 @@ context.objects = [
     }
 ]
 EOF
+  fi
   # No device monitors: the private WirePlumber must not open the machine's
   # sound cards, cameras or Bluetooth.
   cat >"$dir/config/wireplumber/main.lua.d/51-sonivex-test.lua" <<'EOF'
@@ -157,6 +180,10 @@ EOF
   </policy>
 </busconfig>
 EOF
+}
+
+wireplumber_is_linking() {
+  PULSE_SERVER=$pulse_address pactl list clients 2>/dev/null | grep -q 'application.name = "WirePlumber"'
 }
 
 default_sink_is_null() {
@@ -186,8 +213,13 @@ start_pipewire() {
   wait_ready "$!" pactl_here info || failed "pipewire-pulse did not start" "$log"
   wait_ready "$pipewire_pid" graph_rate_is_set || failed "PipeWire's graph is not at $graph_rate Hz" "$dir/pipewire.log"
   # The default sink is chosen by WirePlumber: once it is the null sink,
-  # the session manager is up and links new streams.
-  wait_ready "$wireplumber_pid" default_sink_is_null || failed "WirePlumber chose no default sink" "$dir/wireplumber.log"
+  # the session manager is up and links new streams. Without a sink, once
+  # it is a client of the server.
+  if ((null_sink)); then
+    wait_ready "$wireplumber_pid" default_sink_is_null || failed "WirePlumber chose no default sink" "$dir/wireplumber.log"
+  else
+    wait_ready "$wireplumber_pid" wireplumber_is_linking || failed "WirePlumber did not start" "$dir/wireplumber.log"
+  fi
 }
 
 "start_$server"
@@ -197,6 +229,7 @@ done
 
 export XDG_RUNTIME_DIR=$runtime PULSE_SERVER=$pulse_address
 export SONIVEX_TEST_SERVER=$server SONIVEX_TEST_PULSE=1 SONIVEX_TEST_SERVER_DIR=$dir SONIVEX_TEST_SERVER_LOG=$log
+if ((null_sink)); then unset SONIVEX_TEST_NO_SINK; else export SONIVEX_TEST_NO_SINK=1; fi
 if [ "$server" = pipewire ]; then
   export SONIVEX_TEST_GRAPH_RATE=$graph_rate
 else

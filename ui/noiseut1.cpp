@@ -259,8 +259,7 @@ void TForm1::Exit()
     if (!DoYouWantToQuit())
         return;
     quitConfirmed_ = true;
-    module().stream.TestOn = false;
-    module().level.restoreSavedVolume();
+    stopForQuit();
     terminateApplication();
 }
 
@@ -275,9 +274,19 @@ void TForm1::FormCloseQuery(bool& CanClose)
         CanClose = false;
         return;
     }
-    module().stream.TestOn = false;
-    module().level.restoreSavedVolume();
+    stopForQuit();
     CanClose = true;
+}
+
+// The stream is refilled no more. No volume is put back: the level is this
+// program's own stream volume, which ends with the stream, so no volume of
+// the user's outlives the program to restore. Writing back the one saved at
+// activation (full, as the server gave it) would only raise a stream that
+// plays on until the process ends, or, after a log-off that another program
+// cancels, every later start.
+void TForm1::stopForQuit()
+{
+    module().stream.TestOn = false;
 }
 
 void TForm1::noise_OnOff()

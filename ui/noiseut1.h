@@ -122,6 +122,8 @@ private:
     void firstActivation();
     void placeAsDesigned();
     void showBox(std::string_view text);
+    // What a Yes to the quit question does before the program ends.
+    void stopForQuit();
 
     std::unique_ptr<Ui::TForm1> ui_;
     WindowMessagePort port_;

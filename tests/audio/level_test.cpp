@@ -111,23 +111,6 @@ TEST_F(OutputLevelTest, SecondPresetSavesWhatTheBarHadSet)
     EXPECT_EQ(level.SavedVolume, 0x11991199u);
     EXPECT_EQ(device.volume(0), PRESET_VOLUME);
     EXPECT_EQ(level.Volume, 0x11991199u);
-    level.restoreSavedVolume();
-    EXPECT_EQ(device.volume(0), 0x11991199u) << "the quit puts back what it saved, not the user's first volume";
-}
-
-TEST_F(OutputLevelTest, RestorePutsTheSavedVolumeBackOnDeviceZeroOnly)
-{
-    device.setStoredVolume(0, 0x12345678);
-    level.SaveAndPresetVolume();
-    level.applyPosition(20);
-    device.clearCalls();
-    level.restoreSavedVolume();
-    EXPECT_EQ(device.volume(0), 0x12345678u);
-    EXPECT_EQ(device.volume(1), VirtualWaveDevice::FULL_VOLUME);
-    ASSERT_EQ(device.calls().size(), 1u);
-    EXPECT_EQ(device.calls()[0].op, WaveOp::SetVolume);
-    EXPECT_EQ(device.calls()[0].deviceId, 0u);
-    EXPECT_EQ(level.Volume, 0x11991199u) << "the bar's level is not rewritten";
 }
 
 TEST(OutputLevelWithoutDevice, StillComputesAndIgnoresTheFailure)

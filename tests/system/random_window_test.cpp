@@ -174,10 +174,10 @@ void RandomWindow::quitAnsweredNo(SequenceEvent way)
 void RandomWindow::quitAndRestart()
 {
     answers = {ui::RESULT_YES};
+    const std::uint32_t level = device().volume(0);
     control<QToolButton>("sbtn_exit")->click();
-    const std::uint32_t saved = ui::noiseut1::state().level.SavedVolume;
     check(!stream().TestOn, "quit answered Yes left the test request set");
-    check(device().volume(0) == saved, "quit answered Yes did not put the saved volume back");
+    check(device().volume(0) == level, "quit answered Yes changed the volume of a stream still playing");
     // The loop ends once what is waiting is handled. Its end request is
     // dropped here: this process goes on with a new start of the program.
     QCoreApplication::sendPostedEvents(form.get(), ui::WindowMessageEvent::eventType());

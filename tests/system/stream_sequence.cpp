@@ -152,12 +152,11 @@ void StreamSequence::quitAnsweredNo()
 void StreamSequence::quitAndRestart()
 {
     Program& p = *program_;
-    // The flag first, the volume second, then the loop ends once the messages
-    // already waiting are handled; the caption stays as it was.
+    // The flag is cleared and the volume left at the level, then the loop
+    // ends once the messages already waiting are handled; the caption stays
+    // as it was.
     p.quitting = true;
     p.stream.TestOn = false;
-    p.level.restoreSavedVolume();
-    expectedVolume_ = p.level.SavedVolume;
     checkInvariants("after the quit");
     for (std::size_t waiting = p.host.window.size(); waiting > 0 && deliverOne(); --waiting) {
     }

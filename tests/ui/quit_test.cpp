@@ -1,9 +1,9 @@
 // The quit paths: "&Exit" (click or access key), closing the window and the
-// desktop's end of session all ask one question; Yes clears the flag, puts
-// the saved volume back and only then ends the program; anything else
+// desktop's end of session all ask one question; Yes clears the flag and
+// ends the program without a call to the device, so the signal that still
+// plays until the process ends stays at the bar's level; anything else
 // changes nothing.
 #include "form_fixture.h"
-#include "forwarding_backend.h"
 
 #include "ui/window_texts.h"
 
@@ -50,20 +50,6 @@ void endSessionAsThePlatformDoes()
     QCoreApplication::instance()->notify(QCoreApplication::instance(), &quit);
 }
 
-// Forwards to the virtual device and looks at the program when the volume is set.
-class Witness final : public audio::testing::ForwardingBackend {
-public:
-    explicit Witness(audio::VirtualWaveDevice& d) : ForwardingBackend(d) {}
-    std::function<void(std::uint32_t)> onSetVolume;
-
-    audio::MMRESULT setVolume(std::uint32_t id, std::uint32_t v) override
-    {
-        if (onSetVolume)
-            onSetVolume(v);
-        return ForwardingBackend::setVolume(id, v);
-    }
-};
-
 enum class Way { ExitClick, ExitKey, CloseWindow, EndSession };
 
 struct QuitCase {
@@ -86,12 +72,10 @@ const QuitCase QUIT_CASES[] = {
     {"session ends, No", Way::EndSession, RESULT_NO, false},
 };
 
-class QuitTest : public FormTest, public ::testing::WithParamInterface<QuitCase> {
+// Streaming at level 20, with a volume of the user's saved at activation
+// that the level has since replaced.
+class PlayingAtLevel20 : public FormTest {
 protected:
-    QuitTest() : witness(device) { audio::setWaveBackend(&witness); }
-    ~QuitTest() override { audio::setWaveBackend(&device); }
-
-    // Streaming at level 20, with the user's own volume saved at activation.
     void startPlayingAtLevel20()
     {
         device.setStoredVolume(0, USERS_VOLUME);
@@ -100,21 +84,25 @@ protected:
         deliverPosted();
         control<QSlider>("tb_level")->setValue(20);
         ASSERT_EQ(noiseut1::state().level.SavedVolume, USERS_VOLUME);
+        ASSERT_EQ(device.volume(0), LEVEL_20_VOLUME);
         ASSERT_EQ(device.queuedCount(), 2u);
         boxes.clear();
         device.clearCalls();
     }
-
-    Witness witness;
 };
 
-TEST_P(QuitTest, AsksOnceAndOnYesClearsTheFlagThenPutsTheVolumeBackThenEnds)
+void PrintTo(const QuitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class QuitTest : public PlayingAtLevel20, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitTest, AsksOnceAndOnYesClearsTheFlagAndEndsWithoutTouchingTheLevel)
 {
     const QuitCase& c = GetParam();
     startPlayingAtLevel20();
     answers = {c.answer};
-    bool flagClearedBeforeVolume = false;
-    witness.onSetVolume = [&](std::uint32_t) { flagClearedBeforeVolume = !noiseut1::state().stream.TestOn; };
 
     bool closed = false;
     switch (c.way) {
@@ -147,11 +135,10 @@ TEST_P(QuitTest, AsksOnceAndOnYesClearsTheFlagThenPutsTheVolumeBackThenEnds)
     EXPECT_EQ(control<QPushButton>("btn_noiseOnOff")->text(), "&Test_ON");
     if (c.quits) {
         EXPECT_FALSE(noiseut1::state().stream.TestOn);
-        EXPECT_TRUE(flagClearedBeforeVolume);
-        EXPECT_EQ(device.volume(0), USERS_VOLUME);
-        // The quit path makes no wave-output call but the volume.
-        ASSERT_EQ(device.calls().size(), 1u);
-        EXPECT_EQ(device.calls()[0].op, audio::WaveOp::SetVolume);
+        // The stream plays on until the process ends: nothing may raise it
+        // to a volume saved before the level was set.
+        EXPECT_EQ(device.volume(0), LEVEL_20_VOLUME);
+        EXPECT_TRUE(device.calls().empty()) << "the quit path called the device";
         if (!byExit) {
             EXPECT_TRUE(closed);
         }
@@ -186,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, QuitTest, ::testing::ValuesIn(QUIT_CASES), [](con
 // The desktop asked whether the session may end and the user said Yes; then
 // another program cancelled the log-off. The session manager tells this
 // program nothing more, so the Yes must not outlive that log-off: the next
-// close of the window, or the next log-off, asks again.
+// close of the window, or the next log-off, asks again; and the level stays
+// the bar's, also for the next start.
 enum class Afterwards { CloseWindow, EndSessionAgain };
 
 struct CancelledLogOffCase {
@@ -204,14 +192,14 @@ void PrintTo(const CancelledLogOffCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class CancelledLogOffTest : public FormTest, public ::testing::WithParamInterface<CancelledLogOffCase> {};
+class CancelledLogOffTest : public PlayingAtLevel20, public ::testing::WithParamInterface<CancelledLogOffCase> {};
 
-TEST_P(CancelledLogOffTest, TheNextCloseAsksAgain)
+TEST_P(CancelledLogOffTest, TheNextCloseAsksAgainAndTheLevelStaysTheBars)
 {
-    showAndActivate();
-    boxes.clear();
+    startPlayingAtLevel20();
     answers = {RESULT_YES, RESULT_NO};
     ASSERT_TRUE(form->canEndSession());
+    deliverPosted();
 
     const bool closed =
         GetParam().afterwards == Afterwards::CloseWindow ? form->close() : form->canEndSession();
@@ -219,6 +207,8 @@ TEST_P(CancelledLogOffTest, TheNextCloseAsksAgain)
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{std::string(QUIT_TEXT), std::string(QUIT_TEXT)}));
     EXPECT_FALSE(closed);
     EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(device.volume(0), LEVEL_20_VOLUME);
+    EXPECT_TRUE(device.callsOf(audio::WaveOp::SetVolume).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Afterwards, CancelledLogOffTest, ::testing::ValuesIn(CANCELLED_LOG_OFF_CASES),
@@ -291,17 +281,15 @@ INSTANTIATE_TEST_SUITE_P(Answers, SessionAnswerTest, ::testing::ValuesIn(SESSION
 
 using QuitWithoutDeviceTest = FormTest;
 
-TEST_F(QuitWithoutDeviceTest, PassesTheUntouchedSavedVolumeZero)
+// No volume was ever saved: nothing, not even a zero, goes to the device.
+TEST_F(QuitWithoutDeviceTest, SetsNoVolume)
 {
     device.setDeviceCount(0);
     showAndActivate();
     device.clearCalls();
     answers = {RESULT_YES};
     EXPECT_TRUE(form->close());
-    const auto sets = device.callsOf(audio::WaveOp::SetVolume);
-    ASSERT_EQ(sets.size(), 1u);
-    EXPECT_EQ(sets[0].deviceId, 0u);
-    EXPECT_EQ(sets[0].volume, 0u);
+    EXPECT_TRUE(device.callsOf(audio::WaveOp::SetVolume).empty());
 }
 
 TEST(QuitText, IsFiveNoteLinesThenTheVersionDateAndTheQuestion)
