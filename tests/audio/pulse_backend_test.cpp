@@ -293,7 +293,7 @@ TEST_F(PulseBackend, PlaysEveryFrameUnscaledAndWithoutGaps)
             ++written;
         }
     }
-    std::this_thread::sleep_for(300ms); // the sink's own latency
+    EXPECT_TRUE(recorder.waitForQuietAfterSound()) << "what was queued did not play out";
     recorder.stop();
     EXPECT_EQ(be.close(h), MMSYSERR_NOERROR);
 

@@ -33,11 +33,16 @@ constexpr std::size_t FRAMES = 4096;
 constexpr std::size_t BYTES = FRAMES * 4;
 constexpr std::uint32_t HDR_SIZE = sizeof(WaveHdr);
 constexpr auto ANSWER = 2s;
-// PipeWire ends a killed stream some time after it confirmed the kill: up to
-// 3.7 s was measured on a busy two-core machine.
-constexpr auto ENDED_WITHIN = 10s;
-// How long the session manager may take to relink a moved stream.
+// How long after the server removed a killed stream the backend may take
+// to refuse writes: the news travels one socket; generous for a loaded machine.
+constexpr auto ENDED_WITHIN = 5s;
+// How long the session manager may take to relink a moved stream, or to
+// remember a volume.
 constexpr auto MOVED_WITHIN = 5s;
+constexpr auto REMEMBERED_WITHIN = 10s;
+// Room for a server to store a volume where it should not, which the test
+// then looks for: a wrong save has no event to wait for.
+constexpr auto WRONG_SAVE_WINDOW = 300ms;
 constexpr std::uint32_t RATE_HZ = 44'100;
 // The bar's start: position 0, 45,055 of 65,535 on both channels.
 constexpr std::uint32_t BAR_START_VOLUME = 0xAFFFAFFF;
@@ -230,6 +235,18 @@ private:
     testing::ChildProcess process_;
 };
 
+// Waits until the server gives a new stream of the music player `name` the
+// volume `volume`: it has remembered it.
+bool remembered(const std::string& server, const std::string& name, std::uint32_t volume)
+{
+    return eventually(
+        [&] {
+            const OtherMusicApp probe(server, name);
+            return probe.volume() == volume;
+        },
+        REMEMBERED_WITHIN);
+}
+
 // Loads a module into the run's server for as long as the object lives.
 class LoadedModule {
 public:
@@ -285,11 +302,16 @@ TEST_F(OnTestServer, LevelIsTheBarsFromTheFirstFrameHeard)
     for (const bool otherAppAt30 : {false, true}) {
         SCOPED_TRACE(otherAppAt30 ? "another music app left at 30 %" : "a fresh server");
         if (otherAppAt30) {
-            OtherMusicApp other(server_, uniqueName("other-player"));
-            ASSERT_TRUE(other.index().has_value());
-            testing::pactl(server_, "set-sink-input-volume " + std::to_string(*other.index()) + " 30%");
-            ASSERT_TRUE(eventually([&] { return other.volume() < PA_VOLUME_NORM / 2; }, ANSWER));
-            std::this_thread::sleep_for(300ms); // the session manager saves it
+            const std::string name = uniqueName("other-player");
+            std::uint32_t leftAt = 0;
+            {
+                OtherMusicApp other(server_, name);
+                ASSERT_TRUE(other.index().has_value());
+                testing::pactl(server_, "set-sink-input-volume " + std::to_string(*other.index()) + " 30%");
+                ASSERT_TRUE(eventually([&] { return other.volume() < PA_VOLUME_NORM / 2; }, ANSWER));
+                leftAt = *other.volume();
+            }
+            ASSERT_TRUE(remembered(server_, name, leftAt));
         }
         MonitorRecorder recorder(server_, std::string(testing::TEST_SINK_MONITOR));
         ASSERT_TRUE(recorder.start());
@@ -300,7 +322,7 @@ TEST_F(OnTestServer, LevelIsTheBarsFromTheFirstFrameHeard)
             Player player(be, tone);
             EXPECT_TRUE(player.play(8));
         }
-        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(recorder.waitForQuietAfterSound());
         recorder.stop();
         const auto level = firstHeardLevelDb(recorder.frames());
         ASSERT_TRUE(level.has_value()) << "nothing heard";
@@ -325,8 +347,8 @@ TEST_F(OnTestServer, OtherAppsRememberedVolumeAndTheSinksStayAsTheyWere)
         testing::pactl(server_, "set-sink-input-volume " + std::to_string(*other.index()) + " 30%");
         ASSERT_TRUE(eventually([&] { return other.volume() < PA_VOLUME_NORM / 2; }, ANSWER));
         leftAt = *other.volume();
-        std::this_thread::sleep_for(300ms);
     }
+    ASSERT_TRUE(remembered(server_, name, leftAt));
     const auto sinkBefore = testing::sinkVolume(server_, std::string(testing::TEST_SINK));
     {
         PulseWaveBackend be;
@@ -337,9 +359,8 @@ TEST_F(OnTestServer, OtherAppsRememberedVolumeAndTheSinksStayAsTheyWere)
         constexpr std::uint32_t MOVED_BAR = 0x19991999; // about -20 dB
         ASSERT_EQ(be.setVolume(0, MOVED_BAR), MMSYSERR_NOERROR);
         EXPECT_TRUE(player.play(4));
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(WRONG_SAVE_WINDOW);
     }
-    std::this_thread::sleep_for(300ms);
     OtherMusicApp again(server_, name);
     ASSERT_TRUE(again.index().has_value());
     EXPECT_EQ(again.volume(), leftAt) << "the other app's remembered volume changed";
@@ -443,9 +464,9 @@ TEST_F(OnTestServer, EveryFrameIsHeardUnchangedAtTheStreamsRate)
         Player player(be, counting);
         ASSERT_TRUE(player.play(PLAYED));
         ASSERT_EQ(be.getOutputPath(player.handle(), &path), MMSYSERR_NOERROR);
-        std::this_thread::sleep_for(300ms); // what is queued plays
+        // Fed no more, the stream plays what is queued and runs dry.
+        EXPECT_TRUE(recorder.waitForQuietAfterSound());
     }
-    std::this_thread::sleep_for(200ms);
     recorder.stop();
     std::vector<Frame> sent;
     for (std::uint64_t k = 0; k < (2 + PLAYED) * FRAMES; ++k)
@@ -510,7 +531,7 @@ TEST_F(OnTestServer, MovedStreamPlaysOnWithoutAGapAtTheSameLevel)
         ASSERT_TRUE(player.play(1)) << "write while moving: " << player.lastWrite();
     }
     ASSERT_TRUE(player.play(10)) << "write after the move: " << player.lastWrite();
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(after.waitForQuietAfterSound()) << "the second device did not play the stream out";
     after.stop();
     before.stop();
 
@@ -557,13 +578,13 @@ TEST_F(OnTestServer, StreamEndedByTheServerHandsBackItsBuffersAndRefusesWrites)
     ASSERT_TRUE(player->play(3));
     const auto index = be.sinkInputIndex(player->handle());
     ASSERT_TRUE(index.has_value());
-    ASSERT_TRUE(testing::killSinkInput(server_, *index));
-    // PipeWire ends the stream a few hundred milliseconds after it confirmed.
+    ASSERT_TRUE(testing::killSinkInput(server_, *index)) << "the server did not remove the stream";
     const auto killedAt = std::chrono::steady_clock::now();
-    constexpr std::size_t MORE_THAN_ENOUGH = 40;
-    EXPECT_FALSE(player->play(MORE_THAN_ENOUGH)) << "writes go on after the stream ended";
+    // Kept fed, as the program would, until a write is refused.
+    while (player->play(1) && std::chrono::steady_clock::now() - killedAt < ENDED_WITHIN) {
+    }
     const auto refusedAfter = std::chrono::steady_clock::now() - killedAt;
-    EXPECT_LT(refusedAfter, ENDED_WITHIN);
+    EXPECT_LT(refusedAfter, ENDED_WITHIN) << "writes go on after the stream ended";
     std::cout << "[ killed   ] writes refused "
               << std::chrono::duration_cast<std::chrono::milliseconds>(refusedAfter).count() << " ms after the kill\n";
     EXPECT_EQ(player->lastWrite(), MMSYSERR_NODRIVER);

@@ -20,7 +20,6 @@ using namespace std::chrono_literals;
 using synth::Signal;
 
 constexpr auto PER_SIGNAL = 1500ms;
-constexpr auto MONITOR_SETTLE = 300ms;
 constexpr auto CLOSE_WITHIN = 2s;
 constexpr double SAMPLE_RATE = synth::SAMPLE_RATE_HZ;
 constexpr double BYTES_PER_MS = SAMPLE_RATE * synth::BYTES_PER_FRAME / 1000.0;
@@ -90,7 +89,7 @@ TEST_F(StreamOnServer, PlaysEverySignalFrameForFrameAndSwitchesOnABufferBoundary
     }
     EXPECT_TRUE(run->host.failures.empty());
     stopAndRelease();
-    std::this_thread::sleep_for(MONITOR_SETTLE);
+    EXPECT_TRUE(recorder->waitForQuietAfterSound());
     recorder->stop();
 
     const auto written = run->writtenFills();

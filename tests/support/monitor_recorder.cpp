@@ -3,6 +3,8 @@
 #include "synth/synth.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -19,7 +21,8 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t READ_CHUNK_BYTES = 4'096;
 constexpr std::size_t FRAME_BYTES = synth::BYTES_PER_FRAME;
-constexpr auto POLL = 10ms;
+using FrameTime = std::chrono::duration<std::size_t, std::ratio<1, synth::SAMPLE_RATE_HZ>>;
+constexpr std::size_t QUIET_FRAMES = std::chrono::duration_cast<FrameTime>(MonitorRecorder::QUIET).count();
 
 } // namespace
 
@@ -62,12 +65,40 @@ bool MonitorRecorder::start()
         return false;
     }
     readFd_ = fds[0];
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = false;
+    }
     reader_ = std::thread([this, fd = readFd_] { readUntilEnd(fd); });
-    const auto until = Clock::now() + START_WITHIN;
-    while (frameCount() == 0 && Clock::now() < until)
-        std::this_thread::sleep_for(POLL);
-    return frameCount() > 0;
+    return waitUntil([](const std::vector<Frame>& f) { return !f.empty(); }, START_WITHIN);
 }
+
+bool MonitorRecorder::waitUntil(const std::function<bool(const std::vector<Frame>&)>& heard,
+                                std::chrono::milliseconds within)
+{
+    const auto until = Clock::now() + within;
+    std::unique_lock lock(mutex_);
+    for (std::size_t checked = SIZE_MAX;;) {
+        if (bytes_.size() != checked) {
+            checked = bytes_.size();
+            if (heard(framesOf(bytes_)))
+                return true;
+        }
+        if (ended_ || arrived_.wait_until(lock, until) == std::cv_status::timeout)
+            return heard(framesOf(bytes_));
+    }
+}
+
+bool MonitorRecorder::waitForQuietAfterSound(std::chrono::milliseconds within)
+{
+    return waitUntil(
+        [](const std::vector<Frame>& f) {
+            const auto lastSound = std::find_if(f.rbegin(), f.rend(), [](Frame x) { return !x.silent(); });
+            return lastSound != f.rend() && static_cast<std::size_t>(lastSound - f.rbegin()) >= QUIET_FRAMES;
+        },
+        within);
+}
+
 
 void MonitorRecorder::stop()
 {
@@ -91,12 +122,16 @@ void MonitorRecorder::readUntilEnd(int fd)
         const ssize_t got = read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
-            return;
         const auto now = Clock::now();
         std::lock_guard lock(mutex_);
+        if (got <= 0) {
+            ended_ = true;
+            arrived_.notify_all();
+            return;
+        }
         bytes_.insert(bytes_.end(), chunk, chunk + got);
         pieces_.push_back({bytes_.size(), now});
+        arrived_.notify_all();
     }
 }
 
@@ -110,6 +145,12 @@ std::size_t MonitorRecorder::frameCount() const
 {
     std::lock_guard lock(mutex_);
     return bytes_.size() / FRAME_BYTES;
+}
+
+std::size_t MonitorRecorder::soundFrames() const
+{
+    const std::vector<Frame> f = frames();
+    return static_cast<std::size_t>(std::count_if(f.begin(), f.end(), [](Frame x) { return !x.silent(); }));
 }
 
 std::optional<MonitorRecorder::Clock::time_point> MonitorRecorder::arrivalOf(std::size_t frame) const

@@ -210,22 +210,38 @@ bool killSinkInput(const std::string& server, std::uint32_t index)
         pa_mainloop* loop;
         std::uint32_t index;
         bool confirmed = false;
+        bool removed = false;
     };
     pa_mainloop* loop = pa_mainloop_new();
+    pa_mainloop_api* api = pa_mainloop_get_api(loop);
     Run run{loop, index};
-    pa_context* c = pa_context_new(pa_mainloop_get_api(loop), "sonivex-test-kill");
+    pa_context* c = pa_context_new(api, "sonivex-test-kill");
+    pa_context_set_subscribe_callback(
+        c,
+        [](pa_context*, pa_subscription_event_type_t t, std::uint32_t idx, void* r) {
+            auto& run = *static_cast<Run*>(r);
+            if ((t & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE && idx == run.index) {
+                run.removed = true;
+                pa_mainloop_quit(run.loop, 0);
+            }
+        },
+        &run);
     pa_context_set_state_callback(
         c,
         [](pa_context* c, void* r) {
             auto& run = *static_cast<Run*>(r);
             const pa_context_state_t st = pa_context_get_state(c);
             if (st == PA_CONTEXT_READY) {
+                // Subscribed before the kill is sent, so its removal cannot
+                // come unseen.
+                pa_operation_unref(pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr));
                 pa_operation_unref(pa_context_kill_sink_input(
                     c, run.index,
                     [](pa_context*, int success, void* r) {
                         auto& run = *static_cast<Run*>(r);
                         run.confirmed = success != 0;
-                        pa_mainloop_quit(run.loop, 0);
+                        if (!run.confirmed)
+                            pa_mainloop_quit(run.loop, 1);
                     },
                     &run));
             } else if (!PA_CONTEXT_IS_GOOD(st)) {
@@ -233,12 +249,21 @@ bool killSinkInput(const std::string& server, std::uint32_t index)
             }
         },
         &run);
+    timeval deadline{};
+    pa_gettimeofday(&deadline);
+    pa_timeval_add(&deadline, std::chrono::duration_cast<std::chrono::microseconds>(KILL_WITHIN).count());
+    pa_time_event* timeout = api->time_new(
+        api, &deadline, [](pa_mainloop_api*, pa_time_event*, const timeval*, void* r) {
+            pa_mainloop_quit(static_cast<Run*>(r)->loop, 1);
+        },
+        &run);
     if (pa_context_connect(c, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0)
         pa_mainloop_run(loop, nullptr);
+    api->time_free(timeout);
     pa_context_disconnect(c);
     pa_context_unref(c);
     pa_mainloop_free(loop);
-    return run.confirmed;
+    return run.confirmed && run.removed;
 }
 
 } // namespace sonivex::audio::testing

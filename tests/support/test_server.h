@@ -72,7 +72,12 @@ private:
 std::string pactl(const std::string& server, const std::string& args);
 
 // Asks the server to end a sink input, as a mixer's "kill" does (pactl has
-// no command for it); true once the server confirmed.
+// no command for it), and stays connected until the server has removed it:
+// PipeWire's pulse server (0.3.65) confirms a kill before it passes it on to
+// PipeWire, and drops it when the asking client disconnects at once, so the
+// stream would play on. True once the sink input is gone; false if the
+// server refused, or did not remove it within KILL_WITHIN.
+inline constexpr std::chrono::seconds KILL_WITHIN{10};
 bool killSinkInput(const std::string& server, std::uint32_t index);
 
 // The server's view of one sink input.

@@ -25,7 +25,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
-#include <thread>
 #include <vector>
 
 namespace sonivex::system {
@@ -40,8 +39,6 @@ constexpr int BAR_POSITION = 40;
 constexpr int DEFAULT_RUNS = 20;
 // The tone plays this long before Exit: the stream is cycling.
 constexpr auto PLAY_BEFORE_EXIT = 600ms;
-// What the sink still plays after the program has ended is recorded too.
-constexpr auto RECORD_AFTER_END = 300ms;
 constexpr std::size_t WINDOW_FRAMES = synth::SAMPLE_RATE_HZ / 100; // 10 ms
 // A window this far above the bar's level is louder than the bar set. The
 // server's volume is a cubic mapping of 16-bit steps; it lands within a
@@ -118,7 +115,8 @@ TEST(QuitWhilePlaying, NoTenMillisecondsLouderThanTheBarFromExitToTheEnd)
         ASSERT_TRUE(recorder.start()) << "parec did not start or the monitor sends nothing";
         bool finished = false;
         app::runProgram([&finished](ui::TForm1& form) { new ScriptedUser(form, playThenQuit(), finished); });
-        std::this_thread::sleep_for(RECORD_AFTER_END);
+        // What the sink still plays after the program has ended is recorded too.
+        EXPECT_TRUE(recorder.waitForQuietAfterSound());
         recorder.stop();
         ASSERT_TRUE(finished) << "the program ended before Exit was pressed";
 

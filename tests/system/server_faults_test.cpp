@@ -39,9 +39,11 @@ constexpr auto ANSWER = std::chrono::milliseconds(ANSWER_MS);
 constexpr auto BACKEND_TIMEOUT = 2s;
 // About a second of buffers: the stream is cycling, not just started.
 constexpr std::size_t WRITES_OF_A_SECOND = 10;
-constexpr int RECORD_MS = 1500;
-// Of the frames recorded over RECORD_MS, at least half a second is sound.
+// Room for a second box, which must not come: no event to wait for.
+constexpr int NO_SECOND_BOX_MS = 1500;
+// Half a second of sound, heard within a deadline generous for a loaded machine.
 constexpr std::size_t HEARD_FRAMES = 22'050;
+constexpr int HEARD_WITHIN_MS = 10'000;
 
 // The real backend, with the stream's accepted writes counted: each one
 // after the first two follows a buffer the server has handed back.
@@ -114,12 +116,10 @@ protected:
             << "the stream is not cycling: " << backend->accepted - writes << " writes";
         MonitorRecorder recorder(server.address(), std::string(audio::testing::TEST_SINK_MONITOR));
         ASSERT_TRUE(recorder.start()) << "parec did not start or the monitor sends nothing";
-        QTest::qWait(RECORD_MS); // the window keeps handling the notifications meanwhile
+        // The window keeps handling the notifications meanwhile.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.soundFrames() >= HEARD_FRAMES; }, HEARD_WITHIN_MS))
+            << "the sink's monitor heard too little of the stream: " << recorder.soundFrames() << " frames";
         recorder.stop();
-        const std::vector<audio::testing::Frame> frames = recorder.frames();
-        const auto sounding =
-            static_cast<std::size_t>(std::count_if(frames.begin(), frames.end(), [](auto f) { return !f.silent(); }));
-        EXPECT_GE(sounding, HEARD_FRAMES) << "the sink's monitor heard too little of the stream";
     }
 
     // A stop press, then the stream winds down and lets the device go.
@@ -170,7 +170,7 @@ TEST_P(ServerKilled, NothingHangsTheWindowAnswersAndAStartPlaysOnceTheServerIsBa
         // failed start.
         EXPECT_TRUE(waitUntil([&] { return stream().hWaveOut == NULL_HWAVEOUT; }, ANSWER_MS))
             << "the stream kept the lost device";
-        QTest::qWait(RECORD_MS); // room for a second box, which must not come
+        QTest::qWait(NO_SECOND_BOX_MS);
         const std::vector<std::string> texts = boxTexts();
         EXPECT_EQ(std::vector(texts.begin() + static_cast<std::ptrdiff_t>(boxesWhilePlaying), texts.end()),
                   std::vector<std::string>{std::string(ui::MSG_DEVICE_ERROR)});

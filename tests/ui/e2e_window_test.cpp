@@ -25,7 +25,10 @@
 namespace sonivex::ui {
 namespace {
 
-constexpr int RECORD_MS = 2000;
+// Sound heard before Test is pressed again: more than the unbroken stretch
+// checked below. The deadline is generous for a loaded machine.
+constexpr std::size_t HEARD_FRAMES = synth::SAMPLE_RATE_HZ * 2;
+constexpr int HEARD_WITHIN_MS = 10'000;
 // Unscaled: the server then passes the samples through bit for bit.
 constexpr std::uint32_t FULL_VOLUME = 0xFFFFFFFF;
 // Enough of the sequence to cover the recording.
@@ -72,7 +75,9 @@ TEST(WindowOnPulse, TestPlaysTheNoiseSequenceFromItsFirstSampleOnTheSinkMonitor)
     auto* test = form->findChild<QPushButton*>("btn_noiseOnOff");
     QTest::mouseClick(test, Qt::LeftButton);
     EXPECT_EQ(test->text(), "&Test_ON");
-    QTest::qWait(RECORD_MS);
+    // The window handles its notifications while it waits.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.soundFrames() >= HEARD_FRAMES; }, HEARD_WITHIN_MS))
+        << "the monitor heard " << recorder.soundFrames() << " frames of sound";
     QTest::mouseClick(test, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([] { return noiseut1::state().stream.hWaveOut == audio::NULL_HWAVEOUT; }, 3000))
         << "the stream did not close";
