@@ -184,6 +184,23 @@ std::optional<double> firstHeardLevelDb(const std::vector<Frame>& recorded)
     return toDb(rms / (TONE_AMPLITUDE / std::numbers::sqrt2));
 }
 
+// The recording is the written frames exactly. PipeWire's graph may play
+// whole cycles of silence for every client alike on a loaded machine
+// (tools/server-check.sh counts the reference client's in the same run);
+// they are counted, not failed, as long as the stream itself never ran out
+// of data (`underruns`). Anything else fails.
+void expectHeardExactly(const testing::FrameCheck& c, std::uint32_t underruns)
+{
+    std::string notes;
+    for (const auto& n : c.notes)
+        notes += "\n  " + n;
+    EXPECT_EQ(underruns, 0u) << "the stream ran out of data";
+    if (onPipeWire())
+        EXPECT_TRUE(testing::onlyGraphDropouts(c, GRAPH_CYCLE_FRAMES)) << notes;
+    else
+        EXPECT_TRUE(c.clean()) << notes;
+}
+
 // Sink inputs whose property `key` is `value`.
 std::vector<std::uint32_t> sinkInputsWith(const std::string& server, const std::string& key, const std::string& value)
 {
@@ -446,10 +463,7 @@ TEST_F(OnTestServer, OutputPathSeesAGraphConvertingBehindASinkOfTheStreamsRate)
 }
 
 // Every frame written is heard unchanged where the graph runs at the
-// stream's rate. PipeWire's graph may play whole cycles of silence for every
-// client alike (tools/server-check.sh counts the reference client's in the
-// same run); they are counted, not failed, as long as the stream itself
-// never ran out of data. Anything else fails.
+// stream's rate, but for PipeWire's graph dropouts (expectHeardExactly).
 TEST_F(OnTestServer, EveryFrameIsHeardUnchangedAtTheStreamsRate)
 {
     if (graphRateHz() != RATE_HZ)
@@ -472,14 +486,7 @@ TEST_F(OnTestServer, EveryFrameIsHeardUnchangedAtTheStreamsRate)
     for (std::uint64_t k = 0; k < (2 + PLAYED) * FRAMES; ++k)
         sent.push_back(counting.frame(k));
     const auto c = testing::checkFrames(recorder.frames(), sent);
-    std::string notes;
-    for (const auto& n : c.notes)
-        notes += "\n  " + n;
-    EXPECT_EQ(path.underruns, 0u) << "the stream ran out of data";
-    if (onPipeWire())
-        EXPECT_TRUE(testing::onlyGraphDropouts(c, GRAPH_CYCLE_FRAMES)) << notes;
-    else
-        EXPECT_TRUE(c.clean()) << notes;
+    expectHeardExactly(c, path.underruns);
     EXPECT_GE(c.writtenReached, PLAYED * FRAMES) << "the recording ends early";
     std::cout << "[ frames   ] " << c.compared << " frames heard exactly; graph dropouts " << c.gaps << " ("
               << c.silentFrames << " silent frames, " << c.lostFrames << " skipped), our underruns "
@@ -531,6 +538,8 @@ TEST_F(OnTestServer, MovedStreamPlaysOnWithoutAGapAtTheSameLevel)
         ASSERT_TRUE(player.play(1)) << "write while moving: " << player.lastWrite();
     }
     ASSERT_TRUE(player.play(10)) << "write after the move: " << player.lastWrite();
+    OutputPath fed; // before the stream runs dry at the end
+    ASSERT_EQ(be.getOutputPath(player.handle(), &fed), MMSYSERR_NOERROR);
     EXPECT_TRUE(after.waitForQuietAfterSound()) << "the second device did not play the stream out";
     after.stop();
     before.stop();
@@ -558,13 +567,11 @@ TEST_F(OnTestServer, MovedStreamPlaysOnWithoutAGapAtTheSameLevel)
     for (std::uint64_t k = wentOnAt; k < WRITTEN; ++k)
         sent.push_back(counting.frame(k));
     const auto c = testing::checkFrames(moved, sent);
-    std::string notes;
-    for (const auto& n : c.notes)
-        notes += "\n  " + n;
-    EXPECT_TRUE(c.clean()) << notes;
+    expectHeardExactly(c, fed.underruns);
     std::cout << "[ move     ] first device to frame " << endedAt << ", second from " << wentOnAt << " (left out "
               << wentOnAt - std::min(wentOnAt, endedAt + 1) << "), "
-              << c.compared << " frames exact after\n";
+              << c.compared << " frames exact after; graph dropouts " << c.gaps << " (" << c.silentFrames
+              << " silent frames)\n";
 }
 
 // The server ends the stream while it plays: every queued buffer comes
