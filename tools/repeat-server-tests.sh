@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the server suites of tools/test.sh again and again, each pass against
 # a fresh private server, to find tests that fail only now and then:
-#   tools/repeat-server-tests.sh [--load] RUNS
+#   tools/repeat-server-tests.sh [--load] RUNS [pulseaudio|pipewire...]
+# (default: every server this machine allows, as tools/test.sh tests on).
 # With --load a clean build of the program into a folder of its own runs
 # alongside all the while, as another build loads a developer's machine.
 # Prints one line per pass and, at the end, the passes that failed per
@@ -11,7 +12,8 @@ cd "$(dirname "$0")/.."
 . tools/lib.sh
 load=0
 [ "${1:-}" = --load ] && { load=1; shift; }
-runs=${1:?usage: $0 [--load] RUNS}
+runs=${1:?usage: $0 [--load] RUNS [pulseaudio|pipewire...]}
+shift
 build=${SONIVEX_BUILD_DIR:-build}
 export QT_QPA_PLATFORM=offscreen
 ctest_cmd=(ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=ignore -j"$(nproc)")
@@ -29,6 +31,7 @@ fi
 trap '[ -z "$load_pid" ] || kill -TERM -- "-$load_pid" 2>/dev/null || true' EXIT
 
 choose_test_servers
+(($#)) && TEST_SERVERS=("$@")
 declare -A failed
 for server in "${TEST_SERVERS[@]}"; do
   failed[$server]=0
