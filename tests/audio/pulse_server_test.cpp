@@ -98,6 +98,9 @@ struct Counting : Signal {
         return {static_cast<std::int16_t>(k % SPAN + 1), static_cast<std::int16_t>(-static_cast<int>(k / SPAN) - 1)};
     }
     static std::uint64_t number(Frame f) { return (f.left - 1) + SPAN * (-f.right - 1); }
+    static bool isCounting(Frame f) { return f.left >= 1 && f.left <= static_cast<int>(SPAN) && f.right <= -1; }
+    // Whether `next` is the frame written right after `f`.
+    static bool follows(Frame f, Frame next) { return isCounting(f) && isCounting(next) && number(next) == number(f) + 1; }
 };
 
 // A stream of the backend kept fed: two buffers, each rewritten as it comes back.
@@ -551,13 +554,19 @@ TEST_F(OnTestServer, MovedStreamPlaysOnWithoutAGapAtTheSameLevel)
     ASSERT_EQ(be.getOutputPath(player.handle(), &path), MMSYSERR_NOERROR);
     EXPECT_NE(path.device.find(second), std::string::npos) << path.device;
 
-    // Where the first device's recording ends, the second's goes on.
+    // Where the first device's run of the sequence ends, the second's goes
+    // on. A server may leave a stray frame or two on a device as the stream
+    // leaves it (PipeWire 0.3.65 was seen to leave one frame of -1 LSB):
+    // counted, not taken for the sequence.
     const auto old = before.frames();
-    const auto lastOld = std::find_if(old.rbegin(), old.rend(), [](Frame f) { return !f.silent(); });
-    ASSERT_NE(lastOld, old.rend()) << "nothing heard before the move";
+    const auto lastOld = std::adjacent_find(old.rbegin(), old.rend(), [](Frame f, Frame prev) {
+        return Counting::follows(prev, f);
+    });
+    ASSERT_NE(lastOld, old.rend()) << "the sequence was not heard before the move";
+    const auto strayOnOld = std::count_if(old.rbegin(), lastOld, [](Frame f) { return !f.silent(); });
     const auto moved = after.frames();
-    const auto firstNew = std::find_if(moved.begin(), moved.end(), [](Frame f) { return !f.silent(); });
-    ASSERT_NE(firstNew, moved.end()) << "nothing heard after the move";
+    const auto firstNew = std::adjacent_find(moved.begin(), moved.end(), Counting::follows);
+    ASSERT_NE(firstNew, moved.end()) << "the sequence was not heard after the move";
     const std::uint64_t endedAt = Counting::number(*lastOld);
     const std::uint64_t wentOnAt = Counting::number(*firstNew);
     EXPECT_LE(wentOnAt, endedAt + 1 + serverDropsAtMove(*be.grantedBufferAttr(player.handle())))
@@ -571,7 +580,7 @@ TEST_F(OnTestServer, MovedStreamPlaysOnWithoutAGapAtTheSameLevel)
     std::cout << "[ move     ] first device to frame " << endedAt << ", second from " << wentOnAt << " (left out "
               << wentOnAt - std::min(wentOnAt, endedAt + 1) << "), "
               << c.compared << " frames exact after; graph dropouts " << c.gaps << " (" << c.silentFrames
-              << " silent frames)\n";
+              << " silent frames); stray frames left on the first device " << strayOnOld << "\n";
 }
 
 // The server ends the stream while it plays: every queued buffer comes
