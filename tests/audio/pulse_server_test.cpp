@@ -304,6 +304,20 @@ protected:
             return std::nullopt;
         return std::optional<LoadedModule>(std::in_place, server_, "module-stream-restore");
     }
+    // Another music player `name`, set to 30 % and gone; `leftAt` is the
+    // volume it was left at, once the server gives it to that player's next
+    // stream.
+    void leaveOtherAppAt30(const std::string& name, std::uint32_t& leftAt)
+    {
+        {
+            OtherMusicApp other(server_, name);
+            ASSERT_TRUE(other.index().has_value());
+            testing::pactl(server_, "set-sink-input-volume " + std::to_string(*other.index()) + " 30%");
+            ASSERT_TRUE(eventually([&] { return other.volume() < PA_VOLUME_NORM / 2; }, ANSWER));
+            leftAt = *other.volume();
+        }
+        ASSERT_TRUE(remembered(server_, name, leftAt));
+    }
     static std::string uniqueName(const char* what)
     {
         static int n = 0;
@@ -324,14 +338,7 @@ TEST_F(OnTestServer, LevelIsTheBarsFromTheFirstFrameHeard)
         if (otherAppAt30) {
             const std::string name = uniqueName("other-player");
             std::uint32_t leftAt = 0;
-            {
-                OtherMusicApp other(server_, name);
-                ASSERT_TRUE(other.index().has_value());
-                testing::pactl(server_, "set-sink-input-volume " + std::to_string(*other.index()) + " 30%");
-                ASSERT_TRUE(eventually([&] { return other.volume() < PA_VOLUME_NORM / 2; }, ANSWER));
-                leftAt = *other.volume();
-            }
-            ASSERT_TRUE(remembered(server_, name, leftAt));
+            ASSERT_NO_FATAL_FAILURE(leaveOtherAppAt30(name, leftAt));
         }
         MonitorRecorder recorder(server_, std::string(testing::TEST_SINK_MONITOR));
         ASSERT_TRUE(recorder.start());
@@ -361,14 +368,7 @@ TEST_F(OnTestServer, OtherAppsRememberedVolumeAndTheSinksStayAsTheyWere)
     const auto restore = rememberVolumes();
     const std::string name = uniqueName("other-player");
     std::uint32_t leftAt = 0;
-    {
-        OtherMusicApp other(server_, name);
-        ASSERT_TRUE(other.index().has_value());
-        testing::pactl(server_, "set-sink-input-volume " + std::to_string(*other.index()) + " 30%");
-        ASSERT_TRUE(eventually([&] { return other.volume() < PA_VOLUME_NORM / 2; }, ANSWER));
-        leftAt = *other.volume();
-    }
-    ASSERT_TRUE(remembered(server_, name, leftAt));
+    ASSERT_NO_FATAL_FAILURE(leaveOtherAppAt30(name, leftAt));
     const auto sinkBefore = testing::sinkVolume(server_, std::string(testing::TEST_SINK));
     {
         PulseWaveBackend be;
