@@ -49,18 +49,17 @@ constexpr std::uint32_t BAR_START_VOLUME = 0xAFFFAFFF;
 constexpr std::uint32_t CHANNEL_FULL = 0xFFFF;
 constexpr double TONE_HZ = 1050.0;
 constexpr double TONE_AMPLITUDE = 16'384.0;
-// A graph cycle of silence that PipeWire's graph now and then plays for
-// every client alike: 10 ms windows of it are left out of a level.
-constexpr std::size_t LEVEL_WINDOW_FRAMES = RATE_HZ / 100;
 constexpr std::size_t FIRST_HEARD_FRAMES = RATE_HZ / 10; // 100 ms
 constexpr double LEVEL_TOLERANCE_DB = 0.1;
-// The smallest cycle of PipeWire's graph that plays silence in a dropout.
-constexpr std::size_t GRAPH_CYCLE_FRAMES = 512;
+// The tone is silent only at its zero crossings, one frame at a time; a
+// longer silent run is a dropout of PipeWire's graph, which every client
+// gets alike and which is left out of a level.
+constexpr std::size_t DROPOUT_MIN_FRAMES = 8;
+using testing::GRAPH_CYCLE_FRAMES;
 
 bool onPipeWire()
 {
-    const char* server = std::getenv("SONIVEX_TEST_SERVER");
-    return server != nullptr && std::string(server) == "pipewire";
+    return testing::testServerIsPipeWire();
 }
 
 std::uint32_t graphRateHz()
@@ -164,44 +163,34 @@ private:
     MMRESULT lastWrite_ = MMSYSERR_NOERROR;
 };
 
-// The level of the first 100 ms heard, in dB of the tone as written;
-// 10 ms windows of silence inside (graph dropouts) are left out. Nothing if
+// The level of the first 100 ms heard, in dB of the tone as written; silent
+// runs of a dropout's length are left out, wherever they fall. Nothing if
 // nothing was heard.
 std::optional<double> firstHeardLevelDb(const std::vector<Frame>& recorded)
 {
     const auto first = std::find_if(recorded.begin(), recorded.end(), [](Frame f) { return !f.silent(); });
     if (recorded.end() - first < static_cast<std::ptrdiff_t>(FIRST_HEARD_FRAMES))
         return std::nullopt;
+    const auto end = first + static_cast<std::ptrdiff_t>(FIRST_HEARD_FRAMES);
     double sum = 0;
     std::size_t counted = 0;
-    for (std::size_t w = 0; w < FIRST_HEARD_FRAMES; w += LEVEL_WINDOW_FRAMES) {
-        const auto begin = first + static_cast<std::ptrdiff_t>(w);
-        const auto end = begin + static_cast<std::ptrdiff_t>(LEVEL_WINDOW_FRAMES);
-        if (std::all_of(begin, end, [](Frame f) { return f.silent(); }))
+    for (auto f = first; f != end;) {
+        const auto runEnd = std::find_if(f, end, [](Frame x) { return !x.silent(); });
+        if (runEnd - f >= static_cast<std::ptrdiff_t>(DROPOUT_MIN_FRAMES)) {
+            f = runEnd;
             continue;
-        for (auto f = begin; f != end; ++f)
-            sum += double(f->left) * f->left + double(f->right) * f->right;
-        counted += 2 * LEVEL_WINDOW_FRAMES;
+        }
+        sum += double(f->left) * f->left + double(f->right) * f->right;
+        counted += 2;
+        ++f;
     }
     const double rms = std::sqrt(sum / counted);
     return toDb(rms / (TONE_AMPLITUDE / std::numbers::sqrt2));
 }
 
-// The recording is the written frames exactly. PipeWire's graph may play
-// whole cycles of silence for every client alike on a loaded machine
-// (tools/server-check.sh counts the reference client's in the same run);
-// they are counted, not failed, as long as the stream itself never ran out
-// of data (`underruns`). Anything else fails.
 void expectHeardExactly(const testing::FrameCheck& c, std::uint32_t underruns)
 {
-    std::string notes;
-    for (const auto& n : c.notes)
-        notes += "\n  " + n;
-    EXPECT_EQ(underruns, 0u) << "the stream ran out of data";
-    if (onPipeWire())
-        EXPECT_TRUE(testing::onlyGraphDropouts(c, GRAPH_CYCLE_FRAMES)) << notes;
-    else
-        EXPECT_TRUE(c.clean()) << notes;
+    EXPECT_EQ(testing::whyNotHeardExactly(c, underruns, onPipeWire()), "");
 }
 
 // Sink inputs whose property `key` is `value`.

@@ -127,6 +127,20 @@ bool onlyGraphDropouts(const FrameCheck& c, std::size_t cycleFrames)
            c.lostFrames <= c.silentFrames;
 }
 
+std::string whyNotHeardExactly(const FrameCheck& c, std::uint32_t underruns, bool graphMayDropOut)
+{
+    std::string why;
+    if (underruns != 0)
+        why += "the stream ran out of data " + std::to_string(underruns) + " times; ";
+    const bool exact = graphMayDropOut ? onlyGraphDropouts(c, GRAPH_CYCLE_FRAMES) : c.clean();
+    if (!exact) {
+        why += c.aligned ? "the recording departs from the written frames:" : "nothing heard to line up";
+        for (const auto& n : c.notes)
+            why += "\n  " + n;
+    }
+    return why;
+}
+
 std::optional<std::size_t> locateFrame(const std::vector<Frame>& recorded, const std::vector<Frame>& written,
                                        std::size_t writtenFrame, std::size_t hint, std::size_t reach)
 {

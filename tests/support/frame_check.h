@@ -54,6 +54,15 @@ struct FrameCheck {
 // catch up. Any other difference, shift or repeat is not one.
 bool onlyGraphDropouts(const FrameCheck& c, std::size_t cycleFrames);
 
+// The smallest cycle of PipeWire's graph that plays silence in a dropout.
+inline constexpr std::size_t GRAPH_CYCLE_FRAMES = 512;
+
+// Why the recording is not the written frames exactly, in words; empty when
+// it is. A graph that may drop out (PipeWire's plays whole cycles of silence
+// for every client alike on a loaded machine) is allowed its dropouts as
+// long as the stream itself never ran out of data (`underruns`).
+std::string whyNotHeardExactly(const FrameCheck& c, std::uint32_t underruns, bool graphMayDropOut);
+
 // The first frame of sound in each is taken as the same frame; a recording
 // whose sound starts before the written sound does is not of these frames
 // and stays unaligned. From there

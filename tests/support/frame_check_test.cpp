@@ -127,6 +127,34 @@ TEST(FrameCheck, OnlyWholeCyclesOfSilenceAreGraphDropouts)
     }
 }
 
+// A dropout passes only where the graph may drop out, and only while the
+// stream never ran dry; an underrun fails even a clean recording.
+TEST(FrameCheck, HeardExactlyAllowsGraphDropoutsOnlyWhereTheGraphDropsOutAndTheStreamNeverRanDry)
+{
+    const std::vector<Frame> w = written();
+    const std::vector<Frame> clean = recordingOf(w);
+    std::vector<Frame> dropped = clean;
+    dropped.insert(dropped.begin() + LEAD_IN + AT, GRAPH_CYCLE_FRAMES, Frame{});
+    struct Case {
+        const char* name;
+        const std::vector<Frame>& recorded;
+        std::uint32_t underruns;
+        bool graphMayDropOut;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"clean", clean, 0, false, true},
+        {"clean, but the stream ran dry", clean, 1, true, false},
+        {"a graph dropout where the graph drops out", dropped, 0, true, true},
+        {"a graph dropout where none happens", dropped, 0, false, false},
+        {"a graph dropout and the stream ran dry", dropped, 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(whyNotHeardExactly(checkFrames(c.recorded, w), c.underruns, c.graphMayDropOut).empty(), c.exact);
+    }
+}
+
 TEST(FrameCheck, ARecordingOfSomethingElseIsNotClean)
 {
     const std::vector<Frame> w = written();

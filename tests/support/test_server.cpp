@@ -20,6 +20,12 @@ bool testServerAvailable()
     return flag != nullptr && *flag != '\0' && std::string(flag) != "0";
 }
 
+bool testServerIsPipeWire()
+{
+    const char* server = std::getenv("SONIVEX_TEST_SERVER");
+    return server != nullptr && std::string(server) == "pipewire";
+}
+
 bool privateServerInstallable()
 {
     return std::system("command -v pulseaudio >/dev/null 2>&1") == 0;

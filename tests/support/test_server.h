@@ -29,6 +29,8 @@ bool testServerAvailable();
 // That server's address as libpulse takes it (PULSE_SERVER); empty: the
 // user's default.
 std::string testServerAddress();
+// Whether that server is PipeWire's (SONIVEX_TEST_SERVER=pipewire).
+bool testServerIsPipeWire();
 
 // A child process, ended (SIGTERM, then waited for) when the object goes.
 class ChildProcess {

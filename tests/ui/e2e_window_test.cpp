@@ -1,7 +1,7 @@
 // The window against the test PulseAudio server (tools/with-test-server.sh): shown,
 // its device check answered, Test pressed; the null sink's monitor must
-// receive the noise sequence from its first sample, without a gap. Skipped
-// unless the run provides a test server.
+// receive the noise sequence from its first sample, every frame exactly.
+// Skipped unless the run provides a test server.
 #include "frame_check.h"
 #include "monitor_recorder.h"
 #include "qt_printers.h"
@@ -78,25 +78,20 @@ TEST(WindowOnPulse, TestPlaysTheNoiseSequenceFromItsFirstSampleOnTheSinkMonitor)
     // The window handles its notifications while it waits.
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.soundFrames() >= HEARD_FRAMES; }, HEARD_WITHIN_MS))
         << "the monitor heard " << recorder.soundFrames() << " frames of sound";
+    audio::OutputPath path;
+    EXPECT_EQ(backend.getOutputPath(noiseut1::state().stream.hWaveOut, &path), audio::MMSYSERR_NOERROR);
     QTest::mouseClick(test, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([] { return noiseut1::state().stream.hWaveOut == audio::NULL_HWAVEOUT; }, 3000))
         << "the stream did not close";
     recorder.stop();
 
     // From its first sound the recording is the sequence, to the end of what
-    // was played: nothing lost, repeated or changed, and at least 1.5 s of it
-    // before any gap.
+    // was played: nothing lost, repeated or changed, and at least 1.5 s of it.
     const audio::testing::FrameCheck c =
         audio::testing::checkFrames(recorder.frames(), audio::testing::framesOf(noiseFromStart()));
     ASSERT_TRUE(c.aligned) << "the monitor heard nothing in " << recorder.frameCount() << " frames";
-    std::string departures;
-    for (const std::string& note : c.notes)
-        departures += "\n  " + note;
-    EXPECT_EQ(c.lostFrames + c.repeatedFrames + c.differing, 0u) << departures;
-    EXPECT_FALSE(c.lostTrack) << departures;
-    const std::size_t unbroken = c.gapsAt.empty() ? c.writtenReached : c.gapsAt.front();
-    const std::size_t minimum = synth::SAMPLE_RATE_HZ * 3 / 2;
-    EXPECT_GE(unbroken, minimum) << "the sequence broke off after " << unbroken << " frames" << departures;
+    EXPECT_EQ(audio::testing::whyNotHeardExactly(c, path.underruns, audio::testing::testServerIsPipeWire()), "");
+    EXPECT_GE(c.writtenReached, synth::SAMPLE_RATE_HZ * 3 / 2) << "the sequence broke off early";
 
     form.reset();
     audio::setFormatChooser(nullptr);
