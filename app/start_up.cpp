@@ -1,9 +1,9 @@
 #include "app/start_up.h"
 
 #include "app/application.h"
-#include "audio/pulse_backend.h"
+#include "audio/pulse/backend.h"
 #include "audio/wave.h"
-#include "ui/output_path_query.h"
+#include "ui/format_chooser.h"
 
 namespace sonivex::app {
 

@@ -1,4 +1,4 @@
-// The soak of tools/soak.sh: the program's stream plays to the null sink of
+// The soak of .ci/soak.sh: the program's stream plays to the null sink of
 // the server in PULSE_SERVER, in real time, for --seconds, stepping through
 // all seven signals (one every --switch-every seconds), while the sink's
 // monitor is recorded. Then every recorded frame is checked against the
@@ -21,7 +21,7 @@
 #include "stall_monitor.h"
 #include "test_server.h"
 
-#include "audio/pulse_backend.h"
+#include "audio/pulse/backend.h"
 #include "audio/stream.h"
 #include "synth/synth.h"
 

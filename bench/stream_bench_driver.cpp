@@ -1,11 +1,11 @@
-// Drives the stream on the PulseAudio server for tools/bench-stream.sh and
+// Drives the stream on the PulseAudio server for bench/stream.sh and
 // prints what it measured:
 //   1. the heaviest signal (IMD 8/9 kHz) for --seconds, nothing else running
 //      in the process: CPU time over wall time;
 //   2. --switches signal changes clicked at spread-out moments of the buffer
 //      cycle, recorded from the null sink's monitor: click-to-heard latency,
 //      and the recording checked frame for frame.
-// Needs a server that tools/with-test-server.sh starts.
+// Needs a server that tests/servers/with-test-server.sh starts.
 #include "frame_check.h"
 #include "live_run.h"
 

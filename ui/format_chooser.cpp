@@ -1,5 +1,6 @@
 #include "ui/format_chooser.h"
 
+#include "ui/output_path_query.h"
 #include "ui/output_path_text.h"
 #include "ui/pcm_formats.h"
 
@@ -106,9 +107,6 @@ void setFormatChooserReport(OutputPathSource source)
 
 audio::MMRESULT runFormatChooser(audio::FormatChoose* fc)
 {
-    if (fc == nullptr || fc->pwfx == nullptr || fc->cbwfx < sizeof(audio::WaveFormatEx))
-        return audio::MMSYSERR_INVALPARAM;
-
     std::vector<audio::WaveFormatEx> formats = offeredPcmFormats();
     std::optional<std::size_t> selected;
     if (fc->fdwStyle & audio::ACMFORMATCHOOSE_STYLEF_INITTOWFXSTRUCT)
@@ -124,6 +122,18 @@ audio::MMRESULT runFormatChooser(audio::FormatChoose* fc)
     const audio::WaveFormatEx chosen = dialog.chosen();
     std::memcpy(fc->pwfx, &chosen, sizeof chosen);
     return audio::MMSYSERR_NOERROR;
+}
+
+ScopedFormatChooser::ScopedFormatChooser()
+{
+    audio::setFormatChooser(runFormatChooser);
+    setFormatChooserReport(streamOrNextOutputPath);
+}
+
+ScopedFormatChooser::~ScopedFormatChooser()
+{
+    setFormatChooserReport(nullptr);
+    audio::setFormatChooser(nullptr);
 }
 
 } // namespace sonivex::ui

@@ -32,12 +32,23 @@ inline constexpr int TITLE_BAR_BUTTONS_ROOM_PX = 160;
 using OutputPathSource = std::function<std::optional<audio::OutputPath>()>;
 void setFormatChooserReport(OutputPathSource source);
 
-// The chooser for audio::setFormatChooser. fc->hwndOwner is the owner's
-// QWidget*; the dialog opens on *fc->pwfx when fc->fdwStyle asks for it and
-// that format is offered, on 44,100 Hz, 16-bit stereo otherwise. Returns 0
-// when confirmed (the format written, at most fc->cbwfx bytes),
-// ACMERR_CANCELED when cancelled or closed, MMSYSERR_INVALPARAM when the
-// record has no room for a format.
+// The chooser for audio::setFormatChooser, which hands it only a record with
+// room for a format (audio::acmFormatChoose checks). fc->hwndOwner is the
+// owner's QWidget*; the dialog opens on *fc->pwfx when fc->fdwStyle asks for
+// it and that format is offered, on 44,100 Hz, 16-bit stereo otherwise.
+// Returns 0 when confirmed (the format written), ACMERR_CANCELED when
+// cancelled or closed.
 audio::MMRESULT runFormatChooser(audio::FormatChoose* fc);
+
+// Our dialog as the wave layer's format chooser, reporting the path of the
+// stream's device or the next one's (streamOrNextOutputPath), for as long as
+// this lives.
+class ScopedFormatChooser {
+public:
+    ScopedFormatChooser();
+    ~ScopedFormatChooser();
+    ScopedFormatChooser(const ScopedFormatChooser&) = delete;
+    ScopedFormatChooser& operator=(const ScopedFormatChooser&) = delete;
+};
 
 } // namespace sonivex::ui

@@ -4,6 +4,7 @@
 #include "ui/event_bindings.h"
 #include "ui/form_font.h"
 #include "ui/message_box.h"
+#include "ui/output_path_query.h"
 #include "ui/test_button_tooltip.h"
 #include "ui/window_texts.h"
 #include "ui_noiseut1.h"
@@ -106,7 +107,10 @@ TForm1::TForm1(QWidget* owner)
     move(DESIGNED_FRAME.topLeft());
     makeCheckedRadioTheTabStop();
     bindEvents(*this, FORM1_BINDINGS);
-    new TestButtonToolTip(ui_->btn_noiseOnOff);
+    new TestButtonToolTip(ui_->btn_noiseOnOff, [] {
+        const audio::WaveStream& stream = module().stream;
+        return playingToolTipText(stream.TestOn, stream.hWaveOut);
+    });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // Direct: the answer must be given before the signal returns.
         connect(
@@ -254,12 +258,14 @@ void TForm1::WaveFormat()
     module().deviceCheck.WaveFormat(*this, module().stream.PcmFormat);
 }
 
+// The same question and stop as the close box, then the application ends.
 void TForm1::Exit()
 {
-    if (!DoYouWantToQuit())
+    bool canClose = false;
+    FormCloseQuery(canClose);
+    if (!canClose)
         return;
     quitConfirmed_ = true;
-    stopForQuit();
     terminateApplication();
 }
 

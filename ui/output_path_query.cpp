@@ -1,6 +1,5 @@
 #include "ui/output_path_query.h"
 
-#include "ui/format_chooser.h"
 #include "ui/noiseut1.h"
 #include "ui/output_path_text.h"
 
@@ -28,18 +27,6 @@ std::optional<std::string> playingToolTipText(bool testOn, audio::HWAVEOUT handl
     if (const auto path = queryOutputPath(handle))
         return playingOutputPathText(*path, audio::fixedPcmFormat());
     return std::string(OUTPUT_PATH_UNKNOWN_TEXT);
-}
-
-ScopedFormatChooser::ScopedFormatChooser()
-{
-    audio::setFormatChooser(runFormatChooser);
-    setFormatChooserReport(streamOrNextOutputPath);
-}
-
-ScopedFormatChooser::~ScopedFormatChooser()
-{
-    setFormatChooserReport(nullptr);
-    audio::setFormatChooser(nullptr);
 }
 
 } // namespace sonivex::ui

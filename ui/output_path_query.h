@@ -25,14 +25,4 @@ std::optional<audio::OutputPath> streamOrNextOutputPath();
 // wave layer does not say. Nothing while no signal plays.
 std::optional<std::string> playingToolTipText(bool testOn, audio::HWAVEOUT handle);
 
-// Our dialog as the wave layer's format chooser, reporting
-// streamOrNextOutputPath(), for as long as this lives.
-class ScopedFormatChooser {
-public:
-    ScopedFormatChooser();
-    ~ScopedFormatChooser();
-    ScopedFormatChooser(const ScopedFormatChooser&) = delete;
-    ScopedFormatChooser& operator=(const ScopedFormatChooser&) = delete;
-};
-
 } // namespace sonivex::ui

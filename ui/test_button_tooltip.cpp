@@ -1,26 +1,24 @@
 #include "ui/test_button_tooltip.h"
 
-#include "ui/noiseut1.h"
-#include "ui/output_path_query.h"
-
 #include <QHelpEvent>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QWidget>
 
+#include <utility>
+
 namespace sonivex::ui {
 
-TestButtonToolTip::TestButtonToolTip(QWidget* button) : QObject(button)
+TestButtonToolTip::TestButtonToolTip(QWidget* button, Text text) : QObject(button), text_(std::move(text))
 {
     button->installEventFilter(this);
 }
 
 bool TestButtonToolTip::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() != QEvent::ToolTip || Form1 == nullptr)
+    if (e->type() != QEvent::ToolTip)
         return false;
-    const audio::WaveStream& stream = noiseut1::state().stream;
-    const auto text = playingToolTipText(stream.TestOn, stream.hWaveOut);
+    const auto text = text_();
     if (!text) {
         QToolTip::hideText();
         e->ignore();

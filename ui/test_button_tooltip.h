@@ -8,17 +8,26 @@
 
 #include <QObject>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 class QWidget;
 
 namespace sonivex::ui {
 
-// Installed as the button's event filter; owned by the button.
+// Installed as the button's event filter; owned by the button. `text` is
+// asked each time the tooltip is due: nothing hides it.
 class TestButtonToolTip final : public QObject {
 public:
-    explicit TestButtonToolTip(QWidget* button);
+    using Text = std::function<std::optional<std::string>()>;
+    TestButtonToolTip(QWidget* button, Text text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    Text text_;
 };
 
 } // namespace sonivex::ui

@@ -182,7 +182,9 @@ TEST_P(WaveFormatCommand, ShowsTheSecondWordingThenTheChooserWithoutChecking)
     EXPECT_EQ(notices, std::vector{WAVEAUDIO_NOTICE});
 }
 
-INSTANTIATE_TEST_SUITE_P(DeviceCount, WaveFormatCommand, ::testing::Values(0u, 1u));
+INSTANTIATE_TEST_SUITE_P(DeviceCount, WaveFormatCommand, ::testing::Values(0u, 1u), [](const auto& info) {
+    return std::string(info.param == 0 ? "WithoutADevice" : "WithADevice");
+});
 
 } // namespace
 } // namespace sonivex::audio

@@ -141,9 +141,13 @@ TEST_F(WaveLayer, FormatChooserHookGetsTheRecordAndItsResultIsReturned)
     EXPECT_EQ(seen, &fc);
     EXPECT_EQ(wfx.nSamplesPerSec, 48'000u);
 
+    // The one check of the record: no chooser sees one without room for a format.
     fc.cbwfx = sizeof wfx - 1;
     seen = nullptr;
     EXPECT_EQ(acmFormatChoose(&fc), MMSYSERR_INVALPARAM) << "record too small to write into";
+    fc.cbwfx = sizeof wfx;
+    fc.pwfx = nullptr;
+    EXPECT_EQ(acmFormatChoose(&fc), MMSYSERR_INVALPARAM) << "no record";
     EXPECT_EQ(seen, nullptr);
 }
 

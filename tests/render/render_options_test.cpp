@@ -1,8 +1,8 @@
 // sonivex-render's pure parts: durations, options, names, the WAV header.
-#include "tools/render/duration.h"
-#include "tools/render/options.h"
-#include "tools/render/signal_names.h"
-#include "tools/render/wav_header.h"
+#include "render/duration.h"
+#include "render/options.h"
+#include "render/signal_names.h"
+#include "render/wav_header.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,14 @@
 // The frame check on small made-up recordings: each way a recording can part
 // from the written frames is found and counted as what it is; a written frame
 // is found again where the recording has shifted; bytes become frames.
+#include "case_names.h"
 #include "frame_check.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 namespace sonivex::audio::testing {
 namespace {
@@ -85,7 +87,8 @@ TEST_P(FrameCheckFaults, FindsAndCountsEachDeparture)
     EXPECT_EQ(c.writtenReached, WRITTEN) << "followed to the end";
 }
 
-INSTANTIATE_TEST_SUITE_P(Recordings, FrameCheckFaults, ::testing::ValuesIn(FAULTS));
+INSTANTIATE_TEST_SUITE_P(Recordings, FrameCheckFaults, ::testing::ValuesIn(FAULTS),
+                         [](const auto& info) { return sonivex::testing::caseName(info.param.name); });
 
 // A graph dropout: whole cycles of silence, played late or in place of
 // frames it then skips; everything else is not one.

@@ -1,4 +1,6 @@
-// Known frames of every signal from a fresh start, for both fills.
+// Known frames of every signal from a fresh start, of the literal fill. The
+// fast fill equals it buffer for buffer from a fresh selection of every
+// signal (identity_test.cpp), so these frames hold for it too.
 #include "synth_test_support.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,7 @@ namespace {
 class EveryFill : public ::testing::TestWithParam<NamedFill> {
 };
 
-INSTANTIATE_TEST_SUITE_P(Fills, EveryFill, ::testing::ValuesIn(bothFills()), fillName);
+INSTANTIATE_TEST_SUITE_P(Fills, EveryFill, ::testing::Values(NamedFill{"reference", FillBufferReference}), fillName);
 
 TEST_P(EveryFill, FirstNoiseBufferFromStateOne)
 {

@@ -1,7 +1,7 @@
 // One whole run of the program, started as app/main.cpp starts it (the
 // PulseAudio backend, the real boxes and format chooser), with a scripted
 // user instead of a person: answer the notice and the chooser, press Test, switch signals,
-// move the level, stop, open Info, quit with Yes. For tools/leaks.sh, which
+// move the level, stop, open Info, quit with Yes. For .ci/leaks.sh, which
 // runs it under Valgrind; the steps wait for conditions, not times, so a
 // slow run takes the same path. Exit code 0 once the loop has ended.
 #include "scripted_user.h"

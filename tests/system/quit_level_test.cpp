@@ -1,5 +1,5 @@
 // Quitting while the 1,050 Hz tone plays at 40 dB, on the run's test server
-// (tools/with-test-server.sh): the whole program as app/main.cpp starts it,
+// (tests/servers/with-test-server.sh): the whole program as app/main.cpp starts it,
 // the scripted user answering its boxes, Exit then Yes. From the key to the
 // end of the program, the sink's monitor must hear no 10 ms louder than the
 // bar's level. The stream plays on until the program has closed it, so a
@@ -103,7 +103,7 @@ std::vector<ScriptedUser::Step> playThenQuit()
 TEST(QuitWhilePlaying, NoTenMillisecondsLouderThanTheBarFromExitToTheEnd)
 {
     if (!audio::testing::testServerAvailable())
-        GTEST_SKIP() << "no test server (run under tools/test.sh)";
+        GTEST_SKIP() << "no test server (run under scripts/test.sh)";
     const double bar = 20.0 * std::log10(double(audio::levelVolumeFor(BAR_POSITION)) / 0xFFFF);
     const double reference = writtenToneRms();
     const int runs = runsWanted();

@@ -7,7 +7,7 @@
 #include "monitor_recorder.h"
 #include "test_server.h"
 
-#include "audio/pulse_backend.h"
+#include "audio/pulse/backend.h"
 #include "ui/window_texts.h"
 
 #include <QLabel>
@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         if (!audio::testing::testServerAvailable())
-            GTEST_SKIP() << "no test server (run under tools/test.sh)";
+            GTEST_SKIP() << "no test server (run under scripts/test.sh)";
         if (!privateServerInstallable())
             GTEST_SKIP() << "no pulseaudio program here for a server of the test's own";
         backend.emplace(audio::PulseWaveBackend::Options{.server = server.address(), .answerTimeout = BACKEND_TIMEOUT});
@@ -170,6 +170,7 @@ TEST_P(ServerKilled, NothingHangsTheWindowAnswersAndAStartPlaysOnceTheServerIsBa
         // failed start.
         EXPECT_TRUE(waitUntil([&] { return stream().hWaveOut == NULL_HWAVEOUT; }, ANSWER_MS))
             << "the stream kept the lost device";
+        EXPECT_EQ(stream().WaveBuf1, nullptr) << "the buffers outlived the lost device";
         QTest::qWait(NO_SECOND_BOX_MS);
         const std::vector<std::string> texts = boxTexts();
         EXPECT_EQ(std::vector(texts.begin() + static_cast<std::ptrdiff_t>(boxesWhilePlaying), texts.end()),

@@ -1,13 +1,13 @@
 // The window with the real backend on a server whose only sink is its
 // stand-in (PulseAudio's auto_null; PipeWire offers no sink at all), as on
 // a machine without a sound card: run under
-//   tools/with-test-server.sh pulseaudio|pipewire --no-sink
+//   tests/servers/with-test-server.sh pulseaudio|pipewire --no-sink
 // The device check finds no device, and a Test press fails like any failed
 // open instead of playing into nothing under "&Test_ON".
 #include "form_fixture.h"
 #include "test_server.h"
 
-#include "audio/pulse_backend.h"
+#include "audio/pulse/backend.h"
 #include "ui/window_texts.h"
 
 #include <QPushButton>
@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         if (!audio::testing::testServerAvailable() || std::getenv("SONIVEX_TEST_NO_SINK") == nullptr)
-            GTEST_SKIP() << "no server without a sink (tools/with-test-server.sh --no-sink)";
+            GTEST_SKIP() << "no server without a sink (tests/servers/with-test-server.sh --no-sink)";
         backend.emplace();
         audio::setWaveBackend(&*backend);
     }

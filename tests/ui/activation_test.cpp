@@ -1,6 +1,9 @@
-// The first activation runs the device check once: volume saved and preset,
-// the notice, then the chooser. Focus coming back from the boxes, the
-// chooser or another window never runs it again.
+// The first activation runs the device check once, as the window: its label,
+// its boxes, the chooser owned by it. What the check does in which order,
+// with or without a device, and which chooser results it reports, is
+// tests/audio/device_check_test.cpp's; which text each notice shows is
+// texts_test.cpp's. Focus coming back from the boxes, the chooser or another
+// window never runs the check again.
 #include "form_fixture.h"
 
 #include "audio/level.h"
@@ -23,11 +26,9 @@ constexpr std::uint32_t USERS_VOLUME = 0x40004000;
 
 using ActivationTest = FormTest;
 
-TEST_F(ActivationTest, FirstActivationPresetsTheVolumeThenShowsTheNoticeThenOpensTheChooser)
+TEST_F(ActivationTest, FirstActivationRunsTheDeviceCheckAsTheWindow)
 {
     device.setStoredVolume(0, USERS_VOLUME);
-    std::vector<std::uint32_t> volumeAtBox;
-    onBox = [&](const BoxRequest&) { volumeAtBox.push_back(device.volume(0)); };
     EXPECT_TRUE(boxes.empty());
 
     showAndActivate();
@@ -35,19 +36,15 @@ TEST_F(ActivationTest, FirstActivationPresetsTheVolumeThenShowsTheNoticeThenOpen
     ASSERT_EQ(boxTexts(), std::vector<std::string>{std::string(MSG_FORMAT_NOTICE)});
     EXPECT_EQ(boxes[0].buttons, BOX_OK);
     EXPECT_EQ(boxes[0].type, BoxType::Custom);
-    EXPECT_EQ(volumeAtBox, std::vector<std::uint32_t>{audio::PRESET_VOLUME});
-    EXPECT_EQ(noiseut1::state().level.SavedVolume, USERS_VOLUME);
+    EXPECT_EQ(noiseut1::state().level.SavedVolume, USERS_VOLUME) << "the check did not use the window's level";
     EXPECT_EQ(control<QLabel>("Label1")->text(), "0");
 
     ASSERT_EQ(chooserCalls.size(), 1u);
     const ChooserCall& call = chooserCalls[0];
-    EXPECT_EQ(call.cbStruct, sizeof(audio::FormatChoose));
-    EXPECT_EQ(call.fdwStyle, audio::ACMFORMATCHOOSE_STYLEF_INITTOWFXSTRUCT);
     EXPECT_EQ(call.owner, static_cast<void*>(static_cast<QWidget*>(form.get())));
-    EXPECT_EQ(call.cbwfx, sizeof(audio::WaveFormatEx));
     EXPECT_EQ(call.title, FORMAT_CHOOSER_TITLE);
     const audio::WaveFormatEx fixed = audio::fixedPcmFormat();
-    EXPECT_EQ(std::memcmp(&call.format, &fixed, sizeof fixed), 0);
+    EXPECT_EQ(std::memcmp(&call.format, &fixed, sizeof fixed), 0) << "the check did not use the stream's format";
 }
 
 TEST_F(ActivationTest, FocusComingBackFromAnotherWindowDoesNotRunTheCheckAgain)
@@ -70,8 +67,9 @@ TEST_F(ActivationTest, FocusComingBackFromAnotherWindowDoesNotRunTheCheckAgain)
     EXPECT_EQ(chooserCalls.size(), 1u);
 }
 
-// Real boxes and the real chooser, answered with the Return key as they come.
-TEST_F(ActivationTest, ClosingTheRealNoticeAndChooserDoesNotRunTheCheckAgain)
+// Real boxes and the real chooser, answered with the Return key as they come;
+// then the window is left and activated again, for real.
+TEST_F(ActivationTest, ClosingTheRealNoticeAndChooserThenComingBackDoesNotRunTheCheckAgain)
 {
     setBoxAnswerer(nullptr);
     int choosers = 0;
@@ -92,40 +90,20 @@ TEST_F(ActivationTest, ClosingTheRealNoticeAndChooserDoesNotRunTheCheckAgain)
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     EXPECT_TRUE(waitUntil([&answered] { return answered.size() == 2; }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 5000)) << "a box stayed open";
+    QWidget other;
+    other.setGeometry(600, 400, 100, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     form->activateWindow();
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get())) << "the window was not activated again";
+    deliverPosted();
 
     EXPECT_EQ(choosers, 1);
     ASSERT_EQ(answered.size(), 2);
     EXPECT_TRUE(answered[0].endsWith(": Sonivex...")) << answered[0].toStdString();
     EXPECT_EQ(answered[1].section(": ", 1).toStdString(), FORMAT_CHOOSER_TITLE);
-}
-
-TEST_F(ActivationTest, WithoutADeviceOnlyTheMissingDeviceIsReported)
-{
-    device.setDeviceCount(0);
-    showAndActivate();
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{std::string(MSG_NO_DEVICE)});
-    EXPECT_TRUE(chooserCalls.empty());
-    EXPECT_EQ(control<QLabel>("Label1")->text(), "0");
-    EXPECT_EQ(noiseut1::state().level.SavedVolume, 0u);
-    EXPECT_TRUE(device.callsOf(audio::WaveOp::GetVolume).empty());
-    EXPECT_TRUE(device.callsOf(audio::WaveOp::SetVolume).empty());
-}
-
-TEST_F(ActivationTest, ACancelledChooserIsReportedAndAConfirmedOneIsNot)
-{
-    for (audio::MMRESULT result : {audio::ACMERR_CANCELED, audio::MMSYSERR_NOERROR}) {
-        SCOPED_TRACE(result);
-        boxes.clear();
-        chooserResult = result;
-        form->WaveFormat();
-        std::vector<std::string> expected{std::string(MSG_WAVEAUDIO_NOTICE)};
-        if (result != audio::MMSYSERR_NOERROR)
-            expected.emplace_back(MSG_FORMAT_ERROR);
-        EXPECT_EQ(boxTexts(), expected);
-    }
 }
 
 TEST_F(ActivationTest, WaveFormatShowsTheOtherNoticeAndTheChooserButNoVolumeOrLabel)

@@ -1,4 +1,4 @@
-// The window against the test PulseAudio server (tools/with-test-server.sh): shown,
+// The window against the test PulseAudio server (tests/servers/with-test-server.sh): shown,
 // its device check answered, Test pressed; the null sink's monitor must
 // receive the noise sequence from its first sample, every frame exactly.
 // Skipped unless the run provides a test server.
@@ -7,7 +7,7 @@
 #include "qt_printers.h"
 #include "test_server.h"
 
-#include "audio/pulse_backend.h"
+#include "audio/pulse/backend.h"
 #include "audio/wave.h"
 #include "synth/synth.h"
 #include "ui/message_box.h"
@@ -46,7 +46,7 @@ std::vector<std::uint8_t> noiseFromStart()
 TEST(WindowOnPulse, TestPlaysTheNoiseSequenceFromItsFirstSampleOnTheSinkMonitor)
 {
     if (!audio::testing::testServerAvailable())
-        GTEST_SKIP() << "no test server (tools/with-test-server.sh)";
+        GTEST_SKIP() << "no test server (tests/servers/with-test-server.sh)";
 
     audio::PulseWaveBackend backend;
     audio::ScopedWaveBackend installed(backend);

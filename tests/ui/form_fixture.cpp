@@ -44,7 +44,7 @@ FormTest::FormTest()
     audio::setFormatChooser([this](audio::FormatChoose* fc) {
         chooserCalls.push_back({fc->cbStruct, fc->fdwStyle, fc->hwndOwner, *fc->pwfx, fc->cbwfx,
                                 fc->pszTitle ? fc->pszTitle : ""});
-        return chooserResult;
+        return audio::MMSYSERR_NOERROR;
     });
     form = std::make_unique<TForm1>();
 }

@@ -73,7 +73,6 @@ protected:
     ScopedBoxAnswerer answerer;
 
     std::vector<ChooserCall> chooserCalls;
-    audio::MMRESULT chooserResult = audio::MMSYSERR_NOERROR;
 
     std::unique_ptr<TForm1> form;
 };

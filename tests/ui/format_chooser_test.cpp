@@ -233,14 +233,5 @@ TEST_F(ChooserDialogTest, ALineUnderTheBoxesReportsTheOutputPathItIsGiven)
     EXPECT_TRUE(pathLine.contains("The server converts 44,100 Hz to 48,000 Hz."));
 }
 
-TEST_F(ChooserDialogTest, ARecordWithoutRoomForAFormatIsRefusedWithoutADialog)
-{
-    fc.cbwfx = sizeof(audio::WaveFormatEx) - 1;
-    EXPECT_EQ(runFormatChooser(&fc), audio::MMSYSERR_INVALPARAM);
-    fc.cbwfx = sizeof(audio::WaveFormatEx);
-    fc.pwfx = nullptr;
-    EXPECT_EQ(runFormatChooser(&fc), audio::MMSYSERR_INVALPARAM);
-}
-
 } // namespace
 } // namespace sonivex::ui

@@ -271,9 +271,10 @@ TEST_F(LayoutTest, WindowOpensWhereDesignedWithItsFrameIncludedAndKeepsControlsW
     EXPECT_EQ(form->frameGeometry(), QRect(245, 99, 270, 260));
 
     form->showMaximized();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([this] { return form->isMaximized(); })) << "the window was not maximized";
+    form->showNormal();
     form->resize(640, 480);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([this] { return form->size() == QSize(640, 480); })) << "the window was not resized";
     for (const ControlRow& row : CONTROLS)
         EXPECT_EQ(control<QWidget>(row.name)->pos(), row.geometry.topLeft()) << row.name;
 }

@@ -1,5 +1,5 @@
 // The track bar through the window: Label1 shows the position and device 0
-// gets the level's volume, truncated as the mapping table says.
+// gets the level's volume for it.
 #include "form_fixture.h"
 #include "virtual_device.h"
 
@@ -10,38 +10,30 @@
 #include <QSlider>
 #include <QTest>
 
+#include <string>
+
 namespace sonivex::ui::testing {
 namespace {
 
-struct LevelRow {
-    int position;
-    const char* label;
-    std::uint32_t volume;
-};
-
-const LevelRow LEVELS[] = {
-    {0, "0", 0xAFFFAFFF},  {1, "1", 0x9CDB9CDB},   {6, "6", 0x58345834},   {10, "10", 0x37A737A7},
-    {20, "20", 0x11991199}, {40, "40", 0x01C201C2}, {60, "60", 0x002D002D}, {74, "74", 0x00080008},
-    {75, "75", 0x00080008}, {78, "78", 0x00050005}, {79, "79", 0x00050005}, {80, "80", 0x00040004},
-};
-
 using LevelTest = FormTest;
 
-TEST_F(LevelTest, EachPositionShowsItsNumberAndSetsTheTruncatedVolumeOnDeviceZero)
+// The table of positions to volumes is the level's own (tests/audio/
+// level_test.cpp checks its truncations); here every position of the bar
+// must reach it, its label and device 0.
+TEST_F(LevelTest, EachPositionShowsItsNumberAndSetsTheLevelsVolumeOnDeviceZero)
 {
     showAndActivate();
     auto* bar = control<QSlider>("tb_level");
     auto* label = control<QLabel>("Label1");
-    for (const LevelRow& row : LEVELS) {
-        SCOPED_TRACE(row.position);
-        // From somewhere else, so the row's position is a real change.
-        bar->setValue(row.position == audio::LEVEL_POSITION_MAX ? audio::LEVEL_POSITION_MIN
-                                                                 : audio::LEVEL_POSITION_MAX);
-        bar->setValue(row.position);
-        EXPECT_EQ(label->text().toStdString(), row.label);
-        EXPECT_EQ(device.volume(0), row.volume);
-        EXPECT_EQ(noiseut1::state().level.Volume, row.volume);
-        EXPECT_EQ(audio::bothChannels(noiseut1::state().level.LevelVolume), row.volume);
+    for (int position = audio::LEVEL_POSITION_MIN; position <= audio::LEVEL_POSITION_MAX; ++position) {
+        SCOPED_TRACE(position);
+        // From somewhere else, so the position is a real change.
+        bar->setValue(position == audio::LEVEL_POSITION_MAX ? audio::LEVEL_POSITION_MIN : audio::LEVEL_POSITION_MAX);
+        bar->setValue(position);
+        const std::uint32_t volume = audio::bothChannels(audio::levelVolumeFor(position));
+        EXPECT_EQ(label->text().toStdString(), std::to_string(position));
+        EXPECT_EQ(device.volume(0), volume);
+        EXPECT_EQ(noiseut1::state().level.Volume, volume);
     }
 }
 

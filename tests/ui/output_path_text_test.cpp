@@ -1,6 +1,8 @@
 // The output path in words: what the listener is told for each thing the
 // server may do to the samples, alone and together, and what is said when
 // the server does not tell.
+#include "case_names.h"
+
 #include "ui/output_path_text.h"
 
 #include "ui/pcm_formats.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,11 @@ struct Row {
     std::vector<std::string> forbidden;
     std::optional<audio::WaveFormatEx> stream = std::nullopt;
 };
+
+void PrintTo(const Row& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const std::vector<Row>& rows()
 {
@@ -195,19 +203,27 @@ const std::vector<Row>& rows()
     return table;
 }
 
-TEST(OutputPathText, SaysWhereTheSignalGoesHowItIsRunAndWhetherItArrivesUnchanged)
+// One case per thing the server may do: the sentences that must be said,
+// and those that must not (a wrong claim of "unchanged" is the fault that
+// matters most).
+class OutputPathText : public ::testing::TestWithParam<Row> {};
+
+TEST_P(OutputPathText, SaysWhereTheSignalGoesHowItIsRunAndWhetherItArrivesUnchanged)
 {
-    for (const Row& row : rows()) {
-        const std::string text = outputPathText(row.path, row.stream.value_or(audio::fixedPcmFormat()));
-        SCOPED_TRACE(std::string(row.name) + "\n" + text);
-        for (const std::string& phrase : row.expected)
-            EXPECT_NE(text.find(phrase), std::string::npos) << "missing: " << phrase;
-        for (const std::string& phrase : row.forbidden)
-            EXPECT_EQ(text.find(phrase), std::string::npos) << "should not say: " << phrase;
-    }
+    const Row& row = GetParam();
+    const std::string text = outputPathText(row.path, row.stream.value_or(audio::fixedPcmFormat()));
+    SCOPED_TRACE(text);
+    for (const std::string& phrase : row.expected)
+        EXPECT_NE(text.find(phrase), std::string::npos) << "missing: " << phrase;
+    for (const std::string& phrase : row.forbidden)
+        EXPECT_EQ(text.find(phrase), std::string::npos) << "should not say: " << phrase;
 }
 
-TEST(OutputPathText, TheTestButtonAddsHowOftenTheServerRanOutOfData)
+INSTANTIATE_TEST_SUITE_P(Paths, OutputPathText, ::testing::ValuesIn(rows()),
+                         [](const auto& info) { return sonivex::testing::caseName(info.param.name); });
+
+
+TEST(OutputPathTextWhilePlaying, TheTestButtonAddsHowOftenTheServerRanOutOfData)
 {
     struct CountRow {
         std::uint32_t underruns;

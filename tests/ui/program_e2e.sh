@@ -6,7 +6,7 @@
 # the monitor must have heard the signal.
 #   program_e2e.sh PATH/TO/sonivex [SCREENSHOT.png]
 # With a second argument the window is saved there once the chooser is closed.
-# Exits 77 (skipped) without a test server (tools/with-test-server.sh) or X tools.
+# Exits 77 (skipped) without a test server (tests/servers/with-test-server.sh) or X tools.
 set -euo pipefail
 program=$1
 screenshot=${2:-}
@@ -14,10 +14,8 @@ if [ -z "${SONIVEX_TEST_PULSE:-}" ]; then echo "no test server"; exit 77; fi
 for tool in xvfb-run xdotool import parec sox; do
   command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
 done
-# The project's shell helpers, from the folder above that holds tools/.
-root=$(dirname "$(readlink -f "$0")")
-until [ -f "$root/tools/lib.sh" ] || [ "$root" = / ]; do root=$(dirname "$root"); done
-. "$root/tools/lib.sh"
+root=$(cd "$(dirname "$(readlink -f "$0")")/../.." && pwd)
+. "$root/scripts/lib.sh"
 rerun_in_xvfb SONIVEX_E2E_IN_XVFB "$0" "$@"
 unset QT_QPA_PLATFORM
 

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Soak: the program's stream plays in real time to the null sink of a
+# PulseAudio server of its own (tests/servers/with-test-server.sh) while stress-ng keeps a core busy; the sink's
+# monitor is recorded and every frame checked against the synthesis, through
+# all seven signals. Fails on any gap, lost or repeated frame, or underrun
+# the server logs.
+#   .ci/soak.sh [seconds]      default 600 (the ten-minute soak); CI runs 30
+# SONIVEX_SOAK_STRESS_WORKERS sets the busy cores (default 1: the other core;
+# 0: none, to tell the load's part in a fault from the program's).
+# Every gap is shown beside the longest stall of the machine at that moment
+# (a sleeping thread woken late). SONIVEX_SOAK_ALLOW_STALLS=1 lets gaps pass
+# that such a stall explains, for machines (virtual ones on a busy host) that
+# stop longer than a buffer's 92.9 ms; lost or repeated frames always fail.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib.sh
+seconds=${1:-600}
+workers=${SONIVEX_SOAK_STRESS_WORKERS:-1}
+# A server of its own. PulseAudio logs each underrun of the stream it plays
+# (at debug, which PipeWire ignores); PipeWire (where the machine allows only
+# that) runs its graph at 44.1 kHz (which PulseAudio ignores), and its
+# underruns go uncounted.
+rerun_with_test_server SONIVEX_SOAK_IN_SERVER --build soak_driver "$(first_test_server)" \
+  --log-level debug --graph-rate 44100 -- "$0" "$@"
+server_log=()
+[ "$SONIVEX_TEST_SERVER" = pulseaudio ] && server_log=(--server-log "$SONIVEX_TEST_SERVER_LOG")
+
+stress_pid=""
+cleanup() {
+  [ -z "$stress_pid" ] || stop_pids "$stress_pid"
+}
+trap cleanup EXIT
+
+if [ "$workers" -gt 0 ]; then
+  stress-ng --cpu "$workers" --timeout "$((seconds + 30))s" --quiet &
+  stress_pid=$!
+fi
+echo "soak: ${seconds}s with stress-ng loading $workers core(s) of $(nproc)"
+allow=()
+[ "${SONIVEX_SOAK_ALLOW_STALLS:-0}" = 1 ] && allow=(--allow-machine-stalls)
+"$build/bench/soak_driver" --seconds "$seconds" "${server_log[@]}" "${allow[@]}"

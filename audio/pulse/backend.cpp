@@ -1,0 +1,205 @@
+#include "audio/pulse/backend.h"
+
+#include "audio/pulse/mapping.h"
+#include "audio/pulse/sink_facts.h"
+
+#include <utility>
+
+namespace sonivex::audio {
+
+namespace {
+
+// Only device 0 has a volume: this program's own stream volume.
+constexpr std::uint32_t VOLUME_DEVICES = 1;
+
+} // namespace
+
+PulseWaveBackend::PulseWaveBackend(Options options)
+    : connection_(std::move(options.server), options.answerTimeout)
+{
+}
+
+PulseWaveBackend::~PulseWaveBackend()
+{
+    // With libpulse's thread stopped no callback can run, so the streams and
+    // then the connection can go without the lock.
+    connection_.stop();
+    streams_.clear();
+}
+
+PulseStream* PulseWaveBackend::findStream(HWAVEOUT h)
+{
+    const auto* found = streams_.find(h);
+    return found == nullptr ? nullptr : found->get();
+}
+
+std::uint32_t PulseWaveBackend::getNumDevs()
+{
+    MainloopLock lock(connection_.mainloop());
+    if (!connection_.connect())
+        return 0;
+    const auto sinks = connection_.usableSinks();
+    return sinks ? static_cast<std::uint32_t>(sinks->size()) : 0;
+}
+
+MMRESULT PulseWaveBackend::getVolume(std::uint32_t deviceId, std::uint32_t* volume)
+{
+    if (const MMRESULT refused = checkGetVolume(deviceId, VOLUME_DEVICES, volume))
+        return refused;
+    MainloopLock lock(connection_.mainloop());
+    *volume = volume_;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseWaveBackend::setVolume(std::uint32_t deviceId, std::uint32_t volume)
+{
+    if (const MMRESULT refused = checkSetVolume(deviceId, VOLUME_DEVICES))
+        return refused;
+    MainloopLock lock(connection_.mainloop());
+    volume_ = volume;
+    for (auto& [h, stream] : streams_)
+        stream->applyVolume(volume_);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseWaveBackend::open(HWAVEOUT* handle, std::uint32_t deviceId, const WaveFormatEx* format,
+                                CallbackWindow* window, std::uintptr_t /*instance*/, std::uint32_t flags)
+{
+    if (const MMRESULT refused = checkOpen(handle, format, window, flags))
+        return refused;
+    MainloopLock lock(connection_.mainloop());
+    if (!connection_.connect())
+        return MMSYSERR_NODRIVER;
+    std::string sink;
+    if (const MMRESULT refused = chooseSink(deviceId, sink))
+        return refused;
+    auto stream = std::make_unique<PulseStream>(connection_, *window, pulseSampleFormat(*format));
+    if (const MMRESULT failed = stream->connect(sink, volume_))
+        return failed;
+
+    PulseStream& opened = *stream;
+    *handle = streams_.add(std::move(stream));
+    opened.setHandle(*handle);
+    notifyOpen(*window, *handle);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseWaveBackend::chooseSink(std::uint32_t deviceId, std::string& sink)
+{
+    const auto sinks = connection_.usableSinks();
+    if (!sinks)
+        return MMSYSERR_NODRIVER;
+    if (deviceId == WAVE_MAPPER) {
+        // The mapper needs a device as much as the device count does: with
+        // only the stand-in (PulseAudio) or no sink at all (PipeWire) the
+        // server would still take the stream, and it would play to nothing.
+        if (sinks->empty())
+            return MMSYSERR_NODRIVER;
+        sink = connection_.serverInfo().value_or(PulseConnection::ServerInfo{}).defaultSink;
+        return MMSYSERR_NOERROR;
+    }
+    if (const MMRESULT refused = checkDeviceId(deviceId, static_cast<std::uint32_t>(sinks->size())))
+        return refused;
+    sink = (*sinks)[deviceId];
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseWaveBackend::prepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
+{
+    MainloopLock lock(connection_.mainloop());
+    if (findStream(h) == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (const MMRESULT refused = checkPrepare(hdr, size))
+        return refused;
+    markPrepared(*hdr);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseWaveBackend::unprepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
+{
+    MainloopLock lock(connection_.mainloop());
+    if (findStream(h) == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (const MMRESULT refused = checkUnprepare(hdr, size))
+        return refused;
+    markUnprepared(*hdr);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseWaveBackend::write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
+{
+    MainloopLock lock(connection_.mainloop());
+    PulseStream* stream = findStream(h);
+    if (stream == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (const MMRESULT refused = checkWrite(hdr, size))
+        return refused;
+    return stream->write(*hdr);
+}
+
+MMRESULT PulseWaveBackend::reset(HWAVEOUT h)
+{
+    MainloopLock lock(connection_.mainloop());
+    PulseStream* stream = findStream(h);
+    if (stream == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    stream->reset();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseWaveBackend::close(HWAVEOUT h)
+{
+    MainloopLock lock(connection_.mainloop());
+    const PulseStream* stream = findStream(h);
+    if (stream == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (const MMRESULT refused = checkClose(stream->queued()))
+        return refused;
+    CallbackWindow& window = stream->window();
+    streams_.erase(h);
+    notifyClose(window, h);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseWaveBackend::getOutputPath(HWAVEOUT h, OutputPath* path)
+{
+    if (path == nullptr)
+        return MMSYSERR_INVALPARAM;
+    MainloopLock lock(connection_.mainloop());
+    const PulseStream* stream = nullptr;
+    if (h != NULL_HWAVEOUT) {
+        stream = findStream(h);
+        if (stream == nullptr)
+            return MMSYSERR_INVALHANDLE;
+    }
+    if (!connection_.connect())
+        return MMSYSERR_NODRIVER;
+    OutputPath found;
+    SinkRef sink;
+    std::optional<std::uint32_t> sinkInput;
+    if (stream != nullptr) {
+        sink.index = stream->sinkIndex();
+        sinkInput = stream->sinkInputIndex();
+        if (!sink.index || !sinkInput)
+            return MMSYSERR_NODRIVER; // the device is lost
+        found.underruns = stream->underruns();
+    }
+    if (!queryServerAndSink(connection_, sink, found))
+        return MMSYSERR_NODRIVER;
+    if (sinkInput) {
+        // PipeWire's pulse server names a resample method for every stream;
+        // only the server's reads tell whether its graph converts.
+        if (found.onPipeWire) {
+            found.graphResamples = stream->graphResamples();
+        } else {
+            const auto resamples = querySinkInputResamples(connection_, *sinkInput);
+            if (!resamples)
+                return MMSYSERR_NODRIVER;
+            found.graphResamples = *resamples;
+        }
+    }
+    *path = std::move(found);
+    return MMSYSERR_NOERROR;
+}
+
+} // namespace sonivex::audio

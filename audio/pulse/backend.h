@@ -1,0 +1,103 @@
+// The wave-output layer on a PulseAudio server (or PipeWire's pulse server),
+// through libpulse's asynchronous API and a threaded main loop. The way to
+// the server is PulseConnection; each open handle is a PulseStream, which
+// also says how and when a header goes back.
+//
+// Thread contract
+// ---------------
+// * The WaveBackend calls (and the inspection calls below) come from one
+//   thread, the UI thread. Each takes the main-loop lock for its whole run;
+//   the few that need the server's answer (device count, open) wait for it
+//   under that lock, bounded by a timeout, so a silent server cannot hang the
+//   program.
+// * libpulse's own thread runs every callback with the same lock held. It
+//   touches only this backend's own records (the handles, their play queues,
+//   the flags of headers it holds while they are queued) and tells the
+//   program things only through CallbackWindow::postMessage. It never calls
+//   into the stream, the window or any other module state.
+// * Notifications of one handle come in order: MM_WOM_OPEN from open itself;
+//   MM_WOM_DONE from libpulse's thread as the server reads the queued data,
+//   strictly in write order (and from reset, close or a lost server for
+//   what is handed back); MM_WOM_CLOSE from close, last, once nothing is
+//   queued. Both threads post under the lock, so no two posts cross.
+//
+// Volume of device 0 is this program's own stream volume, never the sink's:
+// the backend holds the 32-bit value (full at start), applies it to the open
+// stream and passes it to every new stream, so a restored per-application
+// volume cannot take its place. The samples written are never scaled.
+//
+// A lost server (killed, restarted) fails the context and its streams: every
+// header still queued comes back by MM_WOM_DONE, later writes are refused
+// with MMSYSERR_NODRIVER, and reset and close still work. The next device
+// count or open connects anew. A stream the server ends, or moves to its
+// stand-in sink, is lost the same way; one moved to another device plays on
+// (PulseStream).
+//
+// getOutputPath asks the server about the sink an open handle's stream
+// plays to now, or with NULL_HWAVEOUT the default sink; whether PipeWire's
+// graph converts is known only from an open stream's reads.
+#pragma once
+
+#include "audio/pulse/connection.h"
+#include "audio/pulse/playback.h"
+#include "audio/wave.h"
+#include "audio/wave_contract.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace sonivex::audio {
+
+class PulseWaveBackend : public WaveBackend {
+public:
+    struct Options {
+        // Server address as libpulse takes it; empty: the user's default.
+        std::string server;
+        // How long to wait for the server to answer a connect, open or query.
+        std::chrono::milliseconds answerTimeout{2000};
+    };
+
+    PulseWaveBackend() : PulseWaveBackend(Options{}) {}
+    explicit PulseWaveBackend(Options options);
+    ~PulseWaveBackend() override;
+    PulseWaveBackend(const PulseWaveBackend&) = delete;
+    PulseWaveBackend& operator=(const PulseWaveBackend&) = delete;
+
+    std::uint32_t getNumDevs() override;
+    MMRESULT getVolume(std::uint32_t deviceId, std::uint32_t* volume) override;
+    MMRESULT setVolume(std::uint32_t deviceId, std::uint32_t volume) override;
+    MMRESULT open(HWAVEOUT* handle, std::uint32_t deviceId, const WaveFormatEx* format,
+                  CallbackWindow* window, std::uintptr_t instance, std::uint32_t flags) override;
+    MMRESULT prepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size) override;
+    MMRESULT unprepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size) override;
+    MMRESULT write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size) override;
+    MMRESULT reset(HWAVEOUT h) override;
+    MMRESULT close(HWAVEOUT h) override;
+    MMRESULT getOutputPath(HWAVEOUT h, OutputPath* path) override;
+
+private:
+    // The tests look into an open stream (what the server granted, its sink
+    // input, its queue) through this, so that the backend's face is only the
+    // wave layer's.
+    friend class PulseBackendInspector;
+
+    // The sink an open of `deviceId` plays to (empty: the server's default),
+    // or why there is none: the mapper, like the device count, finds none
+    // when the server offers only its stand-in.
+    MMRESULT chooseSink(std::uint32_t deviceId, std::string& sink);
+    // The stream of an open handle, or null; the caller holds the lock.
+    PulseStream* findStream(HWAVEOUT h);
+
+    static constexpr std::uint32_t FULL_VOLUME = 0xFFFFFFFFu;
+
+    PulseConnection connection_;
+    HandleTable<std::unique_ptr<PulseStream>> streams_;
+    std::uint32_t volume_ = FULL_VOLUME;
+};
+
+} // namespace sonivex::audio

@@ -1,0 +1,114 @@
+// The way to a PulseAudio server: libpulse's threaded main loop, the context
+// connected through it (anew after a failure or a lost server), and the one
+// way to ask the server something and wait for the answer.
+//
+// Thread contract: everything but wake() is called with the main-loop lock
+// held (MainloopLock on mainloop()), from the backend's callers' thread, the
+// UI thread. A wait gives the lock up while it waits, so libpulse's thread
+// can run the callbacks, and ends when its condition holds or the answer
+// timeout passes: a silent server cannot hang the caller. Callbacks run on
+// libpulse's thread with the lock held; they fill in answers and wake the
+// waiter.
+#pragma once
+
+#include "audio/pulse/handles.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace sonivex::audio {
+
+inline constexpr std::string_view PULSE_CLIENT_NAME = "Sonivex";
+inline constexpr std::string_view PULSE_ICON_NAME = "sonivex";
+// The desktop entry's id. Servers that remember a volume per application
+// key it by this (with no media role given), so what the listener sets here
+// lands on no other program.
+inline constexpr std::string_view PULSE_APPLICATION_ID = "io.github.sonivex.sonivex";
+// libpulse's thread, as ps and top show it; at most 15 characters.
+inline constexpr char PULSE_THREAD_NAME[] = "sonivex-pulse";
+
+class PulseConnection {
+public:
+    // `server` as libpulse takes it; empty: the user's default. The main
+    // loop's thread starts at once; without it nothing connects.
+    PulseConnection(std::string server, std::chrono::milliseconds answerTimeout);
+    // Stops libpulse's thread before the context goes.
+    ~PulseConnection();
+    PulseConnection(const PulseConnection&) = delete;
+    PulseConnection& operator=(const PulseConnection&) = delete;
+
+    pa_threaded_mainloop* mainloop() const { return mainloop_.get(); }
+    pa_mainloop_api* api() const { return api_; }
+    // The context, ready after a successful connect().
+    pa_context* context() const { return context_.get(); }
+
+    // True once the context is ready: the one there already, or a new one
+    // when there is none or it failed.
+    bool connect();
+    // Stops libpulse's thread; no callback runs after it returns.
+    void stop();
+
+    // Waits until `done` holds or the answer timeout passes; true if it holds.
+    bool waitFor(const std::function<bool()>& done);
+    // Wakes a waiter to look at its condition again; from a callback.
+    void wake();
+
+    // What a query's callback fills in; finish() ends the wait.
+    template <class Result>
+    struct Answer {
+        PulseConnection& connection;
+        Result value{};
+        bool done = false;
+        bool failed = false;
+
+        void finish(bool ok)
+        {
+            failed = !ok;
+            done = true;
+            connection.wake();
+        }
+    };
+
+    // Sends one request and waits for its answer: `send(context, answer)`
+    // starts the operation with a callback that fills in `answer` and calls
+    // finish. Nothing if the request could not be sent, the server refused
+    // it, the context failed or the answer did not come in time.
+    template <class Result, class Send>
+    std::optional<Result> query(Send send)
+    {
+        Answer<Result> answer{*this};
+        const OperationPtr operation(send(context_.get(), answer));
+        if (!operation || !waitFor([&] { return answer.done || !usable(); }) || !answer.done || answer.failed)
+            return std::nullopt;
+        return std::move(answer.value);
+    }
+
+    // The names of the sinks a stream can play to, the stand-in left out.
+    std::optional<std::vector<std::string>> usableSinks();
+    // What the server says of itself: its name, and its default sink (empty
+    // if it has none).
+    struct ServerInfo {
+        std::string name;
+        std::string defaultSink;
+    };
+    std::optional<ServerInfo> serverInfo();
+
+private:
+    bool usable() const;
+    static void onContextState(pa_context* c, void* connection);
+
+    std::string server_;
+    std::chrono::milliseconds answerTimeout_;
+    MainloopPtr mainloop_;
+    pa_mainloop_api* api_ = nullptr;
+    ContextPtr context_;
+};
+
+} // namespace sonivex::audio

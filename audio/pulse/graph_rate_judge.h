@@ -1,0 +1,36 @@
+// Whether PipeWire's graph converts a stream's rate, from what the server
+// reads. Fed by the stream's write callback.
+//
+// Thread contract: one owner at a time (the stream, under the main-loop lock).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sonivex::audio {
+
+// Whether PipeWire's graph converts the stream's rate, judged from how much
+// the server reads at each data request. A graph at the stream's rate reads
+// whole graph cycles (a multiple of GRAPH_STEP_FRAMES frames); one that
+// resamples reads what its resampler needs, which is not. PipeWire's sinks
+// may declare the stream's rate while the graph runs at another, so the
+// reads are the one sign a client sees. No judgement before a few reads:
+// until then it says the graph does not convert.
+class GraphRateJudge {
+public:
+    static constexpr std::uint32_t GRAPH_STEP_FRAMES = 32;
+    static constexpr std::size_t READS_TO_JUDGE = 4;
+
+    explicit GraphRateJudge(std::uint32_t frameBytes) : frameBytes_(frameBytes) {}
+    // One read of the server, in bytes.
+    void observeRead(std::uint64_t bytes);
+    bool judged() const { return reads_ >= READS_TO_JUDGE; }
+    bool resamples() const { return judged() && unevenReads_ > 0; }
+
+private:
+    std::uint32_t frameBytes_;
+    std::size_t reads_ = 0;
+    std::size_t unevenReads_ = 0;
+};
+
+} // namespace sonivex::audio

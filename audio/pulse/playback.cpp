@@ -1,0 +1,295 @@
+#include "audio/pulse/playback.h"
+
+#include "audio/pulse/mapping.h"
+#include "audio/wave_contract.h"
+
+#include <pulse/rtclock.h>
+
+#include <algorithm>
+
+namespace sonivex::audio {
+
+namespace {
+
+// A timer waits this long past the moment the oldest header should have been
+// read before asking the server where it is; the data requests normally
+// report it first, and the timer only matters when they stop coming (the
+// server asks for nothing less than its minimum request).
+constexpr pa_usec_t WATCHDOG_SLACK_USEC = 60 * PA_USEC_PER_MSEC;
+// Then it asks again at this pace until every header is back.
+constexpr pa_usec_t WATCHDOG_POLL_USEC = 20 * PA_USEC_PER_MSEC;
+
+// An explicit volume and mute state at connect keep PulseAudio from
+// restoring what it remembers for this application; PipeWire's pulse server
+// ignores the volume given here, so the stream also starts corked and gets
+// its volume once it is ready.
+constexpr auto CONNECT_FLAGS = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED |
+                                                              PA_STREAM_RELATIVE_VOLUME | PA_STREAM_START_CORKED);
+
+
+ProplistPtr streamProperties()
+{
+    ProplistPtr p(pa_proplist_new());
+    pa_proplist_sets(p.get(), PA_PROP_MEDIA_NAME, PULSE_CLIENT_NAME.data());
+    // No media role: servers remember one volume per role, shared by every
+    // program of that role.
+    pa_proplist_sets(p.get(), PA_PROP_APPLICATION_ID, PULSE_APPLICATION_ID.data());
+    pa_proplist_sets(p.get(), PA_PROP_APPLICATION_ICON_NAME, PULSE_ICON_NAME.data());
+    return p;
+}
+
+} // namespace
+
+PulseStream::PulseStream(PulseConnection& connection, CallbackWindow& window, const pa_sample_spec& sampleFormat)
+    : connection_(connection), window_(window), sampleFormat_(sampleFormat),
+      watchdog_(nullptr, TimeEventDeleter{connection.api()}), graphRate_(pa_frame_size(&sampleFormat))
+{
+}
+
+MMRESULT PulseStream::connect(const std::string& sink, std::uint32_t volume)
+{
+    pa_channel_map map;
+    pa_channel_map_init_stereo(&map);
+    const ProplistPtr props = streamProperties();
+    stream_.reset(pa_stream_new_with_proplist(connection_.context(), PULSE_CLIENT_NAME.data(), &sampleFormat_, &map,
+                                              props.get()));
+    if (!stream_)
+        return MMSYSERR_NOMEM;
+    pa_stream* s = stream_.get();
+    pa_stream_set_state_callback(s, onState, this);
+    pa_stream_set_write_callback(s, onRequest, this);
+    pa_stream_set_moved_callback(s, onMoved, this);
+    pa_stream_set_underflow_callback(s, onUnderflow, this);
+
+    volume_ = volume;
+    const pa_buffer_attr attr = requestedBufferAttr();
+    const pa_cvolume cv = streamVolume(volume);
+    if (pa_stream_connect_playback(s, sink.empty() ? nullptr : sink.c_str(), &attr, CONNECT_FLAGS, &cv, nullptr) < 0)
+        return MMSYSERR_ERROR;
+    connection_.waitFor([s] { return pa_stream_get_state(s) != PA_STREAM_CREATING; });
+    if (pa_stream_get_state(s) != PA_STREAM_READY)
+        return MMSYSERR_NODRIVER;
+    // What the server restored when the stream appeared is overruled before
+    // a frame plays: WirePlumber restores the volume and mute it remembers
+    // for this application once the stream exists, whatever the connect
+    // asked for.
+    if (!setSinkInputVolume(true) || !unmute() || !uncork())
+        return MMSYSERR_NODRIVER;
+    playing_ = true;
+    minRequest_ = pa_stream_get_buffer_attr(s)->minreq;
+    return MMSYSERR_NOERROR;
+}
+
+bool PulseStream::setSinkInputVolume(bool confirm)
+{
+    pa_stream* s = stream_.get();
+    const pa_cvolume cv = streamVolume(volume_);
+    const std::uint32_t index = pa_stream_get_index(s);
+    if (!confirm) {
+        OperationPtr(pa_context_set_sink_input_volume(pa_stream_get_context(s), index, &cv, nullptr, nullptr));
+        return true;
+    }
+    return connection_
+        .query<bool>([&](pa_context* c, PulseConnection::Answer<bool>& answer) {
+            return pa_context_set_sink_input_volume(
+                c, index, &cv,
+                [](pa_context*, int success, void* a) {
+                    static_cast<PulseConnection::Answer<bool>*>(a)->finish(success != 0);
+                },
+                &answer);
+        })
+        .has_value();
+}
+
+bool PulseStream::unmute()
+{
+    const std::uint32_t index = pa_stream_get_index(stream_.get());
+    return connection_
+        .query<bool>([&](pa_context* c, PulseConnection::Answer<bool>& answer) {
+            return pa_context_set_sink_input_mute(
+                c, index, 0,
+                [](pa_context*, int success, void* a) {
+                    static_cast<PulseConnection::Answer<bool>*>(a)->finish(success != 0);
+                },
+                &answer);
+        })
+        .has_value();
+}
+
+bool PulseStream::uncork()
+{
+    pa_stream* s = stream_.get();
+    return connection_
+        .query<bool>([&](pa_context*, PulseConnection::Answer<bool>& answer) {
+            return pa_stream_cork(
+                s, 0,
+                [](pa_stream*, int success, void* a) {
+                    static_cast<PulseConnection::Answer<bool>*>(a)->finish(success != 0);
+                },
+                &answer);
+        })
+        .has_value();
+}
+
+MMRESULT PulseStream::write(WaveHdr& hdr)
+{
+    if (!playing_)
+        return MMSYSERR_NODRIVER;
+    if (hdr.dwBufferLength > 0 &&
+        pa_stream_write(stream_.get(), hdr.lpData, hdr.dwBufferLength, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        return MMSYSERR_ERROR;
+    markQueued(hdr);
+    queue_.push(&hdr, hdr.dwBufferLength);
+    handBackPlayed(readPosition_); // an empty buffer is done at once
+    return MMSYSERR_NOERROR;
+}
+
+void PulseStream::reset()
+{
+    if (playing_)
+        OperationPtr(pa_stream_flush(stream_.get(), nullptr, nullptr));
+    handBackAll();
+}
+
+void PulseStream::applyVolume(std::uint32_t volume)
+{
+    volume_ = volume;
+    if (playing_)
+        setSinkInputVolume(false);
+}
+
+std::optional<pa_buffer_attr> PulseStream::grantedBufferAttr() const
+{
+    if (!playing_)
+        return std::nullopt;
+    return *pa_stream_get_buffer_attr(stream_.get());
+}
+
+std::optional<std::uint32_t> PulseStream::sinkInputIndex() const
+{
+    if (!playing_)
+        return std::nullopt;
+    return pa_stream_get_index(stream_.get());
+}
+
+std::optional<std::uint32_t> PulseStream::sinkIndex() const
+{
+    const std::uint32_t index = playing_ ? pa_stream_get_device_index(stream_.get()) : PA_INVALID_INDEX;
+    if (index == PA_INVALID_INDEX)
+        return std::nullopt;
+    return index;
+}
+
+void PulseStream::handBackPlayed(std::uint64_t readPosition)
+{
+    readPosition_ = std::max(readPosition_, readPosition);
+    const std::uint64_t lead = doneLead(minRequest_, largestStep_);
+    for (WaveHdr* hdr : queue_.playedUpTo(readPosition_ + lead))
+        notifyDone(window_, handle_, *hdr);
+    armWatchdog();
+}
+
+void PulseStream::handBackAll()
+{
+    handBackPlayed(queue_.written());
+}
+
+void PulseStream::loseDevice()
+{
+    if (!playing_)
+        return;
+    playing_ = false;
+    handBackAll();
+}
+
+void PulseStream::armWatchdog()
+{
+    const auto headEnd = queue_.headEnd();
+    if (!playing_ || !headEnd) {
+        watchdog_.reset();
+        return;
+    }
+    const std::uint64_t handBackFrom = readPosition_ + doneLead(minRequest_, largestStep_);
+    const std::uint64_t bytesToGo = *headEnd - std::min(*headEnd, handBackFrom);
+    const pa_usec_t due = pa_rtclock_now() + pa_bytes_to_usec(bytesToGo, &sampleFormat_) + WATCHDOG_SLACK_USEC;
+    pa_context* c = pa_stream_get_context(stream_.get());
+    if (watchdog_)
+        pa_context_rttime_restart(c, watchdog_.get(), due);
+    else
+        watchdog_.reset(pa_context_rttime_new(c, due, onWatchdog, this));
+}
+
+void PulseStream::queryTiming()
+{
+    if (timingInFlight_ || !playing_)
+        return;
+    timing_.reset(pa_stream_update_timing_info(stream_.get(), onTimingInfo, this));
+    timingInFlight_ = timing_ != nullptr;
+}
+
+void PulseStream::onState(pa_stream* s, void* self)
+{
+    auto& stream = *static_cast<PulseStream*>(self);
+    const pa_stream_state_t st = pa_stream_get_state(s);
+    if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED)
+        stream.loseDevice();
+    stream.connection_.wake();
+}
+
+void PulseStream::onRequest(pa_stream* s, std::size_t writable, void* self)
+{
+    auto& stream = *static_cast<PulseStream*>(self);
+    if (!stream.playing_)
+        return;
+    const pa_buffer_attr* attr = pa_stream_get_buffer_attr(s);
+    const std::uint64_t position = readPositionAtRequest(stream.queue_.written(), writable, attr->tlength);
+    if (position > stream.readPosition_) {
+        const std::uint64_t step = position - stream.readPosition_;
+        stream.largestStep_ = std::max(stream.largestStep_, step);
+        stream.graphRate_.observeRead(step);
+    }
+    stream.handBackPlayed(position);
+}
+
+void PulseStream::onWatchdog(pa_mainloop_api*, pa_time_event* e, const struct timeval*, void* self)
+{
+    auto& stream = *static_cast<PulseStream*>(self);
+    stream.queryTiming();
+    pa_context_rttime_restart(pa_stream_get_context(stream.stream_.get()), e, pa_rtclock_now() + WATCHDOG_POLL_USEC);
+}
+
+void PulseStream::onTimingInfo(pa_stream* s, int success, void* self)
+{
+    auto& stream = *static_cast<PulseStream*>(self);
+    stream.timingInFlight_ = false;
+    const pa_timing_info* ti = pa_stream_get_timing_info(s);
+    if (!success || !stream.playing_ || ti == nullptr || ti->read_index_corrupt || ti->write_index_corrupt)
+        return;
+    const std::uint64_t written = stream.queue_.written();
+    const auto inServer = static_cast<std::uint64_t>(std::max<std::int64_t>(0, ti->write_index - ti->read_index));
+    stream.handBackPlayed(written - std::min(written, inServer));
+}
+
+void PulseStream::onMoved(pa_stream* s, void* self)
+{
+    auto& stream = *static_cast<PulseStream*>(self);
+    if (!stream.playing_)
+        return;
+    const char* device = pa_stream_get_device_name(s);
+    if (device != nullptr && isStandInSink(device)) {
+        stream.loseDevice();
+        return;
+    }
+    // A server may give a moved stream the volume it remembers for the new
+    // device; the held one stays.
+    stream.setSinkInputVolume(false);
+    // The new device's graph may run at another rate: judged anew.
+    stream.graphRate_ = GraphRateJudge(static_cast<std::uint32_t>(pa_frame_size(&stream.sampleFormat_)));
+}
+
+void PulseStream::onUnderflow(pa_stream*, void* self)
+{
+    ++static_cast<PulseStream*>(self)->underruns_;
+}
+
+} // namespace sonivex::audio

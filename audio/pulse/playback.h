@@ -1,0 +1,119 @@
+// One open handle of the PulseAudio backend: its playback stream and the
+// headers it holds, and when each goes back.
+//
+// How a header plays: write copies its data into the stream at once and
+// remembers where in the stream's byte count it ends. The server asks for
+// more data as it reads; from those requests (and, where they stop coming,
+// from a timing query) the stream knows the server's read position and
+// hands back every header whose end that position has reached, or will
+// reach at the server's next read step (see doneLead): the data is with the
+// server already, and the refill gets the full time of the buffer behind.
+// Headers go back strictly in write order.
+//
+// The stream starts corked: the held volume is set on the ready stream and
+// confirmed before it is uncorked, so whatever volume the server restores
+// for a new stream never reaches the sink.
+//
+// A stream the server moves to another device keeps playing; the held
+// volume is set on it again. A stream whose device is lost (the server ends
+// it, its server is killed, or it is moved to the server's stand-in sink,
+// which plays nowhere) hands back every header it still holds and refuses
+// later writes with MMSYSERR_NODRIVER; a reset and the close still work.
+//
+// Thread contract: every member runs with the main-loop lock held, the
+// public ones called by the backend on the UI thread, the callbacks by
+// libpulse's thread. The callbacks touch only this stream's own records and
+// the flags of the headers it holds, and tell the program things only
+// through the window's postMessage.
+#pragma once
+
+#include "audio/pulse/play_queue.h"
+#include "audio/pulse/connection.h"
+#include "audio/pulse/graph_rate_judge.h"
+#include "audio/pulse/handles.h"
+#include "audio/pulse/mapping.h"
+#include "audio/wave.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sonivex::audio {
+
+class PulseStream {
+public:
+    PulseStream(PulseConnection& connection, CallbackWindow& window, const pa_sample_spec& sampleFormat);
+    PulseStream(const PulseStream&) = delete;
+    PulseStream& operator=(const PulseStream&) = delete;
+
+    // Connects to `sink` (empty: the server's default) at the wave volume
+    // `volume`, waits until the server has the stream ready at that volume,
+    // and starts it; else the failure an open reports.
+    MMRESULT connect(const std::string& sink, std::uint32_t volume);
+    // The handle its notifications carry, given once it is open.
+    void setHandle(HWAVEOUT h) { handle_ = h; }
+    CallbackWindow& window() const { return window_; }
+
+    // Sends the header's data to the server and holds the header until it
+    // has played; a header the contract allows.
+    MMRESULT write(WaveHdr& hdr);
+    // Drops what the server has not played and hands back every header held.
+    void reset();
+    void applyVolume(std::uint32_t volume);
+
+    std::size_t queued() const { return queue_.size(); }
+    // What the server granted, and the server's index of the stream (its
+    // sink input); nothing once the stream failed.
+    std::optional<pa_buffer_attr> grantedBufferAttr() const;
+    std::optional<std::uint32_t> sinkInputIndex() const;
+    // The server's index of the sink the stream plays to now (it follows
+    // moves); nothing once the device is lost.
+    std::optional<std::uint32_t> sinkIndex() const;
+    // How often the server ran out of data since the stream was opened.
+    std::uint32_t underruns() const { return underruns_; }
+    // Whether the server's reads show a graph converting the stream's rate.
+    bool graphResamples() const { return graphRate_.resamples(); }
+
+private:
+    void handBackPlayed(std::uint64_t readPosition);
+    void handBackAll();
+    void loseDevice();
+    // Sets the held volume on the stream's sink input; with `confirm`,
+    // waits for the server to confirm it.
+    bool setSinkInputVolume(bool confirm);
+    // Unmutes the stream, waiting for the server's answer.
+    bool unmute();
+    bool uncork();
+    void armWatchdog();
+    void queryTiming();
+
+    static void onState(pa_stream* s, void* self);
+    static void onRequest(pa_stream* s, std::size_t writable, void* self);
+    static void onWatchdog(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
+    static void onTimingInfo(pa_stream* s, int success, void* self);
+    static void onMoved(pa_stream* s, void* self);
+    static void onUnderflow(pa_stream* s, void* self);
+
+    PulseConnection& connection_;
+    CallbackWindow& window_;
+    const pa_sample_spec sampleFormat_;
+    HWAVEOUT handle_ = NULL_HWAVEOUT;
+    StreamPtr stream_;
+    PlayQueue queue_;
+    std::uint64_t readPosition_ = 0; // how far the server has read, in our byte count
+    std::uint64_t largestStep_ = 0;  // the most the server has read at once
+    std::uint32_t minRequest_ = 0;   // as granted
+    bool playing_ = false;           // from a successful connect until the stream fails
+    TimeEventPtr watchdog_;
+    OperationPtr timing_;
+    bool timingInFlight_ = false;
+    std::uint32_t volume_ = 0;       // the wave volume held for this stream
+    std::uint32_t underruns_ = 0;
+    GraphRateJudge graphRate_;
+};
+
+} // namespace sonivex::audio

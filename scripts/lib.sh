@@ -1,0 +1,206 @@
+# shellcheck shell=bash
+# Shell helpers shared by the project's scripts (scripts/, tests/, bench/, .ci/); source it:
+#   . "$(dirname "$0")/lib.sh"
+# Nothing here runs on its own, and nothing changes the caller's options.
+
+# The build folder, absolute: SONIVEX_BUILD_DIR (a relative one is taken from
+# the project's root, where the scripts run), else build there.
+# shellcheck disable=SC2034 # read by the scripts that source this
+build=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && realpath -m "${SONIVEX_BUILD_DIR:-build}")
+
+# Prints the median of the numbers on stdin, one a line.
+median() {
+  sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# Prints a / b with two decimals, or "?" when b is not above 0.
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "?" }'
+}
+
+# Runs a command every 50 ms until it succeeds (0), or fails (1) when the
+# seconds run out or, with --alive, as soon as the process that should make
+# it succeed has ended.
+wait_until() { # [--alive pid] seconds command [args...]
+  local pid="" poll_seconds=0.05
+  if [ "$1" = --alive ]; then
+    pid=$2
+    shift 2
+  fi
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || return 1
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || return 1
+    sleep "$poll_seconds"
+  done
+}
+
+# Stops the processes given by id, only those: TERM, and KILL for any still
+# there after five seconds. Waits for them when they are this shell's
+# children, so no zombie outlives the caller.
+stop_pids() { # pid...
+  local pid alive
+  for pid in "$@"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for _ in $(seq 1 100); do
+    alive=0
+    for pid in "$@"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+    ((alive)) || break
+    sleep 0.05
+  done
+  for pid in "$@"; do
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+
+# Runs the calling script again inside an Xvfb display of its own, unless it
+# already runs in one (the variable named first is the marker). Returns only
+# in the inner run; the outer one exits with the inner one's status.
+#   rerun_in_xvfb SONIVEX_E2E_IN_XVFB "$0" "$@"
+rerun_in_xvfb() { # marker script [args...]
+  local marker=$1
+  shift
+  [ "${!marker:-}" = 1 ] && [ -n "${DISPLAY:-}" ] && return 0
+  export "$marker=1"
+  # -a: the first free display from a random start, so parallel runs
+  # rarely race for one number.
+  exec xvfb-run -a -n "$((RANDOM % 900 + 100))" -s "-screen 0 800x600x24" "$@"
+}
+
+# --- Debian packages ---------------------------------------------------------
+# SONIVEX_DPKG_ADMINDIR points the package queries and apt's simulation at
+# another dpkg database (a copy of /var/lib/dpkg with a status file edited to
+# stand for another machine), to check the install policy without installing.
+
+# Prints those of the named packages that are not installed, one a line.
+missing_packages() { # package...
+  local admindir=${SONIVEX_DPKG_ADMINDIR:-/var/lib/dpkg} installed
+  installed=$(dpkg-query --admindir="$admindir" -W -f='${Package} ${db:Status-Abbrev}\n' "$@" 2>/dev/null |
+    awk '$2 == "ii" { print $1 }' || true)
+  local p
+  for p in "$@"; do
+    grep -qx -- "$p" <<<"$installed" || echo "$p"
+  done
+}
+
+package_installed() { # package
+  [ -z "$(missing_packages "$1")" ]
+}
+
+# Runs a command as root: through sudo unless this already is root.
+as_root() { # command [args...]
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  else
+    sudo "$@"
+  fi
+}
+
+# apt-get as root, with apt's state from SONIVEX_DPKG_ADMINDIR when set.
+apt_get() { # apt-get arguments...
+  local opts=()
+  # An absolute path: apt reads a relative one under its own state folder.
+  [ -n "${SONIVEX_DPKG_ADMINDIR:-}" ] && opts=(-o "Dir::State::status=$(realpath "$SONIVEX_DPKG_ADMINDIR")/status")
+  DEBIAN_FRONTEND=noninteractive as_root apt-get "${opts[@]}" "$@"
+}
+
+# Installs those of the named packages that are missing, and nothing that
+# makes apt remove a package: apt's simulation is read first and the install
+# refused, naming what would go; --no-remove guards the real install too.
+# With --dry-run it only prints what it would install and apt's simulation.
+apt_install_missing() { # [--dry-run] package...
+  local dry=0
+  [ "${1:-}" = --dry-run ] && { dry=1; shift; }
+  local missing
+  mapfile -t missing < <(missing_packages "$@")
+  ((${#missing[@]})) || return 0
+  if ((dry)); then
+    echo "would install: ${missing[*]}"
+  else
+    apt_get update -qq
+  fi
+  local simulation removals
+  simulation=$(apt_get -s install --no-install-recommends "${missing[@]}" 2>&1) || {
+    echo "$simulation" >&2
+    echo "apt cannot install: ${missing[*]}" >&2
+    return 1
+  }
+  removals=$(awk '$1 == "Remv" { print $2 }' <<<"$simulation" | tr '\n' ' ')
+  if [ -n "$removals" ]; then
+    echo "refusing to install ${missing[*]}: apt would remove ${removals% }" >&2
+    return 1
+  fi
+  if ((dry)); then
+    awk '$1 == "Inst" { n++; names = names " " $2 } END { printf "apt simulation: %d to install, 0 to remove:%s\n", n, names }' <<<"$simulation"
+    return 0
+  fi
+  apt_get install -y -qq --no-install-recommends --no-remove "${missing[@]}"
+}
+
+# --- Which private test servers this machine's sound stack allows ------------
+# Installing a sound server package enables it for every user's next login
+# (its systemd user socket), and pulseaudio and pipewire-pulse both claim the
+# same socket (pipewire-pulse.socket declares Conflicts=pulseaudio.socket;
+# pipewire-audio and pipewire-alsa conflict with the pulseaudio package). So
+# the tests use the kind of server the machine already has, and both kinds
+# only on a machine that has neither.
+#   PipeWire:   pipewire-bin, pipewire-pulse or pipewire-audio installed,
+#               pulseaudio not;
+#   PulseAudio: pulseaudio installed, pipewire-pulse not;
+#   both:       neither installed, or pulseaudio and pipewire-pulse both are.
+# Sets TEST_SERVERS (the servers to test on) and TEST_SERVERS_SKIPPED (one
+# line per server left out, with the reason).
+# shellcheck disable=SC2034 # read by the callers
+choose_test_servers() {
+  TEST_SERVERS=()
+  TEST_SERVERS_SKIPPED=()
+  local pulse=0 pipewire=0 pipewire_pulse=0
+  package_installed pulseaudio && pulse=1
+  package_installed pipewire-pulse && pipewire_pulse=1
+  if ((pipewire_pulse)) || package_installed pipewire-bin || package_installed pipewire-audio; then
+    pipewire=1
+  fi
+  if ((pulse && pipewire_pulse)) || ((!pulse && !pipewire)); then
+    TEST_SERVERS=(pulseaudio pipewire)
+  elif ((pulse)); then
+    TEST_SERVERS=(pulseaudio)
+    TEST_SERVERS_SKIPPED=("pipewire: this machine plays through PulseAudio, and pipewire-pulse would compete with it for the sound socket at the next login")
+  else
+    TEST_SERVERS=(pipewire)
+    TEST_SERVERS_SKIPPED=("pulseaudio: this machine plays through PipeWire, whose stack conflicts with the pulseaudio package")
+  fi
+}
+
+# The packages each private test server needs.
+server_packages() { # pulseaudio|pipewire
+  case $1 in
+  pulseaudio) echo pulseaudio ;;
+  pipewire) echo pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon ;;
+  esac
+}
+
+# The server for the tools that play to one (benchmarks, soak, leak run):
+# the first that this machine allows.
+first_test_server() {
+  choose_test_servers
+  echo "${TEST_SERVERS[0]}"
+}
+
+# Runs the calling script again inside a private test server of its own
+# (tests/servers/with-test-server.sh), unless this is that run (the variable named
+# first is the marker). With --build the target is built first
+# (scripts/build.sh), in the outer run only, so no build shares the server's
+# time. Returns only in the inner run.
+#   rerun_with_test_server SONIVEX_SOAK_IN_SERVER --build soak_driver pulseaudio -- "$0" "$@"
+rerun_with_test_server() { # marker [--build target] server [options] -- script [args...]
+  local marker=$1
+  shift
+  [ "${!marker:-}" = 1 ] && return 0
+  if [ "$1" = --build ]; then
+    bash "$(dirname "${BASH_SOURCE[0]}")/build.sh" "$2" >/dev/null
+    shift 2
+  fi
+  export "$marker=1"
+  exec "$(dirname "${BASH_SOURCE[0]}")/../tests/servers/with-test-server.sh" "$@"
+}

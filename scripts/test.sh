@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite under
+# ctest: the tests that need no sound server once, in parallel; then the
+# server tests once for each private test server that this machine's sound
+# stack allows (scripts/deps.sh test; one line says which was skipped and
+# why), each run against a server of its own (tests/servers/with-test-server.sh),
+# after the reference client's check of that server (tests/servers/server-check.sh).
+# PipeWire's pass runs at a 44.1 kHz graph; tests labelled graph48 get a
+# pass of their own at 48 kHz, and those labelled standin one on each server
+# started without a sink (its stand-in only). Arguments go to every ctest run, e.g.
+#   scripts/test.sh -R Level
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib.sh
+bash scripts/deps.sh test
+export SONIVEX_DEPS_DONE=test
+bash scripts/build.sh
+export QT_QPA_PLATFORM=offscreen
+
+# The labels of the tests that play to a server.
+server_labels='e2e|pulse|faults|graph48|standin'
+# The server tests run on PipeWire too. Those that start private PulseAudio
+# servers of their own (to kill them, or to record alone) play there on
+# PulseAudio in this pass as well; the rest play to the run's server.
+pipewire_labels='e2e|pulse|faults'
+
+failed=()
+# A hung test fails after five minutes instead of holding the run.
+ctest_cmd=(ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=ignore -j"$(nproc)")
+step() { # name command...
+  echo "== $1"
+  "${@:2}" || failed+=("$1")
+}
+
+step "tests without a sound server" "${ctest_cmd[@]}" -LE "^($server_labels)\$" "$@"
+
+choose_test_servers
+for line in "${TEST_SERVERS_SKIPPED[@]}"; do echo "test.sh: skipped the tests on $line"; done
+for server in "${TEST_SERVERS[@]}"; do
+  case $server in
+  pulseaudio) labels='e2e|pulse|faults' options=() ;;
+  pipewire) labels=$pipewire_labels options=(--graph-rate 44100) ;;
+  esac
+  with_server=(tests/servers/with-test-server.sh "$server" "${options[@]}" --)
+  # The reference client's figures stand beside ours; a fault of the server
+  # itself (a loaded machine's graph skipping for every client) is shown,
+  # not counted as ours.
+  echo "== $server: the reference client"
+  "${with_server[@]}" tests/servers/server-check.sh 10 || echo "test.sh: the server itself dropped or skipped frames for pacat (above)"
+  step "$server: tests" "${with_server[@]}" "${ctest_cmd[@]}" -L "^($labels)\$" -LE '^graph48$' "$@"
+  step "$server: tests without a sink" tests/servers/with-test-server.sh "$server" --no-sink -- \
+    "${ctest_cmd[@]}" -L '^standin$' "$@"
+done
+if [[ " ${TEST_SERVERS[*]} " == *" pipewire "* ]] &&
+  "${ctest_cmd[@]}" -N -L '^graph48$' | grep -q '^ *Test *#'; then
+  step "pipewire: tests at a 48 kHz graph" tests/servers/with-test-server.sh pipewire --graph-rate 48000 -- \
+    "${ctest_cmd[@]}" -L '^graph48$' "$@"
+fi
+
+if ((${#failed[@]})); then
+  printf 'test.sh: failed: %s\n' "${failed[@]}" >&2
+  exit 1
+fi
+echo "test.sh: all passed"

@@ -1,0 +1,678 @@
+// The PulseAudio backend against the run's test server, PulseAudio or
+// PipeWire's pulse server (tests/servers/with-test-server.sh): the level heard from
+// the first frame, other programs' remembered volumes, the report of the
+// output path, a stream moved to another device and a stream the server
+// ends. Recorded from the sinks' monitors.
+#include "frame_check.h"
+#include "message_queue.h"
+#include "monitor_recorder.h"
+#include "test_server.h"
+
+#include "backend_inspector.h"
+#include "audio/pulse/backend.h"
+#include "audio/pulse/mapping.h"
+#include "audio/wave_contract.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <sstream>
+#include <unistd.h>
+
+namespace sonivex::audio {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::eventually;
+using testing::Frame;
+using testing::MonitorRecorder;
+using testing::sinkInputView;
+
+constexpr std::size_t FRAMES = 4096;
+constexpr std::size_t BYTES = FRAMES * 4;
+constexpr std::uint32_t HDR_SIZE = sizeof(WaveHdr);
+constexpr auto ANSWER = 2s;
+// How long after the server removed a killed stream the backend may take
+// to refuse writes: the news travels one socket; generous for a loaded machine.
+constexpr auto ENDED_WITHIN = 5s;
+// How long the session manager may take to relink a moved stream, or to
+// remember a volume.
+constexpr auto MOVED_WITHIN = 5s;
+constexpr auto REMEMBERED_WITHIN = 10s;
+// Room for a server to store a volume where it should not, which the test
+// then looks for: a wrong save has no event to wait for.
+constexpr auto WRONG_SAVE_WINDOW = 300ms;
+constexpr std::uint32_t RATE_HZ = 44'100;
+// The bar's start: position 0, 45,055 of 65,535 on both channels.
+constexpr std::uint32_t BAR_START_VOLUME = 0xAFFFAFFF;
+constexpr std::uint32_t CHANNEL_FULL = 0xFFFF;
+constexpr double TONE_HZ = 1050.0;
+constexpr double TONE_AMPLITUDE = 16'384.0;
+constexpr std::size_t FIRST_HEARD_FRAMES = RATE_HZ / 10; // 100 ms
+constexpr double LEVEL_TOLERANCE_DB = 0.1;
+// The tone is silent only at its zero crossings, one frame at a time; a
+// longer silent run is a dropout of PipeWire's graph, which every client
+// gets alike and which is left out of a level.
+constexpr std::size_t DROPOUT_MIN_FRAMES = 8;
+using testing::GRAPH_CYCLE_FRAMES;
+
+bool onPipeWire()
+{
+    return testing::testServerIsPipeWire();
+}
+
+std::uint32_t graphRateHz()
+{
+    const char* rate = std::getenv("SONIVEX_TEST_GRAPH_RATE");
+    return rate != nullptr ? static_cast<std::uint32_t>(std::strtoul(rate, nullptr, 10)) : RATE_HZ;
+}
+
+double toDb(double ratio)
+{
+    return 20.0 * std::log10(ratio);
+}
+
+// What the test writes: a running sequence of frames, each buffer refilled
+// from where the last one ended.
+struct Signal {
+    virtual ~Signal() = default;
+    virtual Frame frame(std::uint64_t k) const = 0;
+};
+
+struct Tone : Signal {
+    Frame frame(std::uint64_t k) const override
+    {
+        const double v = TONE_AMPLITUDE * std::sin(2.0 * std::numbers::pi * TONE_HZ * k / RATE_HZ);
+        const auto s = static_cast<std::int16_t>(std::lround(v));
+        return {s, s};
+    }
+};
+
+// No two frames alike, none silent; the frame's number can be read back.
+struct Counting : Signal {
+    static constexpr std::uint64_t SPAN = 30'000;
+    Frame frame(std::uint64_t k) const override
+    {
+        return {static_cast<std::int16_t>(k % SPAN + 1), static_cast<std::int16_t>(-static_cast<int>(k / SPAN) - 1)};
+    }
+    static std::uint64_t number(Frame f) { return (f.left - 1) + SPAN * (-f.right - 1); }
+    static bool isCounting(Frame f) { return f.left >= 1 && f.left <= static_cast<int>(SPAN) && f.right <= -1; }
+    // Whether `next` is the frame written right after `f`.
+    static bool follows(Frame f, Frame next) { return isCounting(f) && isCounting(next) && number(next) == number(f) + 1; }
+};
+
+// A stream of the backend kept fed: two buffers, each rewritten as it comes back.
+class Player {
+public:
+    Player(PulseWaveBackend& be, const Signal& signal) : be_(be), signal_(signal), data_(2, std::vector<char>(BYTES)), hdr_(2)
+    {
+        const WaveFormatEx f = fixedPcmFormat();
+        EXPECT_EQ(be.open(&h_, WAVE_MAPPER, &f, &win_, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+        const auto m = win_.waitPop(ANSWER);
+        EXPECT_TRUE(m && m->msg == MM_WOM_OPEN);
+        for (std::size_t i = 0; i < hdr_.size(); ++i) {
+            hdr_[i].lpData = data_[i].data();
+            hdr_[i].dwBufferLength = BYTES;
+            EXPECT_EQ(be.prepareHeader(h_, &hdr_[i], HDR_SIZE), MMSYSERR_NOERROR);
+            EXPECT_EQ(write(i), MMSYSERR_NOERROR);
+        }
+    }
+    ~Player()
+    {
+        be_.reset(h_);
+        be_.close(h_);
+    }
+    HWAVEOUT handle() const { return h_; }
+    QueueWindow& window() { return win_; }
+
+    // Keeps writing for about `buffers` buffers; false if a buffer failed
+    // to come back in time or a write was refused.
+    bool play(std::size_t buffers)
+    {
+        for (std::size_t n = 0; n < buffers; ++n) {
+            const auto m = win_.waitPop(ANSWER);
+            if (!m || m->msg != MM_WOM_DONE)
+                return false;
+            lastWrite_ = write(static_cast<std::size_t>(reinterpret_cast<WaveHdr*>(m->lParam) - hdr_.data()));
+            if (lastWrite_ != MMSYSERR_NOERROR)
+                return false;
+        }
+        return true;
+    }
+    MMRESULT lastWrite() const { return lastWrite_; }
+    MMRESULT write(std::size_t i)
+    {
+        auto* samples = reinterpret_cast<std::int16_t*>(data_[i].data());
+        for (std::size_t f = 0; f < FRAMES; ++f, ++next_) {
+            const Frame fr = signal_.frame(next_);
+            samples[2 * f] = fr.left;
+            samples[2 * f + 1] = fr.right;
+        }
+        return be_.write(h_, &hdr_[i], HDR_SIZE);
+    }
+
+private:
+    PulseWaveBackend& be_;
+    const Signal& signal_;
+    QueueWindow win_;
+    HWAVEOUT h_ = NULL_HWAVEOUT;
+    std::vector<std::vector<char>> data_;
+    std::vector<WaveHdr> hdr_;
+    std::uint64_t next_ = 0;
+    MMRESULT lastWrite_ = MMSYSERR_NOERROR;
+};
+
+// The level of the first 100 ms heard, in dB of the tone as written; silent
+// runs of a dropout's length are left out, wherever they fall. Nothing if
+// nothing was heard.
+std::optional<double> firstHeardLevelDb(const std::vector<Frame>& recorded)
+{
+    const auto first = std::find_if(recorded.begin(), recorded.end(), [](Frame f) { return !f.silent(); });
+    if (recorded.end() - first < static_cast<std::ptrdiff_t>(FIRST_HEARD_FRAMES))
+        return std::nullopt;
+    const auto end = first + static_cast<std::ptrdiff_t>(FIRST_HEARD_FRAMES);
+    double sum = 0;
+    std::size_t counted = 0;
+    for (auto f = first; f != end;) {
+        const auto runEnd = std::find_if(f, end, [](Frame x) { return !x.silent(); });
+        if (runEnd - f >= static_cast<std::ptrdiff_t>(DROPOUT_MIN_FRAMES)) {
+            f = runEnd;
+            continue;
+        }
+        sum += double(f->left) * f->left + double(f->right) * f->right;
+        counted += 2;
+        ++f;
+    }
+    const double rms = std::sqrt(sum / counted);
+    return toDb(rms / (TONE_AMPLITUDE / std::numbers::sqrt2));
+}
+
+void expectHeardExactly(const testing::FrameCheck& c, std::uint32_t underruns)
+{
+    EXPECT_EQ(testing::whyNotHeardExactly(c, underruns, onPipeWire()), "");
+}
+
+// Sink inputs whose property `key` is `value`.
+std::vector<std::uint32_t> sinkInputsWith(const std::string& server, const std::string& key, const std::string& value)
+{
+    std::vector<std::uint32_t> found;
+    std::istringstream list(testing::pactl(server, "list short sink-inputs"));
+    std::string line;
+    while (std::getline(list, line)) {
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
+            continue;
+        const auto index = static_cast<std::uint32_t>(std::stoul(line));
+        const auto view = sinkInputView(server, index);
+        if (view && view->properties.count(key) && view->properties.at(key) == value)
+            found.push_back(index);
+    }
+    return found;
+}
+
+// Another music player: pacat playing silence, known by its application
+// name, that the server remembers a volume for (by its media role).
+// Who a player is to the server, which remembers volumes by it: its
+// application name and further stream properties.
+struct PlayerIdentity {
+    std::string name;
+    std::vector<std::string> properties;
+};
+
+PlayerIdentity musicPlayer(const std::string& name)
+{
+    return {name, {"media.role=music"}};
+}
+
+// An earlier run of this program as the server knows it: our application's
+// name and id, no role; the server keys what it remembers for it as for our
+// stream.
+PlayerIdentity earlierSonivex()
+{
+    return {std::string(PULSE_CLIENT_NAME), {"application.id=" + std::string(PULSE_APPLICATION_ID)}};
+}
+
+std::vector<std::string> pacatPlaying(const std::string& server, const PlayerIdentity& who)
+{
+    std::vector<std::string> argv{"pacat", "-s", server, "--property=application.name=" + who.name,
+                                  "--client-name=" + who.name};
+    for (const auto& p : who.properties)
+        argv.push_back("--property=" + p);
+    argv.push_back("/dev/zero");
+    return argv;
+}
+
+class OtherMusicApp {
+public:
+    OtherMusicApp(const std::string& server, const PlayerIdentity& who)
+        : server_(server), name_(who.name),
+          process_(pacatPlaying(server, who), {},
+                   std::filesystem::path(std::getenv("SONIVEX_TEST_SERVER_DIR")) / (who.name + ".out"))
+    {
+        eventually([&] { return index().has_value(); }, ANSWER);
+    }
+    std::optional<std::uint32_t> index() const
+    {
+        const auto found = sinkInputsWith(server_, "application.name", name_);
+        if (found.empty())
+            return std::nullopt;
+        return found.front();
+    }
+    std::optional<std::uint32_t> volume() const
+    {
+        const auto i = index();
+        if (!i)
+            return std::nullopt;
+        const auto view = sinkInputView(server_, *i);
+        return view ? std::optional(view->leftVolume) : std::nullopt;
+    }
+
+private:
+    std::string server_;
+    std::string name_;
+    testing::ChildProcess process_;
+};
+
+// Waits until the server gives a new stream of the player `who` the volume
+// `volume`: it has remembered it.
+bool remembered(const std::string& server, const PlayerIdentity& who, std::uint32_t volume)
+{
+    return eventually(
+        [&] {
+            const OtherMusicApp probe(server, who);
+            return probe.volume() == volume;
+        },
+        REMEMBERED_WITHIN);
+}
+
+// Loads a module into the run's server for as long as the object lives.
+class LoadedModule {
+public:
+    LoadedModule(std::string server, const std::string& args) : server_(std::move(server))
+    {
+        const std::string out = testing::pactl(server_, "load-module " + args);
+        if (!out.empty() && std::isdigit(static_cast<unsigned char>(out[0])))
+            index_ = std::stoul(out);
+    }
+    ~LoadedModule()
+    {
+        if (index_)
+            testing::pactl(server_, "unload-module " + std::to_string(*index_));
+    }
+    bool loaded() const { return index_.has_value(); }
+
+private:
+    std::string server_;
+    std::optional<unsigned long> index_;
+};
+
+class OnTestServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing::testServerAvailable())
+            GTEST_SKIP() << "no test server (run under scripts/test.sh)";
+        server_ = testing::testServerAddress();
+    }
+    // PipeWire's session manager remembers stream volumes out of the box;
+    // PulseAudio's test server needs its module for it.
+    std::optional<LoadedModule> rememberVolumes()
+    {
+        if (onPipeWire())
+            return std::nullopt;
+        return std::optional<LoadedModule>(std::in_place, server_, "module-stream-restore");
+    }
+    // The player `who`, set to 30 % (and muted, if asked) and gone;
+    // `leftAt` is the volume it was left at, once the server gives it to
+    // that player's next stream.
+    void leaveOtherAppAt30(const PlayerIdentity& who, std::uint32_t& leftAt, bool muted = false)
+    {
+        {
+            OtherMusicApp other(server_, who);
+            ASSERT_TRUE(other.index().has_value());
+            const std::string index = std::to_string(*other.index());
+            testing::pactl(server_, "set-sink-input-volume " + index + " 30%");
+            if (muted)
+                testing::pactl(server_, "set-sink-input-mute " + index + " 1");
+            ASSERT_TRUE(eventually([&] { return other.volume() < PA_VOLUME_NORM / 2; }, ANSWER));
+            leftAt = *other.volume();
+        }
+        ASSERT_TRUE(remembered(server_, who, leftAt));
+    }
+    static std::string uniqueName(const char* what)
+    {
+        static int n = 0;
+        return std::string(what) + "-" + std::to_string(getpid()) + "-" + std::to_string(++n);
+    }
+
+    std::string server_;
+};
+
+// The level heard from the first frame is the bar's, whatever the server
+// would restore for a new stream: nothing, what another music player was
+// left at, or what this program's own earlier stream was left at, muted.
+TEST_F(OnTestServer, LevelIsTheBarsFromTheFirstFrameHeardWhateverTheServerRemembers)
+{
+    const auto restore = rememberVolumes();
+    enum class Left { Nothing, AnotherPlayerAt30, OurOwnAt30Muted };
+    for (const Left left : {Left::Nothing, Left::AnotherPlayerAt30, Left::OurOwnAt30Muted}) {
+        SCOPED_TRACE(left == Left::Nothing             ? "a fresh server"
+                     : left == Left::AnotherPlayerAt30 ? "another music app left at 30 %"
+                                                       : "an earlier run of ours left at 30 %, muted");
+        std::uint32_t leftAt = 0;
+        if (left == Left::AnotherPlayerAt30) {
+            ASSERT_NO_FATAL_FAILURE(leaveOtherAppAt30(musicPlayer(uniqueName("other-player")), leftAt));
+        }
+        if (left == Left::OurOwnAt30Muted) {
+            ASSERT_NO_FATAL_FAILURE(leaveOtherAppAt30(earlierSonivex(), leftAt, true));
+        }
+        MonitorRecorder recorder(server_, std::string(testing::TEST_SINK_MONITOR));
+        ASSERT_TRUE(recorder.start());
+        PulseWaveBackend be;
+        ASSERT_EQ(be.setVolume(0, BAR_START_VOLUME), MMSYSERR_NOERROR);
+        const Tone tone;
+        {
+            Player player(be, tone);
+            EXPECT_TRUE(player.play(8));
+        }
+        EXPECT_TRUE(recorder.waitForQuietAfterSound());
+        recorder.stop();
+        const auto level = firstHeardLevelDb(recorder.frames());
+        ASSERT_TRUE(level.has_value()) << "nothing heard";
+        const double bar = toDb(double(BAR_START_VOLUME & CHANNEL_FULL) / CHANNEL_FULL);
+        EXPECT_NEAR(*level, bar, LEVEL_TOLERANCE_DB);
+        std::cout << "[ level    ] first 100 ms heard " << *level << " dB, the bar " << bar << " dB, error "
+                  << *level - bar << " dB\n";
+    }
+}
+
+// What the listener sets here lands on no other program: the volume another
+// music player was left at, and the sink's, are as they were after the
+// program played at another level and quit.
+TEST_F(OnTestServer, OtherAppsRememberedVolumeAndTheSinksStayAsTheyWere)
+{
+    const auto restore = rememberVolumes();
+    const std::string name = uniqueName("other-player");
+    std::uint32_t leftAt = 0;
+    ASSERT_NO_FATAL_FAILURE(leaveOtherAppAt30(musicPlayer(name), leftAt));
+    const auto sinkBefore = testing::sinkVolume(server_, std::string(testing::TEST_SINK));
+    {
+        PulseWaveBackend be;
+        ASSERT_EQ(be.setVolume(0, BAR_START_VOLUME), MMSYSERR_NOERROR);
+        const Tone tone;
+        Player player(be, tone);
+        EXPECT_TRUE(player.play(4));
+        constexpr std::uint32_t MOVED_BAR = 0x19991999; // about -20 dB
+        ASSERT_EQ(be.setVolume(0, MOVED_BAR), MMSYSERR_NOERROR);
+        EXPECT_TRUE(player.play(4));
+        std::this_thread::sleep_for(WRONG_SAVE_WINDOW);
+    }
+    OtherMusicApp again(server_, musicPlayer(name));
+    ASSERT_TRUE(again.index().has_value());
+    EXPECT_EQ(again.volume(), leftAt) << "the other app's remembered volume changed";
+    EXPECT_EQ(testing::sinkVolume(server_, std::string(testing::TEST_SINK)), sinkBefore);
+    std::cout << "[ restore  ] other app left at " << leftAt << ", after our quit " << again.volume().value_or(0)
+              << " (PA_VOLUME_NORM " << PA_VOLUME_NORM << ")\n";
+}
+
+// The report says where the samples go and whether they arrive unchanged:
+// at a graph of the stream's rate nothing converts; at another rate the
+// server resamples, which the device's rate or the server's reads show.
+TEST_F(OnTestServer, OutputPathTellsWhetherTheServerConverts)
+{
+    PulseWaveBackend be;
+    OutputPath idle;
+    ASSERT_EQ(be.getOutputPath(NULL_HWAVEOUT, &idle), MMSYSERR_NOERROR);
+    EXPECT_EQ(idle.onPipeWire, onPipeWire()) << idle.server;
+    EXPECT_FALSE(idle.device.empty());
+    EXPECT_FALSE(idle.standIn);
+    EXPECT_TRUE(idle.deviceVolumeFull);
+    EXPECT_EQ(idle.deviceVolumePercent, 100u);
+    EXPECT_FALSE(idle.deviceMuted);
+    EXPECT_EQ(be.getOutputPath(NULL_HWAVEOUT, nullptr), MMSYSERR_INVALPARAM);
+
+    const Tone tone;
+    Player player(be, tone);
+    ASSERT_TRUE(player.play(8));
+    OutputPath playing;
+    ASSERT_EQ(be.getOutputPath(player.handle(), &playing), MMSYSERR_NOERROR);
+    const bool converts = graphRateHz() != RATE_HZ;
+    EXPECT_EQ(playing.deviceRateHz, graphRateHz());
+    EXPECT_EQ(playing.graphResamples, converts && onPipeWire())
+        << "PipeWire's reads show its graph converting; PulseAudio's sink runs at the stream's rate";
+    EXPECT_EQ(playing.device, idle.device);
+    EXPECT_EQ(playing.underruns, 0u);
+    std::cout << "[ path     ] " << playing.server << ": \"" << playing.device << "\" " << playing.deviceRateHz
+              << " Hz " << playing.deviceFormat << ", graph resamples " << playing.graphResamples;
+    if (const auto granted = testing::grantedBufferAttr(be, player.handle()))
+        std::cout << "; granted tlength " << granted->tlength << " prebuf " << granted->prebuf << " minreq "
+                  << granted->minreq;
+    std::cout << "\n";
+
+    // Starved: the server runs out of data, and the report counts it.
+    EXPECT_TRUE(eventually([&] { return player.window().size() >= 2; }, ANSWER));
+    EXPECT_TRUE(eventually(
+        [&] {
+            OutputPath p;
+            return be.getOutputPath(player.handle(), &p) == MMSYSERR_NOERROR && p.underruns >= 1;
+        },
+        ANSWER));
+}
+
+// A sink that declares the stream's rate while the graph runs at another:
+// PipeWire converts twice, and only its reads show it.
+TEST_F(OnTestServer, OutputPathSeesAGraphConvertingBehindASinkOfTheStreamsRate)
+{
+    if (!onPipeWire() || graphRateHz() == RATE_HZ)
+        GTEST_SKIP() << "a PipeWire graph at another rate than the stream's";
+    const std::string sink = uniqueName("fixed441");
+    LoadedModule fixed(server_, "module-null-sink sink_name=" + sink + " rate=" + std::to_string(RATE_HZ) +
+                                    " sink_properties=device.description=" + sink);
+    ASSERT_TRUE(fixed.loaded());
+    PulseWaveBackend be;
+    const Tone tone;
+    Player player(be, tone);
+    const auto index = testing::sinkInputIndex(be, player.handle());
+    ASSERT_TRUE(index.has_value());
+    // The session manager may link a new stream to the default sink after
+    // a move as early as this; moved again until it stays.
+    OutputPath path;
+    ASSERT_TRUE(eventually(
+        [&] {
+            testing::pactl(server_, "move-sink-input " + std::to_string(*index) + " " + sink);
+            return player.play(2) && be.getOutputPath(player.handle(), &path) == MMSYSERR_NOERROR &&
+                   path.device == sink;
+        },
+        ANSWER));
+    ASSERT_TRUE(player.play(12));
+    ASSERT_EQ(be.getOutputPath(player.handle(), &path), MMSYSERR_NOERROR);
+    ASSERT_EQ(path.device, sink);
+    EXPECT_EQ(path.deviceRateHz, RATE_HZ) << "the sink declares the stream's rate";
+    EXPECT_TRUE(path.graphResamples);
+}
+
+// Every frame written is heard unchanged where the graph runs at the
+// stream's rate, but for PipeWire's graph dropouts (expectHeardExactly).
+TEST_F(OnTestServer, EveryFrameIsHeardUnchangedAtTheStreamsRate)
+{
+    if (graphRateHz() != RATE_HZ)
+        GTEST_SKIP() << "a graph that converts changes every frame";
+    MonitorRecorder recorder(server_, std::string(testing::TEST_SINK_MONITOR));
+    ASSERT_TRUE(recorder.start());
+    PulseWaveBackend be;
+    const Counting counting;
+    constexpr std::size_t PLAYED = 48; // 4.5 s
+    OutputPath path;
+    {
+        Player player(be, counting);
+        ASSERT_TRUE(player.play(PLAYED));
+        ASSERT_EQ(be.getOutputPath(player.handle(), &path), MMSYSERR_NOERROR);
+        // Fed no more, the stream plays what is queued and runs dry.
+        EXPECT_TRUE(recorder.waitForQuietAfterSound());
+    }
+    recorder.stop();
+    std::vector<Frame> sent;
+    for (std::uint64_t k = 0; k < (2 + PLAYED) * FRAMES; ++k)
+        sent.push_back(counting.frame(k));
+    const auto c = testing::checkFrames(recorder.frames(), sent);
+    expectHeardExactly(c, path.underruns);
+    EXPECT_GE(c.writtenReached, PLAYED * FRAMES) << "the recording ends early";
+    std::cout << "[ frames   ] " << c.compared << " frames heard exactly; graph dropouts " << c.gaps << " ("
+              << c.silentFrames << " silent frames, " << c.lostFrames << " skipped), our underruns "
+              << path.underruns << "\n";
+}
+
+// How many frames the server may leave out when it moves a stream.
+// PulseAudio drops the new sink's latency from the moved stream to keep its
+// timing, and a sink that cannot rewind (the test's null sinks) does not
+// take it back; it can drop no more than the stream holds. PipeWire leaves
+// nothing out.
+// What the server itself may drop at a move: PulseAudio the new sink's
+// latency, PipeWire one graph cycle while it relinks (it drops cycles for
+// every client alike; seen once in five moves on a two-core machine).
+std::uint64_t serverDropsAtMove(const pa_buffer_attr& granted)
+{
+    return onPipeWire() ? GRAPH_CYCLE_FRAMES : granted.tlength / PLAYABLE_FRAME_BYTES;
+}
+
+// Moved to another device while it plays, the stream goes on where it was,
+// at the volume held, nothing repeated; it skips no more than the server
+// itself drops at a move (serverDropsAtMove); the report follows it.
+class MovedStream : public OnTestServer {
+protected:
+    // One move of a playing stream, checked; `stayed` is false when the
+    // session manager took the stream back to the first device.
+    void playAcrossAMove(bool& stayed);
+};
+
+// The session manager may take a stream back to the default device right
+// after a move: PipeWire 0.3.65 with WirePlumber 0.4.13 did so about once in
+// twenty loaded runs, the stream linked to the second sink and back before
+// it played there (cause not found). That is the server's decision, seen in
+// the report, not the program's; the move is then tried with a fresh stream.
+constexpr int MOVE_ATTEMPTS = 5;
+
+TEST_F(MovedStream, PlaysOnAtTheSameLevelSkippingNoMoreThanTheServerDropsAtAMove)
+{
+    if (graphRateHz() != RATE_HZ)
+        GTEST_SKIP() << "a graph that converts changes every frame";
+    for (int attempt = 1; attempt <= MOVE_ATTEMPTS; ++attempt) {
+        bool stayed = false;
+        playAcrossAMove(stayed);
+        if (stayed || HasFailure())
+            return;
+        std::cout << "[ move     ] the session manager took the stream back (attempt " << attempt << ")\n";
+    }
+    FAIL() << "the stream never stayed on the device it was moved to";
+}
+
+void MovedStream::playAcrossAMove(bool& stayed)
+{
+    const std::string second = uniqueName("second");
+    LoadedModule sink(server_, "module-null-sink sink_name=" + second + " rate=" + std::to_string(graphRateHz()) +
+                                   " channels=2 format=s16le norewinds=1 sink_properties=device.description=" + second);
+    ASSERT_TRUE(sink.loaded());
+    MonitorRecorder before(server_, std::string(testing::TEST_SINK_MONITOR));
+    MonitorRecorder after(server_, second + ".monitor");
+    ASSERT_TRUE(before.start());
+    ASSERT_TRUE(after.start());
+    PulseWaveBackend be;
+    constexpr std::uint32_t HELD = 0xFFFFFFFF;
+    ASSERT_EQ(be.setVolume(0, HELD), MMSYSERR_NOERROR);
+    const Counting counting;
+    Player player(be, counting);
+    ASSERT_TRUE(player.play(6));
+    const auto index = testing::sinkInputIndex(be, player.handle());
+    ASSERT_TRUE(index.has_value());
+    testing::pactl(server_, "move-sink-input " + std::to_string(*index) + " " + second);
+    // Keep playing while the server relinks the stream, as a listener's would.
+    std::size_t whileMoving = 0;
+    const auto movedBy = std::chrono::steady_clock::now() + MOVED_WITHIN;
+    for (OutputPath now; std::chrono::steady_clock::now() < movedBy; ++whileMoving) {
+        if (be.getOutputPath(player.handle(), &now) == MMSYSERR_NOERROR && now.device.find(second) != std::string::npos)
+            break;
+        ASSERT_TRUE(player.play(1)) << "write while moving: " << player.lastWrite();
+    }
+    ASSERT_TRUE(player.play(10)) << "write after the move: " << player.lastWrite();
+    OutputPath fed; // before the stream runs dry at the end
+    ASSERT_EQ(be.getOutputPath(player.handle(), &fed), MMSYSERR_NOERROR);
+    const bool playedOut = after.waitForQuietAfterSound();
+    after.stop();
+    before.stop();
+    OutputPath path;
+    ASSERT_EQ(be.getOutputPath(player.handle(), &path), MMSYSERR_NOERROR);
+    if (fed.device.find(second) == std::string::npos || path.device.find(second) == std::string::npos)
+        return; // taken back
+    stayed = true;
+    EXPECT_TRUE(playedOut) << "the second device did not play the stream out";
+
+    const auto view = sinkInputView(server_, *index);
+    ASSERT_TRUE(view.has_value());
+    EXPECT_EQ(view->leftVolume, streamVolume(HELD).values[0]);
+
+    // Where the first device's run of the sequence ends, the second's goes
+    // on. A server may leave a stray frame or two on a device as the stream
+    // leaves it (PipeWire 0.3.65 was seen to leave one frame of -1 LSB):
+    // counted, not taken for the sequence.
+    const auto old = before.frames();
+    const auto lastOld = std::adjacent_find(old.rbegin(), old.rend(), [](Frame f, Frame prev) {
+        return Counting::follows(prev, f);
+    });
+    ASSERT_NE(lastOld, old.rend()) << "the sequence was not heard before the move";
+    const auto strayOnOld = std::count_if(old.rbegin(), lastOld, [](Frame f) { return !f.silent(); });
+    const auto moved = after.frames();
+    const auto firstNew = std::adjacent_find(moved.begin(), moved.end(), Counting::follows);
+    ASSERT_NE(firstNew, moved.end()) << "the sequence was not heard after the move";
+    const std::uint64_t endedAt = Counting::number(*lastOld);
+    const std::uint64_t wentOnAt = Counting::number(*firstNew);
+    EXPECT_LE(wentOnAt, endedAt + 1 + serverDropsAtMove(*testing::grantedBufferAttr(be, player.handle())))
+        << "frames lost across the move";
+    std::vector<Frame> sent;
+    const std::uint64_t WRITTEN = (2 + 6 + whileMoving + 10) * FRAMES; // as the player wrote
+    for (std::uint64_t k = wentOnAt; k < WRITTEN; ++k)
+        sent.push_back(counting.frame(k));
+    const auto c = testing::checkFrames(moved, sent);
+    expectHeardExactly(c, fed.underruns);
+    std::cout << "[ move     ] first device to frame " << endedAt << ", second from " << wentOnAt << " (left out "
+              << wentOnAt - std::min(wentOnAt, endedAt + 1) << "), "
+              << c.compared << " frames exact after; graph dropouts " << c.gaps << " (" << c.silentFrames
+              << " silent frames); stray frames left on the first device " << strayOnOld << "\n";
+}
+
+// The server ends the stream while it plays: every queued buffer comes
+// back, later writes are refused as a lost device, and the handle can still
+// be reset and closed.
+TEST_F(OnTestServer, StreamEndedByTheServerHandsBackItsBuffersAndRefusesWrites)
+{
+    PulseWaveBackend be;
+    const Tone tone;
+    auto player = std::make_unique<Player>(be, tone);
+    ASSERT_TRUE(player->play(3));
+    const auto index = testing::sinkInputIndex(be, player->handle());
+    ASSERT_TRUE(index.has_value());
+    ASSERT_TRUE(testing::killSinkInput(server_, *index)) << "the server did not remove the stream";
+    const auto killedAt = std::chrono::steady_clock::now();
+    // Kept fed, as the program would, until a write is refused.
+    while (player->play(1) && std::chrono::steady_clock::now() - killedAt < ENDED_WITHIN) {
+    }
+    const auto refusedAfter = std::chrono::steady_clock::now() - killedAt;
+    EXPECT_LT(refusedAfter, ENDED_WITHIN) << "writes go on after the stream ended";
+    std::cout << "[ killed   ] writes refused "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(refusedAfter).count() << " ms after the kill\n";
+    EXPECT_EQ(player->lastWrite(), MMSYSERR_NODRIVER);
+    EXPECT_TRUE(eventually([&] { return testing::queuedCount(be, player->handle()) == 0; }, ANSWER));
+    OutputPath path;
+    EXPECT_EQ(be.getOutputPath(player->handle(), &path), MMSYSERR_NODRIVER);
+    const HWAVEOUT h = player->handle();
+    QueueWindow& win = player->window();
+    EXPECT_EQ(be.reset(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(be.close(h), MMSYSERR_NOERROR);
+    std::optional<Message> last;
+    while (const auto m = win.tryPop())
+        last = m;
+    EXPECT_TRUE(last && last->msg == MM_WOM_CLOSE);
+}
+
+} // namespace
+} // namespace sonivex::audio

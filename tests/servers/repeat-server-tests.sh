@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs the server suites of scripts/test.sh again and again, each pass against
+# a fresh private server, to find tests that fail only now and then:
+#   tests/servers/repeat-server-tests.sh [--load] RUNS [pulseaudio|pipewire...]
+# (default: every server this machine allows, as scripts/test.sh tests on).
+# With --load a clean build of the program into a folder of its own runs
+# alongside all the while, as another build loads a developer's machine.
+# Prints one line per pass and, at the end, the passes that failed per
+# server; the exit status is 1 if any did. Build first (scripts/build.sh).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+. scripts/lib.sh
+load=0
+[ "${1:-}" = --load ] && { load=1; shift; }
+runs=${1:?usage: $0 [--load] RUNS [pulseaudio|pipewire...]}
+shift
+export QT_QPA_PLATFORM=offscreen
+ctest_cmd=(ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=ignore -j"$(nproc)")
+logs=$(mktemp -d "${TMPDIR:-/tmp}/sonivex-repeat-XXXXXX")
+
+load_pid=""
+if ((load)); then
+  # A session of its own, so its compilers end with it.
+  setsid bash -c 'while :; do
+      cmake -S . -B "$0" -DCMAKE_BUILD_TYPE=Release -DSONIVEX_BUILD_TESTS=OFF -DSONIVEX_BUILD_BENCH=OFF >/dev/null
+      cmake --build "$0" --clean-first -j"$(nproc)" >/dev/null 2>&1
+    done' "$logs/load-build" &
+  load_pid=$!
+fi
+trap '[ -z "$load_pid" ] || kill -TERM -- "-$load_pid" 2>/dev/null || true' EXIT
+
+choose_test_servers
+(($#)) && TEST_SERVERS=("$@")
+declare -A failed
+for server in "${TEST_SERVERS[@]}"; do
+  failed[$server]=0
+  case $server in
+  pulseaudio) options=() ;;
+  pipewire) options=(--graph-rate 44100) ;;
+  esac
+  for ((i = 1; i <= runs; i++)); do
+    log=$logs/$server-$i.log
+    status=passed
+    {
+      tests/servers/with-test-server.sh "$server" "${options[@]}" -- "${ctest_cmd[@]}" -L '^(e2e|pulse|faults)$' -LE '^graph48$' &&
+        tests/servers/with-test-server.sh "$server" --no-sink -- "${ctest_cmd[@]}" -L '^standin$'
+    } >"$log" 2>&1 || status="FAILED (see $log)"
+    [ "$status" = passed ] || failed[$server]=$((failed[$server] + 1))
+    echo "$server pass $i of $runs: $status, $(grep -ho '[0-9]* tests failed out of [0-9]*' "$log" | paste -sd' ')"
+  done
+done
+code=0
+for server in "${TEST_SERVERS[@]}"; do
+  echo "$server: ${failed[$server]} of $runs passes failed"
+  ((failed[$server] == 0)) || code=1
+done
+exit "$code"
