@@ -102,7 +102,7 @@ apt_get() { # apt-get arguments...
   local opts=()
   # An absolute path: apt reads a relative one under its own state folder.
   [ -n "${SONIVEX_DPKG_ADMINDIR:-}" ] && opts=(-o "Dir::State::status=$(realpath "$SONIVEX_DPKG_ADMINDIR")/status")
-  DEBIAN_FRONTEND=noninteractive as_root apt-get "${opts[@]}" "$@"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get "${opts[@]}" "$@"
 }
 
 # Installs those of the named packages that are missing, and nothing that

@@ -89,15 +89,6 @@ protected:
 
 TYPED_TEST_SUITE_P(BackendContract);
 
-// Names each instantiation after its backend (`On::NAME`), not a number.
-struct BackendName {
-    template <class On>
-    static std::string GetName(int)
-    {
-        return On::NAME;
-    }
-};
-
 // Two buffers circulate as the stream keeps them: each comes back in write
 // order, marked done, and goes out again; what is queued can be neither
 // closed, unprepared nor written again; a reset hands back the rest, and the

@@ -8,7 +8,6 @@ namespace {
 // The virtual device: notifications come inside the call that causes them,
 // and a buffer plays when the test asks for the next notification.
 struct OnVirtualDevice {
-    static constexpr const char* NAME = "OnTheVirtualDevice";
     static bool available() { return true; }
 
     WaveBackend& backend() { return device; }
@@ -30,7 +29,8 @@ struct OnVirtualDevice {
     QueueWindow window;
 };
 
-INSTANTIATE_TYPED_TEST_SUITE_P(Contract, BackendContract, OnVirtualDevice, BackendName);
+// Named in full here: ctest shows a typed suite as Prefix.Test<0>.
+INSTANTIATE_TYPED_TEST_SUITE_P(ContractOnTheVirtualDevice, BackendContract, OnVirtualDevice);
 
 } // namespace
 } // namespace sonivex::audio

@@ -25,23 +25,24 @@ trap 'kill "${parec_pid:-}" "${pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 # The window's place and size as designed (no window manager, so no frame).
 window_geometry=270x260+245+99
 
-wait_count() { # title count: until that many windows of that title show
-  for _ in $(seq 1 100); do
-    [ "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  echo "no $2 windows '$1' showed" >&2
-  return 1
-}
+rate=44100
+frame_bytes=4
+fail() { echo "$*" >&2; exit 1; }
+shown() { [ "$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l)" -ge "$2" ]; } # title count
+gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 
-wait_gone() { # title
-  for _ in $(seq 1 100); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  echo "window '$1' did not close" >&2
-  return 1
+# Whether the newest window of that title has the keyboard focus: a box or
+# dialog takes keys only then. X gives a client's windows rising ids, so the
+# newest has the largest.
+newest_has_focus() { # title
+  local newest
+  newest=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | sort -n | tail -1)
+  [ -n "$newest" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$newest" ]
 }
+has_sink_input() { [ -n "$(pactl list short sink-inputs 2>/dev/null)" ]; }
+no_sink_input() { ! has_sink_input; }
+parec_connected() { [ -n "$(pactl list short source-outputs 2>/dev/null)" ]; }
+recorded_at_least() { [ "$(stat -c %s "$work/monitor.raw")" -ge "$1" ]; }
 
 "$program" &
 pid=$!
@@ -49,42 +50,47 @@ pid=$!
 # The notice comes first, in a box captioned with the program's title, as
 # the window is.
 title='^Sonivex\.\.\.$'
-wait_count "$title" 2
-sleep 0.3
+chooser='^Set WaveAudio Format to PCM 44,100 16 Bit Stereo$'
+wait_until 10 shown "$title" 2 || fail "the box did not show"
+wait_until 10 newest_has_focus "$title" || fail "the notice did not take the focus"
 xdotool key Return
-wait_count '^Set WaveAudio Format to PCM 44,100 16 Bit Stereo$' 1
-sleep 0.3
+wait_until 10 shown "$chooser" 1 || fail "the chooser did not show"
+wait_until 10 newest_has_focus "$chooser" || fail "the chooser did not take the focus"
 xdotool key Return
-wait_gone '^Set WaveAudio Format'
-sleep 0.5
-if [ -n "$screenshot" ]; then
-  import -window root -crop "$window_geometry" +repage "$screenshot"
-fi
+wait_until 10 gone "$chooser" || fail "the chooser did not close"
 
 # Without a window manager nobody hands the focus back from the closed
 # chooser; give it to the main window as a click on it would.
 xdotool search --onlyvisible --name "$title" windowfocus --sync
+if [ -n "$screenshot" ]; then
+  # Only for the picture: time for the window to repaint where the chooser was.
+  sleep 0.5
+  import -window root -crop "$window_geometry" +repage "$screenshot"
+fi
 
-parec --raw --format=s16le --rate=44100 --channels=2 --device=nullsink.monitor >"$work/monitor.raw" &
+parec --raw --format=s16le --rate=$rate --channels=2 --device=nullsink.monitor >"$work/monitor.raw" &
 parec_pid=$!
-sleep 0.3
+wait_until 10 parec_connected || fail "parec did not connect"
 xdotool key alt+t
-sleep 2
+wait_until 10 has_sink_input || fail "Alt+T started no stream"
+# Two seconds of the monitor from the moment the stream exists.
+played_from=$(stat -c %s "$work/monitor.raw")
+wait_until 20 recorded_at_least $((played_from + 2 * rate * frame_bytes)) || fail "the monitor stopped"
 xdotool key alt+t
-sleep 0.5
+wait_until 10 no_sink_input || fail "the second Alt+T did not end the stream"
 kill "$parec_pid"
 wait "$parec_pid" 2>/dev/null || true
 
 xdotool key alt+e
-wait_count "$title" 2
-sleep 0.3
+wait_until 10 shown "$title" 2 || fail "the box did not show"
+wait_until 10 newest_has_focus "$title" || fail "the quit question did not take the focus"
 xdotool key Return
 status=0
-timeout 10 tail --pid="$pid" -f /dev/null || { echo "the program did not end after Exit and Yes" >&2; exit 1; }
+timeout 10 tail --pid="$pid" -f /dev/null || fail "the program did not end after Exit and Yes"
 wait "$pid" || status=$?
-[ "$status" -eq 0 ] || { echo "exit status $status, expected 0" >&2; exit 1; }
+[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
 
-rms=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$work/monitor.raw" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+rms=$(sox -t raw -r $rate -e signed -b 16 -c 2 "$work/monitor.raw" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
 echo "monitor RMS amplitude: ${rms:-none}"
-awk -v r="${rms:-0}" 'BEGIN { exit !(r > 0.05) }' || { echo "the monitor heard (next to) nothing" >&2; exit 1; }
+awk -v r="${rms:-0}" 'BEGIN { exit !(r > 0.05) }' || fail "the monitor heard (next to) nothing"
 echo "ok"

@@ -14,7 +14,6 @@ using namespace std::chrono_literals;
 // The PulseAudio backend on the run's test server: the server plays in real
 // time and libpulse's thread posts.
 struct OnPulseAudio {
-    static constexpr const char* NAME = "OnTheTestServer";
     static constexpr auto ANSWER = 2s; // the longest any notification may take here
     static constexpr auto SILENCE = 200ms;
     static bool available() { return testing::testServerAvailable(); }
@@ -32,7 +31,8 @@ struct OnPulseAudio {
     QueueWindow window;
 };
 
-INSTANTIATE_TYPED_TEST_SUITE_P(Contract, BackendContract, OnPulseAudio, BackendName);
+// Named in full here: ctest shows a typed suite as Prefix.Test<0>.
+INSTANTIATE_TYPED_TEST_SUITE_P(ContractOnTheTestServer, BackendContract, OnPulseAudio);
 
 } // namespace
 } // namespace sonivex::audio
