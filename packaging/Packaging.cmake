@@ -78,8 +78,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so shlibdeps cannot see them: the window needs Qt's
 # platform plugins (X11), and GNOME on Wayland wants Qt's Wayland plugin.
+# The fixed layout needs a font as narrow as its design font: with only
+# DejaVu Sans, as on a plain system, the captions are cut; Liberation Sans
+# fits (ui/form_font.cpp picks it).
 # CPack adds the shared-library dependencies behind these.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2 | fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Read by package-checks.cmake when cpack runs.

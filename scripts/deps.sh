@@ -38,6 +38,7 @@ if [ "$set_name" = test ]; then
     libgtest-dev libgmock-dev libbenchmark-dev
     pulseaudio-utils python3 sox hyperfine stress-ng valgrind time
     xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-dejavu-extra
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus
   )
   choose_test_servers
   for server in "${TEST_SERVERS[@]}"; do

@@ -5,6 +5,7 @@
 #include "ui/form_font.h"
 #include "ui/message_box.h"
 #include "ui/output_path_query.h"
+#include "ui/screen_reader.h"
 #include "ui/test_button_tooltip.h"
 #include "ui/window_texts.h"
 #include "ui_noiseut1.h"
@@ -107,6 +108,8 @@ TForm1::TForm1(QWidget* owner)
     move(DESIGNED_FRAME.topLeft());
     makeCheckedRadioTheTabStop();
     bindEvents(*this, FORM1_BINDINGS);
+    describeForScreenReaders({*ui_->tb_level, *ui_->Label2, *ui_->Label1, *ui_->Label3, *ui_->btn_noiseOnOff});
+    readMainWindowAsFrame([](const QWidget* w) { return qobject_cast<const TForm1*>(w) != nullptr; });
     new TestButtonToolTip(ui_->btn_noiseOnOff, [] {
         const audio::WaveStream& stream = module().stream;
         return playingToolTipText(stream.TestOn, stream.hWaveOut);
