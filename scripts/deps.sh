@@ -2,8 +2,9 @@
 # Installs what Sonivex needs on Debian 12, only the packages missing:
 #   scripts/deps.sh run     what builds and runs the program: the compiler,
 #                         CMake, Qt, libpulse (the sound server's client
-#                         library) and Qt's Wayland platform. Never a sound
-#                         server: the program plays through the desktop's.
+#                         library), Qt's Wayland platform and a font that
+#                         fits the layout. Never a sound server: the program
+#                         plays through the desktop's.
 #   scripts/deps.sh test    that, the test and benchmark tools, and the private
 #                         test servers that this machine's sound stack allows
 #                         (see choose_test_servers in scripts/lib.sh).
@@ -32,6 +33,8 @@ pkgs=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-wayland
   libpulse-dev
+  # A font as narrow as the window's design font, as the package depends on.
+  fonts-liberation2
 )
 if [ "$set_name" = test ]; then
   pkgs+=(
