@@ -1,5 +1,7 @@
 #include "ui/message_box.h"
 
+#include "ui/qt_text.h"
+
 #include "ui/application_title.h"
 
 #include <QCloseEvent>
@@ -76,7 +78,7 @@ int messageBox(std::string_view text, BoxType type, BoxButtons buttons, int help
     box.setWindowTitle(QString::fromLatin1(APP_TITLE));
     box.setIcon(type == BoxType::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    box.setText(qstr(text));
     if (buttons & BOX_YES)
         box.addButton(QMessageBox::Yes);
     if (buttons & BOX_NO)

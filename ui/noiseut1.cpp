@@ -5,6 +5,7 @@
 #include "ui/form_font.h"
 #include "ui/message_box.h"
 #include "ui/output_path_query.h"
+#include "ui/qt_text.h"
 #include "ui/screen_reader.h"
 #include "ui/test_button_tooltip.h"
 #include "ui/window_texts.h"
@@ -50,11 +51,6 @@ constexpr EventBinding FORM1_BINDINGS[] = {
 noiseut1::ModuleState& module()
 {
     return *g_module;
-}
-
-QString qstr(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 // Labels size themselves to their text: a single line takes the text's
@@ -109,7 +105,7 @@ TForm1::TForm1(QWidget* owner)
     makeCheckedRadioTheTabStop();
     bindEvents(*this, FORM1_BINDINGS);
     describeForScreenReaders({*ui_->tb_level, *ui_->Label2, *ui_->Label1, *ui_->Label3, *ui_->btn_noiseOnOff});
-    readMainWindowAsFrame([](const QWidget* w) { return qobject_cast<const TForm1*>(w) != nullptr; });
+    readMainWindowAsFrame();
     new TestButtonToolTip(ui_->btn_noiseOnOff, [] {
         const audio::WaveStream& stream = module().stream;
         return playingToolTipText(stream.TestOn, stream.hWaveOut);

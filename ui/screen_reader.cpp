@@ -1,27 +1,23 @@
 #include "ui/screen_reader.h"
 
+#include "ui/qt_text.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
-#include <QString>
+
+#include <mutex>
 
 namespace sonivex::ui {
 
 namespace {
 
-QString qstr(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-bool (*g_isMainWindow)(const QWidget*) = nullptr;
-
-QAccessibleInterface* mainWindowAsFrame(const QString&, QObject* object)
+QAccessibleInterface* mainWindowAsFrame(const QString& className, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
-    if (widget == nullptr || g_isMainWindow == nullptr || !g_isMainWindow(widget))
+    if (widget == nullptr || className != QLatin1String(MAIN_WINDOW_CLASS))
         return nullptr;
     return new QAccessibleWidget(widget, QAccessible::Window);
 }
@@ -40,11 +36,10 @@ void describeForScreenReaders(const ScreenReaderControls& c)
     c.test.setAccessibleDescription(qstr(TEST_BUTTON_DESCRIPTION));
 }
 
-void readMainWindowAsFrame(bool (*isMainWindow)(const QWidget*))
+void readMainWindowAsFrame()
 {
-    if (g_isMainWindow == nullptr)
-        QAccessible::installFactory(mainWindowAsFrame);
-    g_isMainWindow = isMainWindow;
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(mainWindowAsFrame); });
 }
 
 } // namespace sonivex::ui

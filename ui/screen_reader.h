@@ -36,9 +36,12 @@ struct ScreenReaderControls {
 // its name, so its state is read as shown.
 void describeForScreenReaders(const ScreenReaderControls& c);
 
+// The main window's class as Qt names it; the accessibility factory is asked
+// by class name.
+inline constexpr const char* MAIN_WINDOW_CLASS = "sonivex::ui::TForm1";
+
 // Makes the program's main window read as a frame titled with its caption
-// (a plain widget reads as a "filler"). `isMainWindow` tells the window
-// apart; installed once for the process.
-void readMainWindowAsFrame(bool (*isMainWindow)(const QWidget*));
+// (a plain widget reads as a "filler"). Installed once for the process.
+void readMainWindowAsFrame();
 
 } // namespace sonivex::ui
