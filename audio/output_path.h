@@ -22,9 +22,28 @@ struct OutputPath {
     // (pa_sample_format_to_string: "s16le", "float32le", "s24-32be", "aLaw").
     std::uint32_t deviceRateHz = 0;
     std::string deviceFormat;
-    // The server was seen resampling on the way although the device declares
-    // the stream's rate (a PipeWire graph running at another rate).
-    bool graphResamples = false;
+    // True when these facts were seen while this program's stream played;
+    // false when they describe the device a start would use, before it
+    // plays: then the report is a prediction.
+    bool playing = false;
+    // The rate this program's stream asks the server to run the device at
+    // while it plays (the rate confirmed in the format chooser); 0: none.
+    // Only a PipeWire server takes such a request.
+    std::uint32_t requestedRateHz = 0;
+    // What PipeWire's graph was seen doing with the stream's rate. Its sinks
+    // may declare the stream's rate while the graph runs at another, and a
+    // client sees the graph only in how the server reads a playing stream.
+    enum class GraphRate {
+        NotSeen,      // not on PipeWire, not playing, or too few reads yet
+        StreamRate,   // the graph runs at the stream's rate
+        OtherRate,    // the graph converts the stream's rate and back
+    };
+    GraphRate graphRate = GraphRate::NotSeen;
+    // PulseAudio's resample method for the playing stream: empty when it
+    // does not convert at all, "copy" when it only changes the sample format
+    // (the rate stays), else the resampler it runs. PipeWire names one for
+    // every stream, so there it says nothing and stays empty.
+    std::string resampleMethod;
     // The device's own volume, in percent of full, and its mute.
     std::uint32_t deviceVolumePercent = 100;
     bool deviceMuted = false;

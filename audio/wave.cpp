@@ -101,7 +101,10 @@ MMRESULT acmFormatChoose(FormatChoose* fc)
 {
     if (fc == nullptr || fc->pwfx == nullptr || fc->cbwfx < sizeof(WaveFormatEx))
         return MMSYSERR_INVALPARAM;
-    return g_chooser ? g_chooser(fc) : MMSYSERR_NODRIVER;
+    const MMRESULT chosen = g_chooser ? g_chooser(fc) : MMSYSERR_NODRIVER;
+    if (g_backend != nullptr)
+        g_backend->requestDeviceRate(chosen == MMSYSERR_NOERROR ? fc->pwfx->nSamplesPerSec : 0);
+    return chosen;
 }
 
 } // namespace sonivex::audio

@@ -116,8 +116,11 @@ public:
     virtual MMRESULT reset(HWAVEOUT h) = 0;
     virtual MMRESULT close(HWAVEOUT h) = 0;
     // Where an open handle's stream plays, or with NULL_HWAVEOUT where a new
-    // stream would play. May ask the server and wait for its answer.
+    // stream would play, as far as the backend has seen; never waits.
     virtual MMRESULT getOutputPath(HWAVEOUT h, OutputPath* path) = 0;
+    // The device rate streams opened from now on ask the server for while
+    // they play; 0: none. Held in memory only, for this run.
+    virtual void requestDeviceRate(std::uint32_t rateHz) = 0;
 };
 
 // The backend the waveOut* calls go to. Set once at start-up (or by a test),
@@ -156,6 +159,9 @@ WaveFormatEx fixedPcmFormat();
 // Format chooser: a modal dialog over the owner window that starts on *pwfx,
 // writes the confirmed format into it (at most cbwfx bytes) and returns 0 on
 // confirm, non-zero on cancel or failure. The UI installs the dialog.
+// A confirmed format's rate becomes the device rate the backend's streams
+// ask for (WaveBackend::requestDeviceRate): the device then runs at the
+// confirmed rate while the signal plays. Cancel or failure asks for none.
 inline constexpr std::uint32_t ACMFORMATCHOOSE_STYLEF_INITTOWFXSTRUCT = 0x40;
 inline constexpr MMRESULT ACMERR_CANCELED = 514;
 struct FormatChoose {

@@ -15,7 +15,7 @@ constexpr std::uint32_t VOLUME_DEVICES = 1;
 } // namespace
 
 PulseWaveBackend::PulseWaveBackend(Options options)
-    : connection_(std::move(options.server), options.answerTimeout)
+    : connection_(std::move(options.server), options.waitBudget)
 {
 }
 
@@ -36,10 +36,10 @@ PulseStream* PulseWaveBackend::findStream(HWAVEOUT h)
 std::uint32_t PulseWaveBackend::getNumDevs()
 {
     MainloopLock lock(connection_.mainloop());
+    PulseConnection::WaitBudget budget(connection_);
     if (!connection_.connect())
         return 0;
-    const auto sinks = connection_.usableSinks();
-    return sinks ? static_cast<std::uint32_t>(sinks->size()) : 0;
+    return static_cast<std::uint32_t>(connection_.usableSinks().size());
 }
 
 MMRESULT PulseWaveBackend::getVolume(std::uint32_t deviceId, std::uint32_t* volume)
@@ -68,13 +68,14 @@ MMRESULT PulseWaveBackend::open(HWAVEOUT* handle, std::uint32_t deviceId, const 
     if (const MMRESULT refused = checkOpen(handle, format, window, flags))
         return refused;
     MainloopLock lock(connection_.mainloop());
+    PulseConnection::WaitBudget budget(connection_);
     if (!connection_.connect())
         return MMSYSERR_NODRIVER;
     std::string sink;
     if (const MMRESULT refused = chooseSink(deviceId, sink))
         return refused;
     auto stream = std::make_unique<PulseStream>(connection_, *window, pulseSampleFormat(*format));
-    if (const MMRESULT failed = stream->connect(sink, volume_))
+    if (const MMRESULT failed = stream->connect(sink, volume_, requestedRateHz_))
         return failed;
 
     PulseStream& opened = *stream;
@@ -87,20 +88,18 @@ MMRESULT PulseWaveBackend::open(HWAVEOUT* handle, std::uint32_t deviceId, const 
 MMRESULT PulseWaveBackend::chooseSink(std::uint32_t deviceId, std::string& sink)
 {
     const auto sinks = connection_.usableSinks();
-    if (!sinks)
-        return MMSYSERR_NODRIVER;
     if (deviceId == WAVE_MAPPER) {
         // The mapper needs a device as much as the device count does: with
         // only the stand-in (PulseAudio) or no sink at all (PipeWire) the
         // server would still take the stream, and it would play to nothing.
-        if (sinks->empty())
+        if (sinks.empty())
             return MMSYSERR_NODRIVER;
-        sink = connection_.serverInfo().value_or(PulseConnection::ServerInfo{}).defaultSink;
+        sink = connection_.state().defaultSink;
         return MMSYSERR_NOERROR;
     }
-    if (const MMRESULT refused = checkDeviceId(deviceId, static_cast<std::uint32_t>(sinks->size())))
+    if (const MMRESULT refused = checkDeviceId(deviceId, static_cast<std::uint32_t>(sinks.size())))
         return refused;
-    sink = (*sinks)[deviceId];
+    sink = sinks[deviceId];
     return MMSYSERR_NOERROR;
 }
 
@@ -172,34 +171,43 @@ MMRESULT PulseWaveBackend::getOutputPath(HWAVEOUT h, OutputPath* path)
         if (stream == nullptr)
             return MMSYSERR_INVALHANDLE;
     }
-    if (!connection_.connect())
+    if (!connection_.ready())
         return MMSYSERR_NODRIVER;
+    const ServerState& state = connection_.state();
     OutputPath found;
     SinkRef sink;
-    std::optional<std::uint32_t> sinkInput;
+    found.requestedRateHz = requestedRateHz_;
     if (stream != nullptr) {
         sink.index = stream->sinkIndex();
-        sinkInput = stream->sinkInputIndex();
+        const auto sinkInput = stream->sinkInputIndex();
         if (!sink.index || !sinkInput)
             return MMSYSERR_NODRIVER; // the device is lost
+        found.playing = true;
+        found.requestedRateHz = stream->requestedRateHz();
         found.underruns = stream->underruns();
-    }
-    if (!queryServerAndSink(connection_, sink, found))
-        return MMSYSERR_NODRIVER;
-    if (sinkInput) {
-        // PipeWire's pulse server names a resample method for every stream;
-        // only the server's reads tell whether its graph converts.
+        if (!describeServerAndSink(state, sink, found))
+            return MMSYSERR_NODRIVER;
         if (found.onPipeWire) {
-            found.graphResamples = stream->graphResamples();
+            // PipeWire's pulse server names a resample method for every
+            // stream; only the server's reads tell whether its graph converts.
+            found.graphRate = stream->graphRate();
         } else {
-            const auto resamples = querySinkInputResamples(connection_, *sinkInput);
-            if (!resamples)
-                return MMSYSERR_NODRIVER;
-            found.graphResamples = *resamples;
+            const auto method = state.resampleMethods.find(*sinkInput);
+            if (method == state.resampleMethods.end())
+                return MMSYSERR_NODRIVER; // not heard of yet: no guess
+            found.resampleMethod = method->second;
         }
+    } else if (!describeServerAndSink(state, sink, found)) {
+        return MMSYSERR_NODRIVER;
     }
     *path = std::move(found);
     return MMSYSERR_NOERROR;
+}
+
+void PulseWaveBackend::requestDeviceRate(std::uint32_t rateHz)
+{
+    MainloopLock lock(connection_.mainloop());
+    requestedRateHz_ = rateHz;
 }
 
 } // namespace sonivex::audio

@@ -6,10 +6,11 @@
 // Thread contract
 // ---------------
 // * The WaveBackend calls (and the inspection calls below) come from one
-//   thread, the UI thread. Each takes the main-loop lock for its whole run;
-//   the few that need the server's answer (device count, open) wait for it
-//   under that lock, bounded by a timeout, so a silent server cannot hang the
-//   program.
+//   thread, the UI thread. Each takes the main-loop lock for its whole run.
+//   Only the device count and open wait for the server, each within one
+//   budget for all its waits together (Options::waitBudget), so a silent
+//   server cannot hang the program; close sends its request and returns.
+//   Everything else reads what the server's events have told the backend.
 // * libpulse's own thread runs every callback with the same lock held. It
 //   touches only this backend's own records (the handles, their play queues,
 //   the flags of headers it holds while they are queued) and tells the
@@ -33,9 +34,10 @@
 // stand-in sink, is lost the same way; one moved to another device plays on
 // (PulseStream).
 //
-// getOutputPath asks the server about the sink an open handle's stream
-// plays to now, or with NULL_HWAVEOUT the default sink; whether PipeWire's
-// graph converts is known only from an open stream's reads.
+// getOutputPath tells what the server last said about the sink an open
+// handle's stream plays to now, or with NULL_HWAVEOUT the default sink;
+// whether PipeWire's graph converts is known only from an open stream's
+// reads. A stalled server (see PulseStream) is a lost device.
 #pragma once
 
 #include "audio/pulse/connection.h"
@@ -58,8 +60,10 @@ public:
     struct Options {
         // Server address as libpulse takes it; empty: the user's default.
         std::string server;
-        // How long to wait for the server to answer a connect, open or query.
-        std::chrono::milliseconds answerTimeout{2000};
+        // How long one device count or open may wait for the server in all.
+        // Close never waits, so this is also the budget of open and close
+        // together.
+        std::chrono::milliseconds waitBudget{2000};
     };
 
     PulseWaveBackend() : PulseWaveBackend(Options{}) {}
@@ -79,6 +83,7 @@ public:
     MMRESULT reset(HWAVEOUT h) override;
     MMRESULT close(HWAVEOUT h) override;
     MMRESULT getOutputPath(HWAVEOUT h, OutputPath* path) override;
+    void requestDeviceRate(std::uint32_t rateHz) override;
 
 private:
     // The tests look into an open stream (what the server granted, its sink
@@ -98,6 +103,7 @@ private:
     PulseConnection connection_;
     HandleTable<std::unique_ptr<PulseStream>> streams_;
     std::uint32_t volume_ = FULL_VOLUME;
+    std::uint32_t requestedRateHz_ = 0;
 };
 
 } // namespace sonivex::audio

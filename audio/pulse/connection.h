@@ -1,17 +1,20 @@
 // The way to a PulseAudio server: libpulse's threaded main loop, the context
-// connected through it (anew after a failure or a lost server), and the one
-// way to ask the server something and wait for the answer.
+// connected through it (anew after a failure or a lost server), the one way
+// to ask the server something and wait for the answer, and what the server
+// has said about itself and its sinks, kept current from its events.
 //
 // Thread contract: everything but wake() is called with the main-loop lock
 // held (MainloopLock on mainloop()), from the backend's callers' thread, the
 // UI thread. A wait gives the lock up while it waits, so libpulse's thread
-// can run the callbacks, and ends when its condition holds or the answer
-// timeout passes: a silent server cannot hang the caller. Callbacks run on
-// libpulse's thread with the lock held; they fill in answers and wake the
-// waiter.
+// can run the callbacks, and ends when its condition holds or the wait
+// budget runs out: a silent server cannot hang the caller. Only open and the
+// device count wait (see WaitBudget); the reports read state(). Callbacks run
+// on libpulse's thread with the lock held; they fill in answers and the
+// state, and wake the waiter.
 #pragma once
 
 #include "audio/pulse/handles.h"
+#include "audio/pulse/server_state.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -37,8 +40,9 @@ inline constexpr char PULSE_THREAD_NAME[] = "sonivex-pulse";
 class PulseConnection {
 public:
     // `server` as libpulse takes it; empty: the user's default. The main
-    // loop's thread starts at once; without it nothing connects.
-    PulseConnection(std::string server, std::chrono::milliseconds answerTimeout);
+    // loop's thread starts at once; without it nothing connects. `budget` is
+    // how long one call of the backend may wait for the server in all.
+    PulseConnection(std::string server, std::chrono::milliseconds budget);
     // Stops libpulse's thread before the context goes.
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
@@ -49,13 +53,31 @@ public:
     // The context, ready after a successful connect().
     pa_context* context() const { return context_.get(); }
 
-    // True once the context is ready: the one there already, or a new one
-    // when there is none or it failed.
+    // True once the context is ready and the server's state is known: the
+    // one there already, or a new one when there is none or it failed.
     bool connect();
+    // Whether the context is ready now; never waits.
+    bool ready() const;
     // Stops libpulse's thread; no callback runs after it returns.
     void stop();
 
-    // Waits until `done` holds or the answer timeout passes; true if it holds.
+    // Every wait within its scope ends by one deadline: the budget from the
+    // moment the outermost one began. A backend call that waits holds one,
+    // so all its waits together stay within the budget.
+    class WaitBudget {
+    public:
+        explicit WaitBudget(PulseConnection& connection);
+        ~WaitBudget();
+        WaitBudget(const WaitBudget&) = delete;
+        WaitBudget& operator=(const WaitBudget&) = delete;
+
+    private:
+        PulseConnection& connection_;
+        bool outermost_;
+    };
+
+    // Waits until `done` holds or the budget's deadline passes (without a
+    // WaitBudget, the whole budget from now); true if it holds.
     bool waitFor(const std::function<bool()>& done);
     // Wakes a waiter to look at its condition again; from a callback.
     void wake();
@@ -90,25 +112,40 @@ public:
         return std::move(answer.value);
     }
 
-    // The names of the sinks a stream can play to, the stand-in left out.
-    std::optional<std::vector<std::string>> usableSinks();
-    // What the server says of itself: its name, and its default sink (empty
-    // if it has none).
-    struct ServerInfo {
-        std::string name;
-        std::string defaultSink;
-    };
-    std::optional<ServerInfo> serverInfo();
+    // The names of the sinks a stream can play to, the stand-in left out,
+    // as last seen.
+    std::vector<std::string> usableSinks() const;
+    // What the server has said, kept current from its events.
+    const ServerState& state() const { return state_; }
+
+    // Takes over a stream whose connect did not finish in time, which libpulse
+    // cannot disconnect yet: it is ended as soon as the server makes it, so
+    // no sink input of it stays behind.
+    void retire(StreamPtr stream);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     bool usable() const;
+    void subscribe();
+    void askServerInfo();
+    void askSink(std::uint32_t index);
+    void askAllSinks();
+    void askSinkInput(std::uint32_t index);
     static void onContextState(pa_context* c, void* connection);
+    static void onServerEvent(pa_context* c, pa_subscription_event_type_t event, std::uint32_t index,
+                              void* connection);
+    static void onRetiredState(pa_stream* s, void* connection);
 
     std::string server_;
-    std::chrono::milliseconds answerTimeout_;
+    std::chrono::milliseconds budget_;
+    std::optional<Clock::time_point> deadline_;
     MainloopPtr mainloop_;
     pa_mainloop_api* api_ = nullptr;
     ContextPtr context_;
+    ServerState state_;
+    // Declared after the context: they go before it does.
+    std::vector<StreamPtr> retired_;
 };
 
 } // namespace sonivex::audio

@@ -11,4 +11,15 @@ void GraphRateJudge::observeRead(std::uint64_t bytes)
         ++unevenReads_;
 }
 
+OutputPath::GraphRate GraphRateJudge::verdict() const
+{
+    if (reads_ < READS_TO_JUDGE)
+        return OutputPath::GraphRate::NotSeen;
+    if (unevenReads_ <= ODD_READS_FORGIVEN)
+        return OutputPath::GraphRate::StreamRate;
+    if (2 * unevenReads_ >= reads_)
+        return OutputPath::GraphRate::OtherRate;
+    return OutputPath::GraphRate::NotSeen;
+}
+
 } // namespace sonivex::audio

@@ -15,11 +15,27 @@ void ContextDeleter::operator()(pa_context* c) const
     pa_context_unref(c);
 }
 
-void StreamDeleter::operator()(pa_stream* s) const
+void clearStreamCallbacks(pa_stream* s)
 {
     pa_stream_set_state_callback(s, nullptr, nullptr);
     pa_stream_set_write_callback(s, nullptr, nullptr);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(s)))
+    pa_stream_set_read_callback(s, nullptr, nullptr);
+    pa_stream_set_overflow_callback(s, nullptr, nullptr);
+    pa_stream_set_underflow_callback(s, nullptr, nullptr);
+    pa_stream_set_started_callback(s, nullptr, nullptr);
+    pa_stream_set_latency_update_callback(s, nullptr, nullptr);
+    pa_stream_set_moved_callback(s, nullptr, nullptr);
+    pa_stream_set_suspended_callback(s, nullptr, nullptr);
+    pa_stream_set_event_callback(s, nullptr, nullptr);
+    pa_stream_set_buffer_attr_callback(s, nullptr, nullptr);
+}
+
+void StreamDeleter::operator()(pa_stream* s) const
+{
+    // Disconnecting only sends a request; a message already on its way could
+    // otherwise still reach the stream's owner after it is gone.
+    clearStreamCallbacks(s);
+    if (pa_stream_get_state(s) == PA_STREAM_READY)
         pa_stream_disconnect(s);
     pa_stream_unref(s);
 }

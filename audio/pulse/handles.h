@@ -38,6 +38,10 @@ using OperationPtr = std::unique_ptr<pa_operation, OperationDeleter>;
 using TimeEventPtr = std::unique_ptr<pa_time_event, TimeEventDeleter>;
 using ProplistPtr = std::unique_ptr<pa_proplist, ProplistDeleter>;
 
+// Takes every callback off the stream, so none of its messages reaches the
+// object that set them.
+void clearStreamCallbacks(pa_stream* s);
+
 // Holds the main-loop lock for its lifetime; with no main loop, nothing.
 class MainloopLock {
 public:

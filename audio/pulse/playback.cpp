@@ -11,13 +11,19 @@ namespace sonivex::audio {
 
 namespace {
 
-// A timer waits this long past the moment the oldest header should have been
-// read before asking the server where it is; the data requests normally
-// report it first, and the timer only matters when they stop coming (the
-// server asks for nothing less than its minimum request).
-constexpr pa_usec_t WATCHDOG_SLACK_USEC = 60 * PA_USEC_PER_MSEC;
-// Then it asks again at this pace until every header is back.
-constexpr pa_usec_t WATCHDOG_POLL_USEC = 20 * PA_USEC_PER_MSEC;
+// The timer waits this long past the moment the oldest header should have
+// been read before asking the server where it is; the data requests
+// normally report it first, and the timer only matters when they stop
+// coming (the server asks for nothing less than its minimum request).
+constexpr pa_usec_t OVERDUE_SLACK_USEC = 60 * PA_USEC_PER_MSEC;
+// A server that reads nothing for this long while data waits has lost the
+// device. Far above the longest pause between two reads of a well server
+// under load, which hides behind the buffer of about 200 ms; far below the
+// time a listener takes to wonder why nothing plays.
+constexpr pa_usec_t STALL_DEADLINE_USEC = 2 * PA_USEC_PER_SEC;
+// The node property that has PipeWire run the graph at a rate while the
+// stream plays; PulseAudio ignores it.
+constexpr char FORCE_RATE_PROPERTY[] = "node.force-rate";
 
 // An explicit volume and mute state at connect keep PulseAudio from
 // restoring what it remembers for this application; PipeWire's pulse server
@@ -27,7 +33,7 @@ constexpr auto CONNECT_FLAGS = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_L
                                                               PA_STREAM_RELATIVE_VOLUME | PA_STREAM_START_CORKED);
 
 
-ProplistPtr streamProperties()
+ProplistPtr streamProperties(std::uint32_t requestedRateHz)
 {
     ProplistPtr p(pa_proplist_new());
     pa_proplist_sets(p.get(), PA_PROP_MEDIA_NAME, PULSE_CLIENT_NAME.data());
@@ -35,6 +41,8 @@ ProplistPtr streamProperties()
     // program of that role.
     pa_proplist_sets(p.get(), PA_PROP_APPLICATION_ID, PULSE_APPLICATION_ID.data());
     pa_proplist_sets(p.get(), PA_PROP_APPLICATION_ICON_NAME, PULSE_ICON_NAME.data());
+    if (requestedRateHz != 0)
+        pa_proplist_sets(p.get(), FORCE_RATE_PROPERTY, std::to_string(requestedRateHz).c_str());
     return p;
 }
 
@@ -42,15 +50,24 @@ ProplistPtr streamProperties()
 
 PulseStream::PulseStream(PulseConnection& connection, CallbackWindow& window, const pa_sample_spec& sampleFormat)
     : connection_(connection), window_(window), sampleFormat_(sampleFormat),
-      watchdog_(nullptr, TimeEventDeleter{connection.api()}), graphRate_(pa_frame_size(&sampleFormat))
+      timer_(nullptr, TimeEventDeleter{connection.api()}), graphRate_(pa_frame_size(&sampleFormat))
 {
 }
 
-MMRESULT PulseStream::connect(const std::string& sink, std::uint32_t volume)
+PulseStream::~PulseStream()
+{
+    timer_.reset();
+    timing_.reset();
+    if (stream_ && pa_stream_get_state(stream_.get()) == PA_STREAM_CREATING)
+        connection_.retire(std::move(stream_));
+}
+
+MMRESULT PulseStream::connect(const std::string& sink, std::uint32_t volume, std::uint32_t requestedRateHz)
 {
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
-    const ProplistPtr props = streamProperties();
+    requestedRateHz_ = requestedRateHz;
+    const ProplistPtr props = streamProperties(requestedRateHz);
     stream_.reset(pa_stream_new_with_proplist(connection_.context(), PULSE_CLIENT_NAME.data(), &sampleFormat_, &map,
                                               props.get()));
     if (!stream_)
@@ -75,7 +92,12 @@ MMRESULT PulseStream::connect(const std::string& sink, std::uint32_t volume)
     // asked for.
     if (!setSinkInputVolume(true) || !unmute() || !uncork())
         return MMSYSERR_NODRIVER;
+    // The reports read what the server says of the stream from its events;
+    // the first is usually in by now. Not worth failing the open for.
+    const std::uint32_t index = pa_stream_get_index(s);
+    connection_.waitFor([&] { return connection_.state().resampleMethods.contains(index) || !connection_.ready(); });
     playing_ = true;
+    progressAt_ = pa_rtclock_now();
     minRequest_ = pa_stream_get_buffer_attr(s)->minreq;
     return MMSYSERR_NOERROR;
 }
@@ -139,6 +161,12 @@ MMRESULT PulseStream::write(WaveHdr& hdr)
         pa_stream_write(stream_.get(), hdr.lpData, hdr.dwBufferLength, nullptr, 0, PA_SEEK_RELATIVE) < 0)
         return MMSYSERR_ERROR;
     markQueued(hdr);
+    if (queue_.empty()) {
+        // The server could not read while it had nothing: the stall clock
+        // starts with the data.
+        progressAt_ = pa_rtclock_now();
+        askedSinceProgress_ = false;
+    }
     queue_.push(&hdr, hdr.dwBufferLength);
     handBackPlayed(readPosition_); // an empty buffer is done at once
     return MMSYSERR_NOERROR;
@@ -182,11 +210,15 @@ std::optional<std::uint32_t> PulseStream::sinkIndex() const
 
 void PulseStream::handBackPlayed(std::uint64_t readPosition)
 {
-    readPosition_ = std::max(readPosition_, readPosition);
+    if (readPosition > readPosition_) {
+        readPosition_ = readPosition;
+        progressAt_ = pa_rtclock_now();
+        askedSinceProgress_ = false;
+    }
     const std::uint64_t lead = doneLead(minRequest_, largestStep_);
     for (WaveHdr* hdr : queue_.playedUpTo(readPosition_ + lead))
         notifyDone(window_, handle_, *hdr);
-    armWatchdog();
+    armTimer();
 }
 
 void PulseStream::handBackAll()
@@ -202,21 +234,24 @@ void PulseStream::loseDevice()
     handBackAll();
 }
 
-void PulseStream::armWatchdog()
+void PulseStream::armTimer()
 {
     const auto headEnd = queue_.headEnd();
     if (!playing_ || !headEnd) {
-        watchdog_.reset();
+        timer_.reset();
         return;
     }
-    const std::uint64_t handBackFrom = readPosition_ + doneLead(minRequest_, largestStep_);
-    const std::uint64_t bytesToGo = *headEnd - std::min(*headEnd, handBackFrom);
-    const pa_usec_t due = pa_rtclock_now() + pa_bytes_to_usec(bytesToGo, &sampleFormat_) + WATCHDOG_SLACK_USEC;
+    pa_usec_t due = progressAt_ + STALL_DEADLINE_USEC;
+    if (!askedSinceProgress_) {
+        const std::uint64_t handBackFrom = readPosition_ + doneLead(minRequest_, largestStep_);
+        const std::uint64_t bytesToGo = *headEnd - std::min(*headEnd, handBackFrom);
+        due = std::min(due, pa_rtclock_now() + pa_bytes_to_usec(bytesToGo, &sampleFormat_) + OVERDUE_SLACK_USEC);
+    }
     pa_context* c = pa_stream_get_context(stream_.get());
-    if (watchdog_)
-        pa_context_rttime_restart(c, watchdog_.get(), due);
+    if (timer_)
+        pa_context_rttime_restart(c, timer_.get(), due);
     else
-        watchdog_.reset(pa_context_rttime_new(c, due, onWatchdog, this));
+        timer_.reset(pa_context_rttime_new(c, due, onTimer, this));
 }
 
 void PulseStream::queryTiming()
@@ -251,11 +286,19 @@ void PulseStream::onRequest(pa_stream* s, std::size_t writable, void* self)
     stream.handBackPlayed(position);
 }
 
-void PulseStream::onWatchdog(pa_mainloop_api*, pa_time_event* e, const struct timeval*, void* self)
+void PulseStream::onTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
 {
     auto& stream = *static_cast<PulseStream*>(self);
+    if (pa_rtclock_now() >= stream.progressAt_ + STALL_DEADLINE_USEC) {
+        // Should the server wake, what it still holds must not play on
+        // after the listener was told the device is lost.
+        OperationPtr(pa_stream_flush(stream.stream_.get(), nullptr, nullptr));
+        stream.loseDevice();
+        return;
+    }
+    stream.askedSinceProgress_ = true;
     stream.queryTiming();
-    pa_context_rttime_restart(pa_stream_get_context(stream.stream_.get()), e, pa_rtclock_now() + WATCHDOG_POLL_USEC);
+    stream.armTimer();
 }
 
 void PulseStream::onTimingInfo(pa_stream* s, int success, void* self)

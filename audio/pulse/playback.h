@@ -4,7 +4,8 @@
 // How a header plays: write copies its data into the stream at once and
 // remembers where in the stream's byte count it ends. The server asks for
 // more data as it reads; from those requests (and, where they stop coming,
-// from a timing query) the stream knows the server's read position and
+// from one timing query when the oldest header is due) the stream knows the
+// server's read position and
 // hands back every header whose end that position has reached, or will
 // reach at the server's next read step (see doneLead): the data is with the
 // server already, and the refill gets the full time of the buffer behind.
@@ -19,6 +20,13 @@
 // it, its server is killed, or it is moved to the server's stand-in sink,
 // which plays nowhere) hands back every header it still holds and refuses
 // later writes with MMSYSERR_NODRIVER; a reset and the close still work.
+// A server that takes none of the stream's data for STALL_DEADLINE while it
+// holds headers (hung, its device suspended, the stream unlinked) loses the
+// device the same way. Nothing runs on a clock otherwise: one timer, moved
+// on by every step of progress, fires only when a header is overdue.
+//
+// A stream may ask the server to run its device at a given rate while it
+// plays (PipeWire's node.force-rate); the request ends with the stream.
 //
 // Thread contract: every member runs with the main-loop lock held, the
 // public ones called by the backend on the UI thread, the callbacks by
@@ -50,10 +58,15 @@ public:
     PulseStream(const PulseStream&) = delete;
     PulseStream& operator=(const PulseStream&) = delete;
 
+    // Leaves nothing behind: a stream the server has not made yet goes to the
+    // connection, which ends it once it is made.
+    ~PulseStream();
+
     // Connects to `sink` (empty: the server's default) at the wave volume
-    // `volume`, waits until the server has the stream ready at that volume,
-    // and starts it; else the failure an open reports.
-    MMRESULT connect(const std::string& sink, std::uint32_t volume);
+    // `volume`, asking for the device rate `requestedRateHz` (0: none),
+    // waits until the server has the stream ready at that volume, and
+    // starts it; else the failure an open reports.
+    MMRESULT connect(const std::string& sink, std::uint32_t volume, std::uint32_t requestedRateHz);
     // The handle its notifications carry, given once it is open.
     void setHandle(HWAVEOUT h) { handle_ = h; }
     CallbackWindow& window() const { return window_; }
@@ -75,8 +88,9 @@ public:
     std::optional<std::uint32_t> sinkIndex() const;
     // How often the server ran out of data since the stream was opened.
     std::uint32_t underruns() const { return underruns_; }
-    // Whether the server's reads show a graph converting the stream's rate.
-    bool graphResamples() const { return graphRate_.resamples(); }
+    // What the server's reads show of a graph converting the stream's rate.
+    OutputPath::GraphRate graphRate() const { return graphRate_.verdict(); }
+    std::uint32_t requestedRateHz() const { return requestedRateHz_; }
 
 private:
     void handBackPlayed(std::uint64_t readPosition);
@@ -88,12 +102,14 @@ private:
     // Unmutes the stream, waiting for the server's answer.
     bool unmute();
     bool uncork();
-    void armWatchdog();
+    // Sets the one timer: when the oldest header is overdue, or at the stall
+    // deadline once the server has been asked where it is.
+    void armTimer();
     void queryTiming();
 
     static void onState(pa_stream* s, void* self);
     static void onRequest(pa_stream* s, std::size_t writable, void* self);
-    static void onWatchdog(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
+    static void onTimer(pa_mainloop_api* api, pa_time_event* e, const struct timeval* tv, void* self);
     static void onTimingInfo(pa_stream* s, int success, void* self);
     static void onMoved(pa_stream* s, void* self);
     static void onUnderflow(pa_stream* s, void* self);
@@ -108,11 +124,14 @@ private:
     std::uint64_t largestStep_ = 0;  // the most the server has read at once
     std::uint32_t minRequest_ = 0;   // as granted
     bool playing_ = false;           // from a successful connect until the stream fails
-    TimeEventPtr watchdog_;
+    pa_usec_t progressAt_ = 0;       // when the read position last moved on (or data came after none)
+    bool askedSinceProgress_ = false;
+    TimeEventPtr timer_;
     OperationPtr timing_;
     bool timingInFlight_ = false;
     std::uint32_t volume_ = 0;       // the wave volume held for this stream
     std::uint32_t underruns_ = 0;
+    std::uint32_t requestedRateHz_ = 0;
     GraphRateJudge graphRate_;
 };
 

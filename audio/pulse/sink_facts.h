@@ -1,13 +1,10 @@
-// What the server says about where a stream plays: the server's name, the
-// sink's description, rate, format and volume, and whether the server
-// converts a sink input's samples. Asked through PulseConnection::query.
-//
-// Thread contract: as PulseConnection's: called with the main-loop lock
-// held, from the UI thread; each query waits for its answer, bounded.
+// What the server has said about where a stream plays, as an OutputPath:
+// the server's name, the sink's description, rate, format and volume.
+// Reads only the state the connection keeps; never asks the server.
 #pragma once
 
 #include "audio/output_path.h"
-#include "audio/pulse/connection.h"
+#include "audio/pulse/server_state.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,13 +19,7 @@ struct SinkRef {
     std::string name;
 };
 
-// Fills in the server and the sink of `path`; false if the server did not
-// answer or has no such sink.
-bool queryServerAndSink(PulseConnection& connection, const SinkRef& sink, OutputPath& path);
-
-// Whether the server converts the sink input's samples on their way (its
-// resample method, which PulseAudio names only when it converts); nothing
-// if the server did not answer.
-std::optional<bool> querySinkInputResamples(PulseConnection& connection, std::uint32_t sinkInput);
+// Fills in the server and the sink of `path`; false if either is not known.
+bool describeServerAndSink(const ServerState& state, const SinkRef& sink, OutputPath& path);
 
 } // namespace sonivex::audio

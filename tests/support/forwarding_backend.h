@@ -32,6 +32,7 @@ public:
     MMRESULT reset(HWAVEOUT h) override { return inner_.reset(h); }
     MMRESULT close(HWAVEOUT h) override { return inner_.close(h); }
     MMRESULT getOutputPath(HWAVEOUT h, OutputPath* p) override { return inner_.getOutputPath(h, p); }
+    void requestDeviceRate(std::uint32_t rateHz) override { inner_.requestDeviceRate(rateHz); }
 
 private:
     WaveBackend& inner_;

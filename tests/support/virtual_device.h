@@ -75,6 +75,9 @@ public:
     // stream. Refused for an unknown handle, and with MMSYSERR_NODRIVER while
     // the device is lost.
     MMRESULT getOutputPath(HWAVEOUT h, OutputPath* path) override;
+    void requestDeviceRate(std::uint32_t rateHz) override { requestedRateHz_ = rateHz; }
+    // The device rate last asked for through requestDeviceRate; 0: none.
+    std::uint32_t requestedRateHz() const { return requestedRateHz_; }
 
     // --- the test's clock ---
     // Plays up to `frames` frames from the queues of the open handles, buffers
@@ -144,6 +147,7 @@ private:
     std::optional<WaveFormatEx> lastOpenFormat_;
     std::optional<MMRESULT> openFault_;
     OutputPath outputPath_;
+    std::uint32_t requestedRateHz_ = 0;
     std::map<std::size_t, MMRESULT> writeFaults_; // keyed by the write's number
     std::size_t writesSeen_ = 0;
     bool lost_ = false;

@@ -70,7 +70,7 @@ protected:
             GTEST_SKIP() << "no test server (run under scripts/test.sh)";
         if (!privateServerInstallable())
             GTEST_SKIP() << "no pulseaudio program here for a server of the test's own";
-        backend.emplace(audio::PulseWaveBackend::Options{.server = server.address(), .answerTimeout = BACKEND_TIMEOUT});
+        backend.emplace(audio::PulseWaveBackend::Options{.server = server.address(), .waitBudget = BACKEND_TIMEOUT});
         audio::setWaveBackend(&*backend);
     }
 

@@ -146,35 +146,34 @@ TEST(PulseMapping, PipeWireIsKnownByItsPulseServersName)
 }
 
 // Read sizes as PipeWire's pulse server made them: at a graph of the
-// stream's rate whole cycles, at 48 kHz what the resampler needed.
-TEST(PulseMapping, GraphConvertsWhenTheServerReadsOtherThanWholeCycles)
+// stream's rate whole cycles, at 48 kHz what the resampler needed. One odd
+// read (a start, an underrun) must not make a judgement.
+TEST(PulseMapping, GraphRateIsJudgedOnlyFromReadsThatAgree)
 {
+    using enum OutputPath::GraphRate;
     constexpr std::uint32_t FRAME = 4;
+    constexpr std::uint64_t WHOLE = 8192;
     struct Case {
         const char* name;
         std::vector<std::uint64_t> reads;
-        bool resamples;
+        OutputPath::GraphRate verdict;
     };
     const Case cases[] = {
-        {"44.1 kHz graph", {8192, 8192, 8192, 8192, 8192}, false},
-        {"48 kHz graph", {15052, 15056, 15184, 15052}, true},
-        {"one uneven read among whole ones", {8192, 8192, 15056, 8192}, true},
-        {"too few reads to say", {15052, 15056, 15184}, false},
-        {"empty reads say nothing", {0, 0, 0, 0, 15052}, false},
+        {"44.1 kHz graph", {WHOLE, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE}, StreamRate},
+        {"48 kHz graph", {15052, 15056, 15184, 15052, 15056, 15052, 15184, 15052}, OtherRate},
+        {"one uneven read among whole ones", {WHOLE, WHOLE, 15056, WHOLE, WHOLE, WHOLE, WHOLE, WHOLE}, StreamRate},
+        {"two uneven reads among many whole ones", {WHOLE, 15056, WHOLE, WHOLE, WHOLE, 15052, WHOLE, WHOLE}, NotSeen},
+        {"half uneven", {WHOLE, 15056, WHOLE, 15052, WHOLE, 15184, WHOLE, 15052}, OtherRate},
+        {"too few reads to say", {15052, 15056, 15184, 15052, 15056, 15052, 15184}, NotSeen},
+        {"empty reads say nothing", {0, 0, 0, 0, 0, 0, 0, 15052}, NotSeen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GraphRateJudge judge(FRAME);
         for (const std::uint64_t bytes : c.reads)
             judge.observeRead(bytes);
-        EXPECT_EQ(judge.resamples(), c.resamples);
+        EXPECT_EQ(judge.verdict(), c.verdict);
     }
-    GraphRateJudge judge(FRAME);
-    for (int i = 0; i < 3; ++i)
-        judge.observeRead(GraphRateJudge::GRAPH_STEP_FRAMES * FRAME * 64);
-    EXPECT_FALSE(judge.judged());
-    judge.observeRead(GraphRateJudge::GRAPH_STEP_FRAMES * FRAME * 64);
-    EXPECT_TRUE(judge.judged());
 }
 
 } // namespace

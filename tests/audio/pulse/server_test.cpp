@@ -423,7 +423,12 @@ TEST_F(OnTestServer, OutputPathTellsWhetherTheServerConverts)
 {
     PulseWaveBackend be;
     OutputPath idle;
+    // The report tells what the server has said, and never asks: nothing
+    // before the backend has connected (the program counts devices first).
+    EXPECT_EQ(be.getOutputPath(NULL_HWAVEOUT, &idle), MMSYSERR_NODRIVER);
+    ASSERT_GT(be.getNumDevs(), 0u);
     ASSERT_EQ(be.getOutputPath(NULL_HWAVEOUT, &idle), MMSYSERR_NOERROR);
+    EXPECT_FALSE(idle.playing);
     EXPECT_EQ(idle.onPipeWire, onPipeWire()) << idle.server;
     EXPECT_FALSE(idle.device.empty());
     EXPECT_FALSE(idle.standIn);
@@ -439,12 +444,17 @@ TEST_F(OnTestServer, OutputPathTellsWhetherTheServerConverts)
     ASSERT_EQ(be.getOutputPath(player.handle(), &playing), MMSYSERR_NOERROR);
     const bool converts = graphRateHz() != RATE_HZ;
     EXPECT_EQ(playing.deviceRateHz, graphRateHz());
-    EXPECT_EQ(playing.graphResamples, converts && onPipeWire())
-        << "PipeWire's reads show its graph converting; PulseAudio's sink runs at the stream's rate";
+    EXPECT_TRUE(playing.playing);
+    if (onPipeWire())
+        EXPECT_EQ(playing.graphRate, converts ? OutputPath::GraphRate::OtherRate : OutputPath::GraphRate::StreamRate)
+            << "PipeWire's reads show whether its graph converts";
+    else
+        EXPECT_EQ(playing.graphRate, OutputPath::GraphRate::NotSeen) << "PulseAudio has no graph";
     EXPECT_EQ(playing.device, idle.device);
     EXPECT_EQ(playing.underruns, 0u);
     std::cout << "[ path     ] " << playing.server << ": \"" << playing.device << "\" " << playing.deviceRateHz
-              << " Hz " << playing.deviceFormat << ", graph resamples " << playing.graphResamples;
+              << " Hz " << playing.deviceFormat << ", graph rate " << static_cast<int>(playing.graphRate)
+              << ", resample method \"" << playing.resampleMethod << "\"";
     if (const auto granted = testing::grantedBufferAttr(be, player.handle()))
         std::cout << "; granted tlength " << granted->tlength << " prebuf " << granted->prebuf << " minreq "
                   << granted->minreq;
@@ -489,7 +499,7 @@ TEST_F(OnTestServer, OutputPathSeesAGraphConvertingBehindASinkOfTheStreamsRate)
     ASSERT_EQ(be.getOutputPath(player.handle(), &path), MMSYSERR_NOERROR);
     ASSERT_EQ(path.device, sink);
     EXPECT_EQ(path.deviceRateHz, RATE_HZ) << "the sink declares the stream's rate";
-    EXPECT_TRUE(path.graphResamples);
+    EXPECT_EQ(path.graphRate, OutputPath::GraphRate::OtherRate);
 }
 
 // Every frame written is heard unchanged where the graph runs at the

@@ -1,0 +1,43 @@
+// What the server has told this client about itself, its sinks and this
+// client's own sink inputs, kept current from the server's change events.
+// The reports read it without asking the server anything, so a slow or hung
+// server never holds up the window: they show what was last seen.
+//
+// Thread contract: filled by libpulse's thread (the subscription's answers)
+// and read by the backend's callers; both hold the main-loop lock.
+#pragma once
+
+#include <pulse/pulseaudio.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace sonivex::audio {
+
+struct SinkFacts {
+    std::string name;
+    std::string description;
+    pa_sample_spec format{};
+    pa_cvolume volume{};
+    bool muted = false;
+};
+
+struct ServerState {
+    // Both set once the first answers after connecting are in.
+    bool serverKnown = false;
+    bool sinksKnown = false;
+    std::string serverName;
+    std::string defaultSink;
+    // By the server's sink index.
+    std::map<std::uint32_t, SinkFacts> sinks;
+    // This client's sink inputs, by index: the resample method the server
+    // names for each (empty: none).
+    std::map<std::uint32_t, std::string> resampleMethods;
+
+    // The sink of that name, or with an empty name the default one; null
+    // when it is not known.
+    const SinkFacts* sinkByName(const std::string& name) const;
+};
+
+} // namespace sonivex::audio
