@@ -6,6 +6,7 @@
 #include <cctype>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sonivex::ui {
@@ -14,26 +15,31 @@ namespace {
 
 constexpr std::uint32_t FULL_VOLUME_PERCENT = 100;
 
+// PulseAudio's name for a resampler that only changes the sample format.
+constexpr std::string_view FORMAT_ONLY_RESAMPLER = "copy";
+
 // A device sample format by libpulse's name (without the byte order, which
-// does not matter here) and how many bits of an integer sample it carries
-// unchanged: a float32 has a 24-bit significand; A-law and µ-law keep 8 bits
-// of a sample, so no sample size passes them unchanged.
+// does not matter here), the size of its samples and how many bits of an
+// integer sample it carries unchanged: a float32 has a 24-bit significand;
+// A-law and µ-law keep 8 bits of a sample, so no sample size passes them
+// unchanged.
 struct SampleFormat {
     std::string_view name;
     bool hasByteOrder;
     std::string_view words;
+    std::uint16_t bits;
     std::uint16_t exactBits;
 };
 
 constexpr SampleFormat SAMPLE_FORMATS[] = {
-    {"u8", false, "8-bit unsigned", 8},
-    {"alaw", false, "8-bit A-law", 0},
-    {"ulaw", false, "8-bit \u00b5-law", 0},
-    {"s16", true, "16-bit", 16},
-    {"s24", true, "24-bit", 24},
-    {"s24-32", true, "24-bit in 32-bit words", 24},
-    {"s32", true, "32-bit", 32},
-    {"float32", true, "32-bit float", 24},
+    {"u8", false, "8-bit unsigned", 8, 8},
+    {"alaw", false, "8-bit A-law", 8, 0},
+    {"ulaw", false, "8-bit \u00b5-law", 8, 0},
+    {"s16", true, "16-bit", 16, 16},
+    {"s24", true, "24-bit", 24, 24},
+    {"s24-32", true, "24-bit in 32-bit words", 32, 24},
+    {"s32", true, "32-bit", 32, 32},
+    {"float32", true, "32-bit float", 32, 24},
 };
 constexpr std::string_view BYTE_ORDERS[] = {"le", "be", "ne", "re"};
 
@@ -62,14 +68,22 @@ std::string bitsText(const audio::WaveFormatEx& stream)
     return std::to_string(stream.wBitsPerSample) + "-bit";
 }
 
-std::string rateAdvice(const audio::OutputPath& path, const audio::WaveFormatEx& stream)
+// PulseAudio takes no rate from a stream: only its own settings make it run
+// the device at the stream's rate.
+std::string pulseRateAdvice(const audio::WaveFormatEx& stream)
 {
-    if (path.onPipeWire)
-        return "To avoid it, allow " + hz(stream.nSamplesPerSec) +
-               " in PipeWire's clock settings (default.clock.allowed-rates; see the README).";
     return "To avoid it, set default-sample-rate or alternate-sample-rate to " +
            std::to_string(stream.nSamplesPerSec) +
            " in PulseAudio's daemon.conf, or give the device that rate where it is set up.";
+}
+
+// PipeWire runs its graph at the rate this program's stream asks for, and at
+// any rate its clock settings allow when the first stream starts.
+std::string pipeWireRateAdvice(const audio::WaveFormatEx& stream)
+{
+    const std::string rate = hz(stream.nSamplesPerSec);
+    return "To avoid it, choose " + rate + " in the format dialog and click OK; to make it the rule for every "
+           "program, allow " + rate + " in PipeWire's clock settings (default.clock.allowed-rates; see the README).";
 }
 
 std::string formatAdvice(const audio::OutputPath& path, const audio::WaveFormatEx& stream)
@@ -97,25 +111,110 @@ std::string deviceLine(const audio::OutputPath& path, const std::optional<Sample
     return "The rate and sample format the server runs it at are not known.";
 }
 
-// Each way the server changes the samples on the way, with what to do.
-std::vector<std::string> changes(const audio::OutputPath& path, const audio::WaveFormatEx& stream,
-                                 const std::optional<SampleFormat>& format)
+// What the server does, or would do, with the stream's rate.
+struct RateFinding {
+    enum class Kind {
+        Kept,      // the samples keep their rate
+        Changed,   // `words` says how they change
+        NotKnown,  // nothing tells the device's rate
+        Open,      // known only later: `words` says why, with any advice
+    };
+    Kind kind;
+    std::string words;
+};
+
+RateFinding pipeWirePlayingRate(const audio::OutputPath& path, const audio::WaveFormatEx& stream)
+{
+    using Graph = audio::OutputPath::GraphRate;
+    const std::string streamRate = hz(stream.nSamplesPerSec);
+    const bool deviceAtStreamRate = path.deviceRateHz == stream.nSamplesPerSec;
+    // No advice to ask for the stream's rate where it is asked for already,
+    // or where the graph runs at it.
+    const bool advise = path.requestedRateHz != stream.nSamplesPerSec && path.graphRate != Graph::StreamRate;
+    const auto converts = [&](std::string how) {
+        if (advise) {
+            how += ' ';
+            how += pipeWireRateAdvice(stream);
+        }
+        return RateFinding{RateFinding::Kind::Changed, std::move(how)};
+    };
+    if (path.deviceRateHz != 0 && !deviceAtStreamRate)
+        return converts("The server converts " + streamRate + " to " + hz(path.deviceRateHz) + ".");
+    if (path.graphRate == Graph::OtherRate)
+        return converts(deviceAtStreamRate ? "The server converts " + streamRate +
+                                                 " to the rate of PipeWire's graph and back, although the device "
+                                                 "declares " + streamRate + "."
+                                           : "The server converts " + streamRate + " to the rate of PipeWire's graph.");
+    if (path.deviceRateHz == 0)
+        return {RateFinding::Kind::NotKnown, {}};
+    if (path.graphRate == Graph::NotSeen)
+        return {RateFinding::Kind::Open, "Whether PipeWire's graph converts " + streamRate +
+                                             " is not known yet: the server has read too little of the signal."};
+    return {RateFinding::Kind::Kept, {}};
+}
+
+// Before the signal plays, the rate the device declares does not tell the
+// rate PipeWire's graph will run at: that depends on its clock settings,
+// which a client cannot see, unless this program's stream asks for a rate.
+RateFinding pipeWirePredictedRate(const audio::OutputPath& path, const audio::WaveFormatEx& stream)
 {
     const std::string streamRate = hz(stream.nSamplesPerSec);
+    if (path.requestedRateHz == stream.nSamplesPerSec)
+        return {RateFinding::Kind::Kept, {}};
+    if (path.requestedRateHz != 0)
+        return {RateFinding::Kind::Changed, "The server would convert " + streamRate + " to " +
+                                                hz(path.requestedRateHz) + ". To avoid it, choose " + streamRate +
+                                                " in the format dialog and click OK."};
+    if (path.deviceRateHz == 0)
+        return {RateFinding::Kind::NotKnown, {}};
+    const std::string unknown =
+        path.deviceRateHz != stream.nSamplesPerSec
+            ? "Whether the server will convert " + streamRate + " to " + hz(path.deviceRateHz) +
+                  " cannot be told before the signal plays: it will unless " + streamRate +
+                  " is allowed in PipeWire's clock settings."
+            : "Whether PipeWire's graph will run at the " + streamRate +
+                  " the device declares cannot be told before the signal plays.";
+    return {RateFinding::Kind::Open, unknown + "\nChoosing " + streamRate +
+                                         " in the format dialog and clicking OK makes the device run at " +
+                                         streamRate + " while the signal plays."};
+}
+
+RateFinding pulseRate(const audio::OutputPath& path, const audio::WaveFormatEx& stream)
+{
+    const std::string streamRate = hz(stream.nSamplesPerSec);
+    const bool formatOnly = path.playing && path.resampleMethod == FORMAT_ONLY_RESAMPLER;
+    if (path.deviceRateHz != 0 && path.deviceRateHz != stream.nSamplesPerSec && !formatOnly)
+        return {RateFinding::Kind::Changed, (path.playing ? "The server converts " : "The server would convert ") +
+                                                streamRate + " to " + hz(path.deviceRateHz) + ". " +
+                                                pulseRateAdvice(stream)};
+    if (path.playing && !path.resampleMethod.empty() && !formatOnly) {
+        const std::string runs =
+            "The server runs its resampler (" + path.resampleMethod + ") on the " + streamRate + " samples";
+        if (path.deviceRateHz == 0)
+            return {RateFinding::Kind::Changed, runs + ". " + pulseRateAdvice(stream)};
+        return {RateFinding::Kind::Changed, runs + " although the device runs at " + streamRate + "."};
+    }
+    if (path.deviceRateHz == 0)
+        return {RateFinding::Kind::NotKnown, {}};
+    return {RateFinding::Kind::Kept, {}};
+}
+
+RateFinding rateFinding(const audio::OutputPath& path, const audio::WaveFormatEx& stream)
+{
+    if (!path.onPipeWire)
+        return pulseRate(path, stream);
+    return path.playing ? pipeWirePlayingRate(path, stream) : pipeWirePredictedRate(path, stream);
+}
+
+// Each way the server changes the samples on the way, with what to do.
+std::vector<std::string> changes(const audio::OutputPath& path, const audio::WaveFormatEx& stream,
+                                 const std::optional<SampleFormat>& format, const RateFinding& rate)
+{
     std::vector<std::string> found;
     if (path.deviceMuted)
         found.push_back("The device is muted: nothing is heard. Unmute it in the sound settings.");
-    if (path.deviceRateHz != 0 && path.deviceRateHz != stream.nSamplesPerSec) {
-        found.push_back("The server converts " + streamRate + " to " + hz(path.deviceRateHz) + ". " +
-                        rateAdvice(path, stream));
-    } else if (path.graphResamples) {
-        const std::string graph = path.onPipeWire ? "PipeWire's graph" : "the server's graph";
-        const std::string how = path.deviceRateHz != 0
-                                    ? "The server converts " + streamRate + " to the rate of " + graph +
-                                          " and back, although the device declares " + streamRate + ". "
-                                    : "The server converts " + streamRate + " to the rate of " + graph + ". ";
-        found.push_back(how + rateAdvice(path, stream));
-    }
+    if (rate.kind == RateFinding::Kind::Changed)
+        found.push_back(rate.words);
     if (format && format->exactBits < stream.wBitsPerSample)
         found.push_back("The device takes " + std::string(format->words) + " samples (" + path.deviceFormat +
                         "), which cannot carry " + bitsText(stream) + " samples unchanged. " +
@@ -127,6 +226,21 @@ std::vector<std::string> changes(const audio::OutputPath& path, const audio::Wav
         found.push_back("The device's own volume is near but not exactly 100 % on every channel, which scales the "
                         "samples. Set it to 100 % in the sound settings.");
     return found;
+}
+
+// The samples arrive unchanged: said with any widening of their format on
+// the way, which keeps every value.
+std::string unchangedText(const audio::OutputPath& path, const audio::WaveFormatEx& stream,
+                          const SampleFormat& format)
+{
+    const std::string samples = hz(stream.nSamplesPerSec) + " " + bitsText(stream) + " samples";
+    std::string text = path.playing ? "The " + samples + " reach it unchanged"
+                                    : "When the signal plays, the " + samples + " would reach it unchanged";
+    text += ", apart from the attenuation this program sets.";
+    if (format.bits > stream.wBitsPerSample)
+        text += std::string(path.playing ? "\nThe server widens" : "\nThe server would widen") + " the " +
+                bitsText(stream) + " samples to " + std::string(format.words) + ", which leaves every value unchanged.";
+    return text;
 }
 
 } // namespace
@@ -145,18 +259,25 @@ std::string outputPathText(const audio::OutputPath& path, const audio::WaveForma
     std::string text = "The signal goes to " +
                        (path.device.empty() ? std::string("a device the server does not name") : path.device) +
                        ".\n" + deviceLine(path, format) + "\n";
+    if (path.onPipeWire && !path.playing && path.requestedRateHz != 0)
+        text += "While the signal plays, PipeWire will run it at " + hz(path.requestedRateHz) +
+                ", as this program asks.\n";
 
-    const std::vector<std::string> found = changes(path, stream, format);
+    const RateFinding rate = rateFinding(path, stream);
+    const std::vector<std::string> found = changes(path, stream, format, rate);
+    const bool open = rate.kind == RateFinding::Kind::Open;
     if (!found.empty()) {
-        text += "The samples do not reach it unchanged:";
+        text += path.playing ? "The samples do not reach it unchanged:"
+                             : "When the signal plays, the samples would not reach it unchanged:";
         for (const std::string& change : found)
             text += "\n\u2022 " + change;
-    } else if (path.deviceRateHz == 0 || !format) {
+    } else if (rate.kind == RateFinding::Kind::NotKnown || !format) {
         text += "Whether the samples reach it unchanged is not known.";
-    } else {
-        text += "The " + hz(stream.nSamplesPerSec) + " " + bitsText(stream) +
-                " samples reach it unchanged, apart from the attenuation this program sets.";
+    } else if (!open) {
+        text += unchangedText(path, stream, *format);
     }
+    if (open)
+        text += (found.empty() && format ? "" : "\n") + rate.words;
     return text;
 }
 

@@ -17,6 +17,8 @@ inline constexpr char OUTPUT_PATH_UNKNOWN_TEXT[] = "The output path to the sound
 // The report for a stream of the format `stream` (the program passes
 // audio::fixedPcmFormat()). The attenuation the server applies as the
 // stream's own volume is the program's by design and is not a change.
+// Facts seen before the stream plays make it a prediction, which says so
+// where a client cannot tell yet what the server will do.
 std::string outputPathText(const audio::OutputPath& path, const audio::WaveFormatEx& stream);
 
 // The same report while the stream plays, with how often the server ran out

@@ -230,7 +230,7 @@ TEST_F(ChooserDialogTest, ALineUnderTheBoxesReportsTheOutputPathItIsGiven)
         // Its lines fit it: cut off, or a gap in the dialog, otherwise.
         EXPECT_EQ(pathLineSpareHeight, 0);
     }
-    EXPECT_TRUE(pathLine.contains("The server converts 44,100 Hz to 48,000 Hz."));
+    EXPECT_TRUE(pathLine.contains("Whether the server will convert 44,100 Hz to 48,000 Hz cannot be told"));
 }
 
 } // namespace

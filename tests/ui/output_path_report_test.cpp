@@ -27,6 +27,7 @@ audio::OutputPath convertingPath(const char* device, std::uint32_t underruns)
     path.device = device;
     path.deviceRateHz = 48'000;
     path.deviceFormat = "float32le";
+    path.playing = true;
     path.underruns = underruns;
     return path;
 }

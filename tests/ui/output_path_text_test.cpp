@@ -1,6 +1,7 @@
 // The output path in words: what the listener is told for each thing the
-// server may do to the samples, alone and together, and what is said when
-// the server does not tell.
+// server may do to the samples, alone and together, while the signal plays
+// and as a prediction before it does, and what is said when the server does
+// not tell or cannot tell yet.
 #include "case_names.h"
 
 #include "ui/output_path_text.h"
@@ -17,13 +18,26 @@
 namespace sonivex::ui {
 namespace {
 
+using Graph = audio::OutputPath::GraphRate;
+
+constexpr std::uint32_t STREAM_RATE_HZ = 44'100;
 constexpr char DEVICE[] = "Built-in Audio Analog Stereo";
 constexpr char UNCHANGED[] = "The 44,100 Hz 16-bit samples reach it unchanged, apart from the attenuation this program sets.";
+constexpr char WOULD_BE_UNCHANGED[] =
+    "When the signal plays, the 44,100 Hz 16-bit samples would reach it unchanged, apart from the attenuation this "
+    "program sets.";
 constexpr char CHANGED[] = "The samples do not reach it unchanged:";
+constexpr char WOULD_CHANGE[] = "When the signal plays, the samples would not reach it unchanged:";
 constexpr char NOT_KNOWN[] = "Whether the samples reach it unchanged is not known.";
-constexpr char PIPEWIRE_RATE_ADVICE[] = "allow 44,100 Hz in PipeWire's clock settings";
+// Claims that the samples arrive unchanged, now or later.
+constexpr char CLAIMS_UNCHANGED[] = "samples reach it unchanged,";
+constexpr char PREDICTS_UNCHANGED[] = "would reach it unchanged";
+constexpr char WIDENS_TO_FLOAT[] = "The server widens the 16-bit samples to 32-bit float, which leaves every value unchanged.";
+constexpr char ASK_FOR_THE_RATE[] = "choose 44,100 Hz in the format dialog and click OK";
+constexpr char ALLOW_THE_RATE[] = "allow 44,100 Hz in PipeWire's clock settings (default.clock.allowed-rates; see the README)";
 constexpr char PULSE_RATE_ADVICE[] = "set default-sample-rate or alternate-sample-rate to 44100 in PulseAudio's daemon.conf";
 
+// Facts about the device a start would use, before anything plays.
 audio::OutputPath pulse(std::uint32_t rateHz, const char* format)
 {
     audio::OutputPath p;
@@ -49,6 +63,29 @@ audio::OutputPath with(audio::OutputPath p, Change change)
     return p;
 }
 
+// Seen while this program's stream plays: on PulseAudio with the resample
+// method it names for the stream, on PipeWire with what its graph was seen
+// doing.
+audio::OutputPath playing(audio::OutputPath p, const char* resampleMethod = "")
+{
+    p.playing = true;
+    p.resampleMethod = resampleMethod;
+    return p;
+}
+
+audio::OutputPath playing(audio::OutputPath p, Graph graph)
+{
+    p.playing = true;
+    p.graphRate = graph;
+    return p;
+}
+
+audio::OutputPath requesting(audio::OutputPath p, std::uint32_t rateHz)
+{
+    p.requestedRateHz = rateHz;
+    return p;
+}
+
 struct Row {
     const char* name;
     audio::OutputPath path;
@@ -65,128 +102,229 @@ void PrintTo(const Row& row, std::ostream* os)
 const std::vector<Row>& rows()
 {
     static const std::vector<Row> table = {
-        {"exact on PulseAudio",
-         pulse(44'100, "s16le"),
+        // Unchanged while playing, with any widening said as such.
+        {"PulseAudio at the stream's own format",
+         playing(pulse(44'100, "s16le")),
          {"The signal goes to Built-in Audio Analog Stereo.", "The server runs it at 44,100 Hz, 16-bit (s16le).",
           UNCHANGED},
-         {CHANGED, "not known", "converts", "volume"}},
-        {"exact on PipeWire at a 44.1 kHz graph, float device",
-         pipeWire(44'100, "float32le"),
-         {"44,100 Hz, 32-bit float (float32le).", UNCHANGED},
-         {CHANGED, "converts"}},
+         {CHANGED, "not known", "convert", "volume", "widen", "graph", "When the signal plays"}},
+        {"PulseAudio widening to float with its format-only resampler",
+         playing(pulse(44'100, "float32le"), "copy"),
+         {"44,100 Hz, 32-bit float (float32le).", UNCHANGED, WIDENS_TO_FLOAT},
+         {CHANGED, "convert", "graph", "resampler", "daemon.conf"}},
+        {"PipeWire with its graph seen at the stream's rate",
+         playing(pipeWire(44'100, "float32le"), Graph::StreamRate),
+         {"44,100 Hz, 32-bit float (float32le).", UNCHANGED, WIDENS_TO_FLOAT},
+         {CHANGED, "convert", "format dialog", "clock settings", "not known"}},
         {"a 24-bit device carries 16-bit samples exactly",
-         pulse(44'100, "s24be"),
-         {"24-bit (s24be)", UNCHANGED},
+         playing(pulse(44'100, "s24be"), "copy"),
+         {"24-bit (s24be)", UNCHANGED, "widens the 16-bit samples to 24-bit, which leaves every value unchanged."},
          {CHANGED, "cannot carry"}},
-        {"24 bits in 32-bit words", pulse(44'100, "s24-32le"), {"24-bit in 32-bit words (s24-32le)", UNCHANGED}, {CHANGED}},
-        {"32-bit big-endian", pulse(44'100, "s32be"), {"32-bit (s32be)", UNCHANGED}, {CHANGED}},
-        {"float big-endian", pipeWire(44'100, "float32be"), {"32-bit float (float32be)", UNCHANGED}, {CHANGED}},
+        {"24 bits in 32-bit words",
+         playing(pulse(44'100, "s24-32le"), "copy"),
+         {"24-bit in 32-bit words (s24-32le)", UNCHANGED, "widens the 16-bit samples to 24-bit in 32-bit words"},
+         {CHANGED}},
+        {"32-bit big-endian",
+         playing(pipeWire(44'100, "s32be"), Graph::StreamRate),
+         {"32-bit (s32be)", UNCHANGED, "widens the 16-bit samples to 32-bit,"},
+         {CHANGED}},
+        {"only the byte order differs: nothing is widened",
+         playing(pulse(44'100, "s16be"), "copy"),
+         {"16-bit (s16be)", UNCHANGED},
+         {CHANGED, "widen"}},
         {"a stream of another rate is judged by its own rate",
-         pulse(48'000, "s16le"),
+         playing(pulse(48'000, "s16le")),
          {"The 48,000 Hz 16-bit samples reach it unchanged"},
-         {CHANGED, "converts"},
+         {CHANGED, "convert"},
          pcmFormat(48'000, 16, 2)},
 
-        {"PipeWire at a 48 kHz graph converts",
-         pipeWire(48'000, "float32le"),
+        // The rate converted while playing.
+        {"PipeWire playing through a 48 kHz graph, nothing asked for",
+         playing(pipeWire(48'000, "float32le"), Graph::OtherRate),
          {"48,000 Hz, 32-bit float (float32le).", CHANGED, "The server converts 44,100 Hz to 48,000 Hz.",
-          PIPEWIRE_RATE_ADVICE, "see the README"},
-         {UNCHANGED, "daemon.conf", "not known", "graph"}},
-        {"PulseAudio at 48 kHz converts, with PulseAudio's advice",
-         pulse(48'000, "s16le"),
-         {CHANGED, "The server converts 44,100 Hz to 48,000 Hz.", PULSE_RATE_ADVICE},
-         {UNCHANGED, "PipeWire"}},
-        {"PipeWire's graph resamples although the device declares 44,100 Hz",
-         with(pipeWire(44'100, "s16le"), [](audio::OutputPath& p) { p.graphResamples = true; }),
+          "To avoid it, " + std::string(ASK_FOR_THE_RATE), "to make it the rule for every program, " +
+          std::string(ALLOW_THE_RATE)},
+         {CLAIMS_UNCHANGED, "daemon.conf", "not known", "graph", "widen"}},
+        {"PipeWire's graph converts although the device declares 44,100 Hz",
+         playing(pipeWire(44'100, "s16le"), Graph::OtherRate),
          {"44,100 Hz, 16-bit (s16le).", CHANGED,
           "The server converts 44,100 Hz to the rate of PipeWire's graph and back, although the device declares "
           "44,100 Hz.",
-          PIPEWIRE_RATE_ADVICE},
-         {UNCHANGED, "not known", "48,000"}},
-        {"the graph resamples and the device's rate is not known",
-         with(pipeWire(0, "float32le"), [](audio::OutputPath& p) { p.graphResamples = true; }),
+          ASK_FOR_THE_RATE, ALLOW_THE_RATE},
+         {CLAIMS_UNCHANGED, "not known", "48,000"}},
+        {"the graph converts and the device's rate is not known",
+         playing(pipeWire(0, "float32le"), Graph::OtherRate),
          {"its rate is not known", "The server converts 44,100 Hz to the rate of PipeWire's graph.",
-          PIPEWIRE_RATE_ADVICE},
-         {UNCHANGED, NOT_KNOWN, "although"}},
-        {"a device rate unlike the stream's is said once, not again for the graph",
-         with(pipeWire(48'000, "float32le"), [](audio::OutputPath& p) { p.graphResamples = true; }),
-         {"The server converts 44,100 Hz to 48,000 Hz."},
-         {"graph", UNCHANGED}},
+          ASK_FOR_THE_RATE},
+         {CLAIMS_UNCHANGED, NOT_KNOWN, "although"}},
+        {"PipeWire at another rate although 44,100 Hz was asked for: no advice to ask again",
+         requesting(playing(pipeWire(48'000, "float32le"), Graph::OtherRate), STREAM_RATE_HZ),
+         {CHANGED, "The server converts 44,100 Hz to 48,000 Hz."},
+         {CLAIMS_UNCHANGED, "format dialog", "clock settings"}},
+        {"a device at 48 kHz while playing converts before the graph is seen",
+         playing(pipeWire(48'000, "float32le"), Graph::NotSeen),
+         {CHANGED, "The server converts 44,100 Hz to 48,000 Hz.", ASK_FOR_THE_RATE},
+         {CLAIMS_UNCHANGED, "not known"}},
+        {"PulseAudio playing at 48 kHz converts, with PulseAudio's advice",
+         playing(pulse(48'000, "s16le"), "speex-float-1"),
+         {CHANGED, "The server converts 44,100 Hz to 48,000 Hz.", PULSE_RATE_ADVICE},
+         {CLAIMS_UNCHANGED, "PipeWire", "graph", "format dialog"}},
+        {"PulseAudio resampling although the rates match",
+         playing(pulse(44'100, "s16le"), "speex-float-1"),
+         {CHANGED, "The server runs its resampler (speex-float-1) on the 44,100 Hz samples although the device runs "
+                   "at 44,100 Hz."},
+         {CLAIMS_UNCHANGED, "graph", "converts 44,100 Hz to"}},
+        {"PulseAudio resampling to a rate it does not name",
+         playing(pulse(0, "s16le"), "soxr-vhq"),
+         {CHANGED, "its rate is not known", "runs its resampler (soxr-vhq)", PULSE_RATE_ADVICE},
+         {CLAIMS_UNCHANGED, NOT_KNOWN, "graph"}},
 
+        // While playing, what a client cannot see yet.
+        {"PipeWire's graph not seen yet: not known rather than unchanged",
+         playing(pipeWire(44'100, "float32le"), Graph::NotSeen),
+         {"Whether PipeWire's graph converts 44,100 Hz is not known yet: the server has read too little of the "
+          "signal."},
+         {CLAIMS_UNCHANGED, CHANGED, "converts 44,100 Hz to", "widen", "format dialog"}},
+        {"the graph not seen yet and the device turned down",
+         with(playing(pipeWire(44'100, "s16le"), Graph::NotSeen), [](audio::OutputPath& p) { p.deviceVolumePercent = 70; }),
+         {CHANGED, "at 70 %", "\nWhether PipeWire's graph converts 44,100 Hz is not known yet"},
+         {CLAIMS_UNCHANGED}},
+
+        // Before playing: a prediction.
+        {"stock PipeWire before playing cannot tell whether it will convert",
+         pipeWire(48'000, "float32le"),
+         {"48,000 Hz, 32-bit float (float32le).",
+          "Whether the server will convert 44,100 Hz to 48,000 Hz cannot be told before the signal plays: it will "
+          "unless 44,100 Hz is allowed in PipeWire's clock settings.",
+          "Choosing 44,100 Hz in the format dialog and clicking OK makes the device run at 44,100 Hz while the "
+          "signal plays."},
+         {CHANGED, WOULD_CHANGE, CLAIMS_UNCHANGED, PREDICTS_UNCHANGED, "The server converts", "To avoid it",
+          ALLOW_THE_RATE}},
+        {"PipeWire before playing, the device declaring 44,100 Hz, still cannot tell",
+         pipeWire(44'100, "s16le"),
+         {"Whether PipeWire's graph will run at the 44,100 Hz the device declares cannot be told before the signal "
+          "plays.",
+          "Choosing 44,100 Hz in the format dialog and clicking OK"},
+         {CLAIMS_UNCHANGED, PREDICTS_UNCHANGED, "convert"}},
+        {"PipeWire before playing with 44,100 Hz asked for predicts unchanged",
+         requesting(pipeWire(48'000, "float32le"), STREAM_RATE_HZ),
+         {"The server runs it at 48,000 Hz, 32-bit float (float32le).",
+          "While the signal plays, PipeWire will run it at 44,100 Hz, as this program asks.", WOULD_BE_UNCHANGED,
+          "The server would widen the 16-bit samples to 32-bit float, which leaves every value unchanged."},
+         {"convert", "format dialog", "clock settings", "cannot be told", CLAIMS_UNCHANGED}},
+        {"44,100 Hz asked for still leaves the device's volume to say",
+         with(requesting(pipeWire(48'000, "float32le"), STREAM_RATE_HZ),
+              [](audio::OutputPath& p) { p.deviceVolumePercent = 80; }),
+         {"PipeWire will run it at 44,100 Hz", WOULD_CHANGE, "at 80 %"},
+         {"convert", "format dialog", PREDICTS_UNCHANGED}},
+        {"PipeWire before playing with another rate asked for",
+         requesting(pipeWire(44'100, "float32le"), 48'000),
+         {"PipeWire will run it at 48,000 Hz, as this program asks.", WOULD_CHANGE,
+          "The server would convert 44,100 Hz to 48,000 Hz.", ASK_FOR_THE_RATE},
+         {PREDICTS_UNCHANGED, "cannot be told", ALLOW_THE_RATE}},
+        {"stock PipeWire before playing with the device turned down",
+         with(pipeWire(48'000, "float32le"), [](audio::OutputPath& p) { p.deviceVolumePercent = 62; }),
+         {WOULD_CHANGE, "at 62 %", "cannot be told before the signal plays", "Choosing 44,100 Hz"},
+         {"The server converts", "would convert 44,100 Hz", PREDICTS_UNCHANGED}},
+        {"PipeWire before playing with neither a device rate nor a request",
+         pipeWire(0, "float32le"),
+         {NOT_KNOWN},
+         {"cannot be told", "convert", PREDICTS_UNCHANGED}},
+        {"PulseAudio before playing at the stream's rate",
+         pulse(44'100, "float32le"),
+         {WOULD_BE_UNCHANGED, "The server would widen the 16-bit samples to 32-bit float"},
+         {"convert", CLAIMS_UNCHANGED, "graph", "cannot be told"}},
+        {"PulseAudio before playing at 48 kHz would convert, with PulseAudio's advice",
+         pulse(48'000, "s16le"),
+         {WOULD_CHANGE, "The server would convert 44,100 Hz to 48,000 Hz.", PULSE_RATE_ADVICE},
+         {PREDICTS_UNCHANGED, "PipeWire", "graph", "format dialog", "cannot be told"}},
+
+        // The device's volume and mute.
         {"the device's own volume below full",
-         with(pulse(44'100, "s16le"), [](audio::OutputPath& p) { p.deviceVolumePercent = 62; }),
+         with(playing(pulse(44'100, "s16le")), [](audio::OutputPath& p) { p.deviceVolumePercent = 62; }),
          {CHANGED, "The device's own volume is at 62 %", "Set it to 100 % in the sound settings."},
-         {UNCHANGED}},
+         {CLAIMS_UNCHANGED}},
         {"the device's own volume above full",
-         with(pulse(44'100, "s16le"), [](audio::OutputPath& p) { p.deviceVolumePercent = 150; }),
+         with(playing(pulse(44'100, "s16le")), [](audio::OutputPath& p) { p.deviceVolumePercent = 150; }),
          {CHANGED, "at 150 %", "Set it to 100 %"},
-         {UNCHANGED}},
+         {CLAIMS_UNCHANGED}},
         {"a volume that rounds to 100 % but is not full on every channel",
-         with(pulse(44'100, "s16le"), [](audio::OutputPath& p) { p.deviceVolumeFull = false; }),
+         with(playing(pulse(44'100, "s16le")), [](audio::OutputPath& p) { p.deviceVolumeFull = false; }),
          {CHANGED, "not exactly 100 % on every channel", "Set it to 100 %"},
-         {UNCHANGED, "at 100 %"}},
+         {CLAIMS_UNCHANGED, "at 100 %"}},
         {"the device muted",
-         with(pipeWire(44'100, "s16le"), [](audio::OutputPath& p) { p.deviceMuted = true; }),
+         with(playing(pipeWire(44'100, "s16le"), Graph::StreamRate), [](audio::OutputPath& p) { p.deviceMuted = true; }),
          {CHANGED, "The device is muted: nothing is heard.", "Unmute it in the sound settings."},
-         {UNCHANGED, "volume is at"}},
+         {CLAIMS_UNCHANGED, "volume is at"}},
+
+        // Sample formats too narrow for the stream.
         {"an 8-bit device",
-         pulse(44'100, "u8"),
+         playing(pulse(44'100, "u8"), "copy"),
          {"44,100 Hz, 8-bit unsigned (u8).", CHANGED,
           "The device takes 8-bit unsigned samples (u8), which cannot carry 16-bit samples unchanged.",
           "default-sample-format in daemon.conf"},
-         {UNCHANGED}},
+         {CLAIMS_UNCHANGED, "widen", "convert"}},
         {"an A-law device on PipeWire",
-         pipeWire(44'100, "aLaw"),
+         playing(pipeWire(44'100, "aLaw"), Graph::StreamRate),
          {CHANGED, "8-bit A-law samples (aLaw), which cannot carry 16-bit samples unchanged",
           "audio.format in WirePlumber's settings"},
-         {UNCHANGED, "daemon.conf"}},
-        {"a \u00b5-law device", pulse(44'100, "uLaw"), {CHANGED, "8-bit \u00b5-law samples (uLaw)"}, {UNCHANGED}},
+         {CLAIMS_UNCHANGED, "daemon.conf", "widen"}},
+        {"a mu-law device before playing",
+         pulse(44'100, "uLaw"),
+         {WOULD_CHANGE, "8-bit \u00b5-law samples (uLaw)"},
+         {PREDICTS_UNCHANGED}},
 
+        // Several at once.
         {"PipeWire at 48 kHz with the device turned down and muted",
-         with(pipeWire(48'000, "float32le"),
+         with(playing(pipeWire(48'000, "float32le"), Graph::OtherRate),
               [](audio::OutputPath& p) {
                   p.deviceVolumePercent = 80;
                   p.deviceMuted = true;
               }),
-         {CHANGED, "muted", "The server converts 44,100 Hz to 48,000 Hz.", PIPEWIRE_RATE_ADVICE, "at 80 %",
+         {CHANGED, "muted", "The server converts 44,100 Hz to 48,000 Hz.", ASK_FOR_THE_RATE, "at 80 %",
           "Set it to 100 %"},
-         {UNCHANGED, "cannot carry"}},
+         {CLAIMS_UNCHANGED, "cannot carry"}},
         {"PulseAudio at 22,050 Hz, 8-bit and half volume",
-         with(pulse(22'050, "u8"), [](audio::OutputPath& p) { p.deviceVolumePercent = 50; }),
+         with(playing(pulse(22'050, "u8"), "speex-float-1"), [](audio::OutputPath& p) { p.deviceVolumePercent = 50; }),
          {CHANGED, "The server converts 44,100 Hz to 22,050 Hz.", PULSE_RATE_ADVICE, "cannot carry 16-bit samples",
           "at 50 %"},
-         {UNCHANGED, "muted"}},
+         {CLAIMS_UNCHANGED, "muted"}},
 
+        // What the server does not say.
         {"rate not known",
          pulse(0, "s16le"),
          {"The server runs it with 16-bit (s16le) samples; its rate is not known.", NOT_KNOWN},
-         {UNCHANGED, CHANGED, " 0 Hz"}},
+         {CLAIMS_UNCHANGED, PREDICTS_UNCHANGED, CHANGED, WOULD_CHANGE, " 0 Hz"}},
         {"format not known",
          pulse(44'100, ""),
          {"The server runs it at 44,100 Hz; its sample format is not known.", NOT_KNOWN},
-         {UNCHANGED, CHANGED}},
+         {PREDICTS_UNCHANGED, WOULD_CHANGE}},
+        {"format not known while PipeWire plays",
+         playing(pipeWire(44'100, ""), Graph::StreamRate),
+         {NOT_KNOWN},
+         {CLAIMS_UNCHANGED, CHANGED}},
         {"neither known",
-         pulse(0, ""),
+         playing(pulse(0, "")),
          {"The rate and sample format the server runs it at are not known.", NOT_KNOWN},
-         {UNCHANGED, CHANGED}},
+         {CLAIMS_UNCHANGED, CHANGED}},
         {"a format name this program does not know is shown, not judged",
-         pulse(44'100, "s20le"),
+         playing(pulse(44'100, "s20le")),
          {"The server runs it at 44,100 Hz, s20le.", NOT_KNOWN},
-         {UNCHANGED, CHANGED}},
+         {CLAIMS_UNCHANGED, CHANGED}},
         {"what is known to change is said even when the rest is not known",
-         with(pulse(0, ""), [](audio::OutputPath& p) { p.deviceVolumePercent = 30; }),
+         with(playing(pulse(0, "")), [](audio::OutputPath& p) { p.deviceVolumePercent = 30; }),
          {CHANGED, "at 30 %"},
-         {NOT_KNOWN, UNCHANGED}},
+         {NOT_KNOWN, CLAIMS_UNCHANGED}},
 
         {"the server's stand-in: nothing is heard",
-         with(pipeWire(48'000, "float32le"),
+         with(playing(pipeWire(48'000, "float32le"), Graph::OtherRate),
               [](audio::OutputPath& p) {
                   p.device = "Dummy Output";
                   p.standIn = true;
               }),
          {"The signal goes to Dummy Output, the server's stand-in output", "nothing is heard",
           "Connect a sound device or choose one in the sound settings."},
-         {"unchanged", "converts", DEVICE}},
+         {"unchanged", "convert", DEVICE}},
         {"an unnamed stand-in",
          with(pulse(0, ""),
               [](audio::OutputPath& p) {
@@ -196,7 +334,7 @@ const std::vector<Row>& rows()
          {"The signal goes to the server's stand-in output", "nothing is heard"},
          {"unchanged"}},
         {"an unnamed device",
-         with(pulse(44'100, "s16le"), [](audio::OutputPath& p) { p.device.clear(); }),
+         with(playing(pulse(44'100, "s16le")), [](audio::OutputPath& p) { p.device.clear(); }),
          {"The signal goes to a device the server does not name.", UNCHANGED},
          {CHANGED}},
     };
@@ -219,6 +357,29 @@ TEST_P(OutputPathText, SaysWhereTheSignalGoesHowItIsRunAndWhetherItArrivesUnchan
         EXPECT_EQ(text.find(phrase), std::string::npos) << "should not say: " << phrase;
 }
 
+// What holds for every case: PulseAudio has no graph and takes no rate from
+// a stream; nobody is told to ask for the stream's rate where it is asked
+// for already or is seen in use.
+TEST_P(OutputPathText, NeverAdvisesWhatCannotHelp)
+{
+    const Row& row = GetParam();
+    const audio::WaveFormatEx stream = row.stream.value_or(audio::fixedPcmFormat());
+    const audio::OutputPath& p = row.path;
+    const std::string text = outputPathText(p, stream);
+    SCOPED_TRACE(text);
+    if (!p.onPipeWire) {
+        EXPECT_EQ(text.find("graph"), std::string::npos);
+        EXPECT_EQ(text.find("format dialog"), std::string::npos);
+    }
+    const bool rateInUse = p.playing && (p.graphRate == Graph::StreamRate ||
+                                         (p.deviceRateHz == stream.nSamplesPerSec && p.graphRate != Graph::OtherRate));
+    if (p.requestedRateHz == stream.nSamplesPerSec || rateInUse) {
+        EXPECT_EQ(text.find("format dialog"), std::string::npos);
+        EXPECT_EQ(text.find("clock settings"), std::string::npos);
+        EXPECT_EQ(text.find("default-sample-rate"), std::string::npos);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, OutputPathText, ::testing::ValuesIn(rows()),
                          [](const auto& info) { return sonivex::testing::caseName(info.param.name); });
 
@@ -236,11 +397,11 @@ TEST(OutputPathTextWhilePlaying, TheTestButtonAddsHowOftenTheServerRanOutOfData)
         {12'345, "The server ran out of data 12,345 times since Test was pressed."},
     };
     for (const CountRow& row : counts) {
-        audio::OutputPath p = pipeWire(48'000, "float32le");
+        audio::OutputPath p = playing(pipeWire(48'000, "float32le"), Graph::OtherRate);
         p.underruns = row.underruns;
         const std::string report = outputPathText(p, audio::fixedPcmFormat());
-        const std::string playing = playingOutputPathText(p, audio::fixedPcmFormat());
-        EXPECT_EQ(playing, report + "\n" + row.sentence);
+        const std::string toolTip = playingOutputPathText(p, audio::fixedPcmFormat());
+        EXPECT_EQ(toolTip, report + "\n" + row.sentence);
     }
 }
 
