@@ -41,7 +41,8 @@ wait_until() { # [--alive pid] seconds command [args...]
 # children, so no zombie outlives the caller.
 stop_pids() { # pid...
   local pid alive
-  for pid in "$@"; do kill -TERM "$pid" 2>/dev/null || true; done
+  # A stopped process (a test that hangs a server) takes TERM only once it runs.
+  for pid in "$@"; do kill -TERM "$pid" 2>/dev/null || true; kill -CONT "$pid" 2>/dev/null || true; done
   for _ in $(seq 1 100); do
     alive=0
     for pid in "$@"; do kill -0 "$pid" 2>/dev/null && alive=1; done

@@ -24,6 +24,8 @@
 #   SONIVEX_TEST_GRAPH_RATE            PipeWire's graph rate (PipeWire only)
 #   SONIVEX_TEST_SERVER_DIR            the run's folder
 #   SONIVEX_TEST_SERVER_LOG            the log of the server the clients talk to
+#   SONIVEX_TEST_SERVER_PID            that server's process (pulseaudio or pipewire-pulse)
+#   SONIVEX_TEST_GRAPH_PID             PipeWire's own process, which runs the graph (PipeWire only)
 #   SONIVEX_TEST_NO_SINK=1             with --no-sink
 # The exit status is the command's, or 1 if the server did not start (the
 # message names the log to read).
@@ -213,10 +215,12 @@ done
 export XDG_RUNTIME_DIR=$runtime PULSE_SERVER=$pulse_address
 export SONIVEX_TEST_SERVER=$server SONIVEX_TEST_PULSE=1 SONIVEX_TEST_SERVER_DIR=$dir SONIVEX_TEST_SERVER_LOG=$log
 if ((null_sink)); then unset SONIVEX_TEST_NO_SINK; else export SONIVEX_TEST_NO_SINK=1; fi
+# The pulse server is the last process each start_* runs.
+export SONIVEX_TEST_SERVER_PID=${pids[-1]}
 if [ "$server" = pipewire ]; then
-  export SONIVEX_TEST_GRAPH_RATE=$graph_rate
+  export SONIVEX_TEST_GRAPH_RATE=$graph_rate SONIVEX_TEST_GRAPH_PID=$pipewire_pid
 else
-  unset SONIVEX_TEST_GRAPH_RATE
+  unset SONIVEX_TEST_GRAPH_RATE SONIVEX_TEST_GRAPH_PID
 fi
 # In the background so a TERM or INT reaches the trap at once (a shell
 # waiting for a foreground child runs traps only after it ends); stdin is

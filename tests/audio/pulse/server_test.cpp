@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <numbers>
 #include <sstream>
+#include <csignal>
+#include <thread>
 #include <unistd.h>
 
 namespace sonivex::audio {
@@ -682,6 +684,92 @@ TEST_F(OnTestServer, StreamEndedByTheServerHandsBackItsBuffersAndRefusesWrites)
     while (const auto m = win.tryPop())
         last = m;
     EXPECT_TRUE(last && last->msg == MM_WOM_CLOSE);
+}
+
+// Teardown leaves nothing behind: no sink input of ours stays on the server,
+// and no message of the server reaches a stream that is gone (which the
+// sanitizer runs would report).
+class Teardown : public OnTestServer {
+protected:
+    std::vector<std::uint32_t> ourSinkInputs()
+    {
+        return sinkInputsWith(server_, PA_PROP_APPLICATION_ID, std::string(PULSE_APPLICATION_ID));
+    }
+    void expectNoSinkInputLeft()
+    {
+        EXPECT_TRUE(eventually([&] { return ourSinkInputs().empty(); }, ENDED_WITHIN))
+            << ourSinkInputs().size() << " sink inputs of ours are left";
+    }
+};
+
+// Closed while the server moves the stream: the moved message may come
+// after the close.
+TEST_F(Teardown, CloseWhileTheServerMovesTheStream)
+{
+    const std::string second = uniqueName("teardown");
+    LoadedModule sink(server_, "module-null-sink sink_name=" + second);
+    ASSERT_TRUE(sink.loaded());
+    PulseWaveBackend be;
+    const Tone tone;
+    for (int round = 0; round < 5; ++round) {
+        auto player = std::make_unique<Player>(be, tone);
+        ASSERT_TRUE(player->play(1));
+        const auto index = testing::sinkInputIndex(be, player->handle());
+        ASSERT_TRUE(index.has_value());
+        std::thread move([&, index = *index] { testing::pactl(server_, "move-sink-input " + std::to_string(index) + " " + second); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(round * 2));
+        player.reset();
+        move.join();
+    }
+    expectNoSinkInputLeft();
+}
+
+// Closed while the server has run dry: underflow messages are under way.
+TEST_F(Teardown, CloseWhileTheStreamRunsDry)
+{
+    PulseWaveBackend be;
+    const Tone tone;
+    for (int round = 0; round < 5; ++round) {
+        auto player = std::make_unique<Player>(be, tone);
+        // Both buffers back, none written again: the server runs out.
+        EXPECT_TRUE(eventually([&] { return player->window().size() >= 2; }, ANSWER));
+        std::this_thread::sleep_for(std::chrono::milliseconds(round * 20));
+        player.reset();
+    }
+    expectNoSinkInputLeft();
+}
+
+// An open whose stream the server did not make within the wait budget (the
+// server hung) fails in time; once the server wakes and makes the stream,
+// it is ended at once, and the next open plays.
+TEST_F(Teardown, AnOpenThatTimedOutLeavesNoStreamOnceTheServerWakes)
+{
+    const char* pid = std::getenv("SONIVEX_TEST_SERVER_PID");
+    if (pid == nullptr)
+        GTEST_SKIP() << "the test server's process is not named (tests/servers/with-test-server.sh names it)";
+    constexpr auto BUDGET = 1s;
+    PulseWaveBackend be(PulseWaveBackend::Options{.waitBudget = BUDGET});
+    ASSERT_GT(be.getNumDevs(), 0u);
+    struct Stopped {
+        pid_t pid;
+        explicit Stopped(pid_t p) : pid(p) { ::kill(pid, SIGSTOP); }
+        ~Stopped() { wake(); }
+        void wake() { ::kill(pid, SIGCONT); }
+    } stopped(static_cast<pid_t>(std::atol(pid)));
+
+    const WaveFormatEx f = fixedPcmFormat();
+    QueueWindow win;
+    HWAVEOUT h = NULL_HWAVEOUT;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(be.open(&h, WAVE_MAPPER, &f, &win, 0, CALLBACK_WINDOW), MMSYSERR_NODRIVER);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, BUDGET + 500ms) << "the open waited past its budget";
+    EXPECT_FALSE(win.tryPop().has_value()) << "a failed open posts nothing";
+    stopped.wake();
+    expectNoSinkInputLeft();
+    const Tone tone;
+    Player player(be, tone);
+    EXPECT_TRUE(player.play(4));
 }
 
 } // namespace
