@@ -4,8 +4,9 @@
 # finds no error, apt installs it, sonivex-render runs from PATH and writes
 # the same bytes as the one just built, and purging leaves none of its files.
 # It installs and purges the package on this machine, so it refuses to run
-# where sonivex is installed already.
-#   .ci/package-check.sh      (build directory: ${SONIVEX_PACKAGE_BUILD_DIR:-build-package})
+# where sonivex is installed already. With --build it only builds the
+# package, and prints the .deb's path as its one line on stdout.
+#   .ci/package-check.sh [--build]   (build directory: ${SONIVEX_PACKAGE_BUILD_DIR:-build-package})
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
@@ -17,9 +18,32 @@ fail() {
   exit 1
 }
 
+build_only=0
+case ${1:-} in
+# Everything but the path goes to stderr.
+--build) build_only=1; exec 3>&1 1>&2 ;;
+"") ;;
+*) echo "usage: $0 [--build]" >&2; exit 2 ;;
+esac
+
 bash scripts/deps.sh
 # What packaging and its checks need besides the build.
 apt_install_missing scdoc dpkg-dev lintian appstream desktop-file-utils
+
+# The package holds no tests or benchmarks: they are not built here.
+build_package() {
+  rm -f "$build"/sonivex_*.deb
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSONIVEX_BUILD_TESTS=OFF -DSONIVEX_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target package
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  deb=$(realpath "$build/sonivex_${version}_amd64.deb")
+  [ -f "$deb" ] || fail "no $build/sonivex_${version}_amd64.deb"
+}
+if ((build_only)); then
+  build_package
+  echo "$deb" >&3
+  exit 0
+fi
 
 package_state() {
   dpkg-query -W -f='${db:Status-Status}' sonivex 2>/dev/null || echo not-installed
@@ -36,13 +60,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The package holds no tests or benchmarks: they are not built here.
-rm -f "$build"/sonivex_*.deb
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DSONIVEX_BUILD_TESTS=OFF -DSONIVEX_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target package
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-deb=$(realpath "$build/sonivex_${version}_amd64.deb")
-[ -f "$deb" ] || fail "no $build/sonivex_${version}_amd64.deb"
+build_package
 echo "package-check: $deb, $(stat -c %s "$deb") bytes"
 dpkg-deb -f "$deb" Version Depends
 

@@ -1,10 +1,18 @@
 """What a screen reader gets from the running program through AT-SPI.
 
-Run by screen_reader_e2e.sh, which starts the program on a bus of its own.
-Checks: the window is a frame with the program's title; every control a
-user reaches has a name, the level bar the label's words and the range 0
-to 80; no label reads as the scale's numbers run together; a key that moves the bar changes the value read; the box's text is
-readable. Prints what each control reads as, then "ok"; exit 1 on a fault.
+Run by screen_reader_e2e.sh, which starts the program on a bus of its own:
+  screen_reader_check.py no-device   with no sound server
+  screen_reader_check.py chooser     with a test server
+Both: the window is a frame with the program's title, and the box that
+comes up at start reads its text and names its buttons.
+no-device: every control a user reaches has a name, the level bar the
+label's words and the range 0 to 80; no label reads as the scale's numbers
+run together; a key that moves the bar changes the value read.
+chooser: after the format notice the chooser reads as a dialog with its
+title; each box is labelled by its caption and reads its choice, the
+attributes box has the focus and a key changes the choice read; the
+report under the boxes reads as text; the buttons have names.
+Prints what each control reads as, then "ok"; exit 1 on a fault.
 """
 import re
 import subprocess
@@ -18,9 +26,16 @@ WINDOW_TITLE = "Sonivex..."
 BAR_NAME = "OutPut Level"
 BAR_RANGE = (0.0, 80.0)
 NO_DEVICE = "No Wave Audio Device!"
+FORMAT_NOTICE_START = "SONIVEX.EXE requires a Wave Format of 44,100 Hz, 16 Bit, Stereo."
+CHOOSER_TITLE = "Set WaveAudio Format to PCM 44,100 16 Bit Stereo"
+# Each box's caption, as its label reads, and the choice it opens on.
+CHOOSER_FIELDS = [("Format:", "PCM"), ("Attributes:", "44,100 Hz, 16 Bit, Stereo")]
+FOCUSED_FIELD = "Attributes:"
+OUTPUT_PATH_UNKNOWN = "The output path to the sound device is not known."
 ANSWER_S = 10
 POLL_S = 0.1
-REACHABLE = {"push button", "radio button", "slider"}
+REACHABLE = {"push button", "radio button", "slider", "combo box"}
+BOX_ROLES = ("alert", "dialog")
 # The scale's numbers run together, as its caption shows them.
 NUMBERS_RUN_TOGETHER = re.compile(r"-\s*\d+\s+-\s*\d+")
 
@@ -61,51 +76,148 @@ def value(acc):
     return acc.queryValue().currentValue
 
 
-app = eventually(application)
-if app is None:
-    sys.exit(f"the program did not appear on the accessibility bus as {APP!r}")
-window = eventually(lambda: next((w for w in children(app) if w.getRoleName() not in ("alert", "dialog")), None))
-check(window is not None, "no window")
-if window is not None:
-    print(f"window: {window.getRoleName()} {window.name!r}")
-    check(window.getRoleName() == "frame" and window.name == WINDOW_TITLE,
-          f"the window reads as a {window.getRoleName()} {window.name!r}, not a frame {WINDOW_TITLE!r}")
+def related(acc, relation):
+    return [r.getTarget(i) for r in acc.getRelationSet() if r.getRelationType() == relation
+            for i in range(r.getNTargets())]
 
-box = eventually(lambda: next((w for w in children(app) if w.getRoleName() in ("alert", "dialog")), None))
-check(box is not None, "the box did not appear")
-if box is not None:
+
+def focus_window(title):
+    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(title) + "$",
+                    "windowfocus", "--sync"], check=True)
+
+
+def key(name):
+    subprocess.run(["xdotool", "key", name], check=True)
+
+
+def print_reachable(acc):
+    role = acc.getRoleName()
+    print(f"{role}: {acc.name!r}" + (f" ({acc.description})" if acc.description else ""))
+    check(bool(acc.name.strip()), f"a {role} without a name")
+
+
+def check_window(app):
+    window = eventually(lambda: next((w for w in children(app) if w.getRoleName() not in BOX_ROLES), None))
+    check(window is not None, "no window")
+    if window is not None:
+        print(f"window: {window.getRoleName()} {window.name!r}")
+        check(window.getRoleName() == "frame" and window.name == WINDOW_TITLE,
+              f"the window reads as a {window.getRoleName()} {window.name!r}, not a frame {WINDOW_TITLE!r}")
+    return window
+
+
+def read_box(app, reads):
+    """The box that is up: its text must satisfy reads, its buttons have
+    names. Closed with Return, as a user would, once read."""
+    box = eventually(lambda: next((w for w in children(app) if w.getRoleName() in BOX_ROLES), None))
+    check(box is not None, "the box did not appear")
+    if box is None:
+        return
     texts = [a.name for a in walk(box) if a.getRoleName() == "label" and a.name]
     print(f"box {box.getRoleName()} {box.name!r}: {texts}")
-    check(NO_DEVICE in texts, f"the box's text {NO_DEVICE!r} is not readable: {texts}")
-    # Closed as a user would, so the window takes keys again.
-    subprocess.run(["xdotool", "key", "Return"], check=True)
-    eventually(lambda: all(w.getRoleName() not in ("alert", "dialog") for w in children(app)))
+    check(any(reads(t) for t in texts), f"the box's text is not readable: {texts}")
+    buttons = [a for a in walk(box) if a.getRoleName() == "push button"]
+    check(bool(buttons), "the box has no button")
+    for b in buttons:
+        print_reachable(b)
+    role = box.getRoleName()
+    key("Return")
+    eventually(lambda: all(w.getRoleName() != role for w in children(app)))
 
-if window is not None:
+
+def check_main_controls(window):
     bar = None
     for acc in walk(window):
         role = acc.getRoleName()
         if role in REACHABLE:
-            print(f"{role}: {acc.name!r}" + (f" ({acc.description})" if acc.description else ""))
-            check(bool(acc.name.strip()), f"a {role} without a name")
+            print_reachable(acc)
         if role == "label":
             print(f"label: {acc.name!r}")
             check(not NUMBERS_RUN_TOGETHER.search(acc.name), f"a label reads as numbers run together: {acc.name!r}")
         if role == "slider":
             bar = acc
     check(bar is not None, "no slider")
-    if bar is not None:
-        v = bar.queryValue()
-        check(bar.name == BAR_NAME, f"the bar reads as {bar.name!r}")
-        check((v.minimumValue, v.maximumValue) == BAR_RANGE, f"the bar's range is {v.minimumValue}..{v.maximumValue}")
-        before = value(bar)
-        subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Sonivex\\.\\.\\.$", "windowfocus", "--sync"], check=True)
-        check(bar.queryComponent().grabFocus(), "the bar did not take the focus")
-        subprocess.run(["xdotool", "key", "Down"], check=True)
-        eventually(lambda: value(bar) != before)
-        after = value(bar)
-        print(f"the bar read {before} before Down, {after} after")
-        check(after == before + 1, f"Down moved the bar the reader sees from {before} to {after}")
+    if bar is None:
+        return
+    v = bar.queryValue()
+    check(bar.name == BAR_NAME, f"the bar reads as {bar.name!r}")
+    check((v.minimumValue, v.maximumValue) == BAR_RANGE, f"the bar's range is {v.minimumValue}..{v.maximumValue}")
+    before = value(bar)
+    focus_window(WINDOW_TITLE)
+    check(bar.queryComponent().grabFocus(), "the bar did not take the focus")
+    key("Down")
+    eventually(lambda: value(bar) != before)
+    after = value(bar)
+    print(f"the bar read {before} before Down, {after} after")
+    check(after == before + 1, f"Down moved the bar the reader sees from {before} to {after}")
+
+
+def check_chooser(app):
+    dialog = eventually(lambda: next((w for w in children(app) if w.getRoleName() == "dialog"), None))
+    check(dialog is not None, "the chooser did not appear after the notice")
+    if dialog is None:
+        return
+    print(f"chooser: {dialog.getRoleName()} {dialog.name!r}")
+    check(dialog.name == CHOOSER_TITLE, f"the chooser reads as {dialog.name!r}")
+    parts = list(walk(dialog))
+    for acc in parts:
+        if acc.getRoleName() in REACHABLE:
+            print_reachable(acc)
+
+    # On Linux Qt gives a combo box its choice as its name; a reader speaks
+    # the label that the labelled-by relation names before it.
+    boxes = {}
+    for caption, choice in CHOOSER_FIELDS:
+        box = next((a for a in parts if a.getRoleName() == "combo box"
+                    and any(l.name == caption for l in related(a, pyatspi.RELATION_LABELLED_BY))), None)
+        check(box is not None, f"no box labelled {caption!r}")
+        if box is None:
+            continue
+        boxes[caption] = box
+        print(f"field: {caption} combo box, {box.name!r}")
+        check(box.name == choice, f"the {caption!r} box reads {box.name!r}, not {choice!r}")
+        label = next(l for l in related(box, pyatspi.RELATION_LABELLED_BY) if l.name == caption)
+        check(any(t.name == box.name for t in related(label, pyatspi.RELATION_LABEL_FOR)),
+              f"the label {caption!r} does not say which box it labels")
+
+    focused = boxes.get(FOCUSED_FIELD)
+    if focused is not None:
+        check(focused.getState().contains(pyatspi.STATE_FOCUSED), f"the {FOCUSED_FIELD!r} box does not have the focus")
+        items = [a.name for a in walk(focused) if a.getRoleName() == "list item"]
+        before = focused.name
+        focus_window(CHOOSER_TITLE)
+        key("Down")
+        eventually(lambda: focused.name != before)
+        after = focused.name
+        print(f"the {FOCUSED_FIELD!r} box read {before!r} before Down, {after!r} after")
+        expected = items[items.index(before) + 1] if before in items[:-1] else None
+        check(expected is not None and after == expected, f"Down moved the box the reader sees from {before!r} to {after!r}")
+
+    # The report: the text that labels no box, which a reader speaks as the
+    # dialog's own text when it opens.
+    report = [a for a in parts if a.getRoleName() == "label" and a.name
+              and not related(a, pyatspi.RELATION_LABEL_FOR)]
+    check(len(report) == 1, f"the chooser has {len(report)} texts that label no box, not its one report")
+    for line in (report[0].name.splitlines() if report else []):
+        print(f"report: {line!r}")
+    if report:
+        check(report[0].name != OUTPUT_PATH_UNKNOWN, "the report does not know the output path with a server there")
+
+
+mode = sys.argv[1] if len(sys.argv) > 1 else ""
+if mode not in ("no-device", "chooser"):
+    sys.exit(f"usage: {sys.argv[0]} no-device|chooser")
+app = eventually(application)
+if app is None:
+    sys.exit(f"the program did not appear on the accessibility bus as {APP!r}")
+window = check_window(app)
+if mode == "no-device":
+    read_box(app, lambda t: t == NO_DEVICE)
+    if window is not None:
+        check_main_controls(window)
+else:
+    read_box(app, lambda t: t.startswith(FORMAT_NOTICE_START))
+    check_chooser(app)
 
 for f in faults:
     print(f"FAIL: {f}")

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The package on a real minimal Debian 12: debootstrap's minbase, then apt
+# installs the package as a user would, with its recommends. Inside it, with
+# that system's fonts alone, the window tests that measure captions must
+# pass; then, with the package's fonts taken out again, they must fail, or
+# they prove nothing. The program itself runs in it on an Xvfb of this
+# machine, and the screenshot is kept as $build/minimal-debian.png, the
+# system's packages as $build/minimal-debian-packages.txt. Besides
+# the package, the system gets only the Qt test library the window tests
+# link. Nothing stays mounted, and the system is removed at the end.
+#   .ci/minimal-debian.sh [PACKAGE.deb]   default: .ci/package-check.sh --build
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib.sh
+fail() {
+  echo "minimal-debian: $*" >&2
+  exit 1
+}
+say() { echo "minimal-debian: $*"; }
+started=$SECONDS
+
+ui_tests=$build/tests/ui/ui_tests
+[ -x "$ui_tests" ] || fail "build the tests first (scripts/build.sh)"
+apt_install_missing debootstrap xvfb xdotool imagemagick
+deb=$(realpath "${1:-$(bash .ci/package-check.sh --build)}")
+[ -f "$deb" ] || fail "no package $deb"
+caption_tests='LayoutTest.EveryCaptionFitsItsControl:LayoutTest.LabelsSizeThemselvesToTheirText:LayoutTest.ScaleLabelWrapsOneMarkPerLineWithinItsWidth'
+
+# The Debian suites this machine installs from, on the same mirror.
+suites=$(apt-get indextargets --format '$(SITE) $(RELEASE)' 'Identifier: Packages' 'Component: main' | sort -u)
+mirror=$(awk '$2 == "bookworm" { print $1; exit }' <<<"$suites")
+[ -n "$mirror" ] || fail "this machine's apt sources have no bookworm main"
+
+work=$(mktemp -d "$build/minimal-debian.XXXXXX")
+root=$work/root
+mounts=()
+pids=()
+cleanup() {
+  ((${#pids[@]})) && stop_pids "${pids[@]}"
+  local i
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
+    umount "${mounts[i]}" || umount --lazy "${mounts[i]}" || true
+  done
+  # Never a recursive remove over a mount: /dev or /tmp/.X11-unix would go.
+  if findmnt --list --noheadings -o TARGET | grep -q "^$work/"; then
+    echo "minimal-debian: still mounted under $work, not removed:" >&2
+    findmnt --list --noheadings -o TARGET | grep "^$work/" >&2
+    exit 1
+  fi
+  rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+mount_in_root() { # mount arguments... target
+  mount "$@"
+  mounts+=("${!#}")
+}
+# A command in the system, with a clean environment as a login would have.
+# Not a function where it runs in the background, so $! is its own pid.
+in_root=(chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8)
+in_root() { # command [args...]
+  "${in_root[@]}" "$@"
+}
+
+say "debootstrap --variant=minbase bookworm from $mirror"
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+  { tail -n 20 "$work/debootstrap.log" >&2; fail "debootstrap failed"; }
+awk '$2 ~ /^bookworm/ { print "deb", $1, $2, "main" }' <<<"$suites" >"$root/etc/apt/sources.list"
+mount_in_root -t proc proc "$root/proc"
+say "minbase: $(in_root dpkg-query -W | grep -c '') packages, $(du -sm --exclude=proc "$root" | cut -f1) MB"
+
+cp "$deb" "$root/tmp/"
+in_root apt-get update -qq
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y "/tmp/$(basename "$deb")" >"$work/install.log" 2>&1 ||
+  { tail -n 30 "$work/install.log" >&2; fail "apt could not install the package"; }
+say "apt-get install ./$(basename "$deb"): $(grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' "$work/install.log")"
+grep -E '^(Need to get|After this operation)' "$work/install.log" | sed 's/^/minimal-debian: /'
+# Every package of that system, the largest first (installed size in KiB).
+in_root dpkg-query -W -f='${Installed-Size}\t${Package}\n' | sort -rn >"$build/minimal-debian-packages.txt"
+say "the package depends on: $(dpkg-deb -f "$deb" Depends)"
+say "fonts installed: $(in_root dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' 'fonts-*' 2>/dev/null | awk '$2 == "ii" { print $1 }' | paste -sd' ')"
+say "font families: $(in_root fc-list : family | sort -u | paste -sd,)"
+
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends libqt6test6 >"$work/test-lib.log" 2>&1 ||
+  { tail -n 30 "$work/test-lib.log" >&2; fail "apt could not install libqt6test6"; }
+cp "$ui_tests" "$root/usr/local/bin/"
+missing=$(in_root ldd /usr/local/bin/ui_tests | grep 'not found' || true)
+[ -z "$missing" ] || fail "the window tests lack libraries in the system: $missing"
+install -d -m 700 "$root/run/user/0"
+caption_check() {
+  in_root env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=/run/user/0 /usr/local/bin/ui_tests --gtest_filter="$caption_tests" "$@"
+}
+caption_check || fail "a caption does not fit with the fonts a minimal Debian gets with the package"
+
+# The window as that system shows it. Nowhere to play, so the device
+# check's box comes up over it first, and is closed as a user would.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_until --alive "${pids[-1]}" 20 test -s "$work/display" || fail "Xvfb did not start"
+display=:$(cat "$work/display")
+mkdir -p "$root/tmp/.X11-unix"
+mount_in_root --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+"${in_root[@]}" DISPLAY="$display" XDG_RUNTIME_DIR=/run/user/0 PULSE_SERVER=unix:/nonexistent/sonivex/native \
+  /usr/bin/sonivex >"$work/program.log" 2>&1 &
+pids+=($!)
+windows() { # count
+  (($(DISPLAY=$display xdotool search --onlyvisible --name "^Sonivex\.\.\.$" 2>/dev/null | grep -c '') == $1))
+}
+wait_until --alive "${pids[-1]}" 30 windows 2 || { cat "$work/program.log" >&2; fail "the window and its box did not show"; }
+DISPLAY=$display xdotool key Return
+wait_until --alive "${pids[-1]}" 10 windows 1 || fail "the box did not close"
+shot=$build/minimal-debian.png
+DISPLAY=$display import -window root "$shot"
+say "the window is in $shot"
+
+# Without the package's fonts the same tests must fail.
+mapfile -t font_deps < <(dpkg-deb -f "$deb" Depends | tr ',|' '\n' | sed -n 's/^ *\(fonts-[^ ]*\).*/\1/p')
+mapfile -t fonts < <(in_root dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${font_deps[@]}" 2>/dev/null |
+  awk '$2 == "ii" { print $1 }')
+((${#fonts[@]})) || fail "none of the package's fonts (${font_deps[*]}) is installed in the system"
+in_root dpkg --remove --force-depends "${fonts[@]}" >/dev/null 2>&1
+say "without ${fonts[*]} ($(in_root fc-list : family | sort -u | paste -sd,)):"
+caption_check --gtest_brief=1 >"$work/without-fonts.log" 2>&1 &&
+  fail "the caption tests pass without the package's fonts: they would not catch a missing font"
+grep -E 'FAILED|actual' "$work/without-fonts.log" || true
+grep -q '^\[  FAILED  \] LayoutTest\.' "$work/without-fonts.log" ||
+  { cat "$work/without-fonts.log" >&2; fail "the caption tests broke without the package's fonts instead of failing"; }
+say "without them the caption tests fail, as they must"
+say "done in $((SECONDS - started)) s"
