@@ -1,5 +1,6 @@
 #include "ui/format_chooser.h"
 
+#include "ui/confirm_text.h"
 #include "ui/output_path_query.h"
 #include "ui/output_path_text.h"
 #include "ui/pcm_formats.h"
@@ -27,12 +28,22 @@ OutputPathSource& outputPathSource()
     return source;
 }
 
-QString outputPathReport()
+QString outputPathReport(const std::optional<audio::OutputPath>& path)
 {
-    const std::optional<audio::OutputPath> path = outputPathSource() ? outputPathSource()() : std::nullopt;
     if (!path)
         return QString::fromLatin1(OUTPUT_PATH_UNKNOWN_TEXT);
     return QString::fromStdString(outputPathText(*path, audio::fixedPcmFormat()));
+}
+
+QLabel* wrappedLine(QWidget* parent, const char* name)
+{
+    auto* line = new QLabel(parent);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    // So the setting names it gives can be copied.
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return line;
 }
 
 // Qt cannot ask the window manager for its title font; the desktop's title
@@ -47,8 +58,8 @@ int titleBarWidth(const QString& title)
 class FormatChooserDialog final : public QDialog {
 public:
     FormatChooserDialog(QWidget* owner, const QString& title, std::vector<audio::WaveFormatEx> formats,
-                        std::size_t selected, const QString& report)
-        : QDialog(owner), formats_(std::move(formats))
+                        std::size_t selected, std::optional<audio::OutputPath> path)
+        : QDialog(owner), formats_(std::move(formats)), path_(std::move(path))
     {
         setWindowTitle(title);
         setModal(true);
@@ -68,12 +79,14 @@ public:
         fields->addRow(tr("&Format:"), formatBox);
         fields->addRow(tr("&Attributes:"), attributes_);
 
-        auto* outputPath = new QLabel(report, this);
-        outputPath->setObjectName(QString::fromLatin1(CHOOSER_OUTPUT_PATH_LINE));
-        outputPath->setTextFormat(Qt::PlainText);
-        outputPath->setWordWrap(true);
-        // So the setting names it gives can be copied.
-        outputPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* outputPath = wrappedLine(this, CHOOSER_OUTPUT_PATH_LINE);
+        outputPath->setText(outputPathReport(path_));
+        confirm_ = wrappedLine(this, CHOOSER_CONFIRM_LINE);
+        showConfirmEffect();
+        connect(attributes_, &QComboBox::currentIndexChanged, this, [this] {
+            showConfirmEffect();
+            resize(width(), heightForWidth(width()));
+        });
 
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -82,6 +95,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->addLayout(fields);
         layout->addWidget(outputPath);
+        layout->addWidget(confirm_);
         layout->addWidget(buttons);
         attributes_->setFocus();
 
@@ -94,8 +108,15 @@ public:
     audio::WaveFormatEx chosen() const { return formats_.at(static_cast<std::size_t>(attributes_->currentIndex())); }
 
 private:
+    void showConfirmEffect()
+    {
+        confirm_->setText(QString::fromStdString(confirmText(path_, chosen().nSamplesPerSec, audio::fixedPcmFormat())));
+    }
+
     std::vector<audio::WaveFormatEx> formats_;
+    std::optional<audio::OutputPath> path_;
     QComboBox* attributes_ = nullptr;
+    QLabel* confirm_ = nullptr;
 };
 
 } // namespace
@@ -116,7 +137,7 @@ audio::MMRESULT runFormatChooser(audio::FormatChoose* fc)
 
     FormatChooserDialog dialog(static_cast<QWidget*>(fc->hwndOwner),
                                QString::fromUtf8(fc->pszTitle ? fc->pszTitle : ""), std::move(formats),
-                               selected.value_or(0), outputPathReport());
+                               selected.value_or(0), outputPathSource() ? outputPathSource()() : std::nullopt);
     if (dialog.exec() != QDialog::Accepted)
         return audio::ACMERR_CANCELED;
     const audio::WaveFormatEx chosen = dialog.chosen();

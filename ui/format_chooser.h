@@ -17,6 +17,8 @@ namespace sonivex::ui {
 inline constexpr char CHOOSER_FORMAT_BOX[] = "formatBox";
 inline constexpr char CHOOSER_ATTRIBUTES_BOX[] = "attributesBox";
 inline constexpr char CHOOSER_OUTPUT_PATH_LINE[] = "outputPathLine";
+// What OK will do to the device (confirmText), following the selection.
+inline constexpr char CHOOSER_CONFIRM_LINE[] = "confirmLine";
 inline constexpr char CHOOSER_FORMAT_PCM[] = "PCM";
 
 // What a window manager's title bar takes beside the title: the window icon

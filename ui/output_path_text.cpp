@@ -174,9 +174,8 @@ RateFinding pipeWirePredictedRate(const audio::OutputPath& path, const audio::Wa
                   " is allowed in PipeWire's clock settings."
             : "Whether PipeWire's graph will run at the " + streamRate +
                   " the device declares cannot be told before the signal plays.";
-    return {RateFinding::Kind::Open, unknown + "\nChoosing " + streamRate +
-                                         " in the format dialog and clicking OK makes the device run at " +
-                                         streamRate + " while the signal plays."};
+    // What OK in the chooser would do is said beside this (confirmText).
+    return {RateFinding::Kind::Open, unknown};
 }
 
 RateFinding pulseRate(const audio::OutputPath& path, const audio::WaveFormatEx& stream)

@@ -151,5 +151,44 @@ TEST_F(WaveLayer, FormatChooserHookGetsTheRecordAndItsResultIsReturned)
     EXPECT_EQ(seen, nullptr);
 }
 
+// A confirmed format's rate becomes the device rate the backend's streams
+// ask for; a cancel or a failed chooser asks for none, even after an
+// earlier confirm.
+TEST_F(WaveLayer, AConfirmedRateIsTheDeviceRateAskedForAndNothingElseIs)
+{
+    VirtualWaveDevice device;
+    setWaveBackend(&device);
+    WaveFormatEx wfx = fixedPcmFormat();
+    FormatChoose fc{};
+    fc.pwfx = &wfx;
+    fc.cbwfx = sizeof wfx;
+    struct Step {
+        const char* name;
+        std::uint32_t pickedRateHz;
+        MMRESULT answer;
+        std::uint32_t askedRateHz;
+    };
+    const Step steps[] = {
+        {"confirmed 44,100 Hz", 44'100, MMSYSERR_NOERROR, 44'100},
+        {"confirmed another rate", 48'000, MMSYSERR_NOERROR, 48'000},
+        {"cancelled after a confirm", 44'100, ACMERR_CANCELED, 0},
+        {"confirmed again", 44'100, MMSYSERR_NOERROR, 44'100},
+        {"the chooser failed", 44'100, MMSYSERR_NOMEM, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        setFormatChooser([&](FormatChoose* p) {
+            p->pwfx->nSamplesPerSec = step.pickedRateHz;
+            return step.answer;
+        });
+        EXPECT_EQ(acmFormatChoose(&fc), step.answer);
+        EXPECT_EQ(device.requestedRateHz(), step.askedRateHz);
+    }
+    setFormatChooser(nullptr);
+    device.requestDeviceRate(44'100);
+    EXPECT_NE(acmFormatChoose(&fc), MMSYSERR_NOERROR);
+    EXPECT_EQ(device.requestedRateHz(), 0u) << "no chooser installed: nothing confirmed";
+}
+
 } // namespace
 } // namespace sonivex::audio

@@ -1,6 +1,7 @@
 // The format chooser: the formats it offers and how it names them, and the
 // dialog itself driven as a user would.
 #include "ui/format_chooser.h"
+#include "ui/confirm_text.h"
 #include "ui/output_path_text.h"
 #include "ui/pcm_formats.h"
 
@@ -231,6 +232,33 @@ TEST_F(ChooserDialogTest, ALineUnderTheBoxesReportsTheOutputPathItIsGiven)
         EXPECT_EQ(pathLineSpareHeight, 0);
     }
     EXPECT_TRUE(pathLine.contains("Whether the server will convert 44,100 Hz to 48,000 Hz cannot be told"));
+}
+
+// The line above the buttons says what OK does to the device, and follows
+// the selection.
+TEST_F(ChooserDialogTest, ALineSaysWhatOkWillDoForTheSelectedRate)
+{
+    audio::OutputPath path;
+    path.onPipeWire = true;
+    path.deviceRateHz = 48'000;
+    setFormatChooserReport([path] { return std::optional(path); });
+    QString first, afterMove;
+    bool belowTheReport = false;
+    run([&](QDialog* d) {
+        auto* line = d->findChild<QLabel*>(CHOOSER_CONFIRM_LINE);
+        auto* report = d->findChild<QLabel*>(CHOOSER_OUTPUT_PATH_LINE);
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(report, nullptr);
+        first = line->text();
+        belowTheReport = line->isVisible() && line->y() > report->geometry().bottom();
+        auto* attributes = d->findChild<QComboBox*>(CHOOSER_ATTRIBUTES_BOX);
+        attributes->setCurrentIndex(attributes->findText(QString::fromStdString(attributesText(audio::pcmFormat(48'000, 16, 2)))));
+        afterMove = line->text();
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(first.toStdString(), confirmText(path, 44'100, audio::fixedPcmFormat()));
+    EXPECT_EQ(afterMove.toStdString(), confirmText(path, 48'000, audio::fixedPcmFormat()));
+    EXPECT_TRUE(belowTheReport);
 }
 
 } // namespace

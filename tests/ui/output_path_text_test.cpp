@@ -195,16 +195,13 @@ const std::vector<Row>& rows()
          pipeWire(48'000, "float32le"),
          {"48,000 Hz, 32-bit float (float32le).",
           "Whether the server will convert 44,100 Hz to 48,000 Hz cannot be told before the signal plays: it will "
-          "unless 44,100 Hz is allowed in PipeWire's clock settings.",
-          "Choosing 44,100 Hz in the format dialog and clicking OK makes the device run at 44,100 Hz while the "
-          "signal plays."},
+          "unless 44,100 Hz is allowed in PipeWire's clock settings."},
          {CHANGED, WOULD_CHANGE, CLAIMS_UNCHANGED, PREDICTS_UNCHANGED, "The server converts", "To avoid it",
           ALLOW_THE_RATE}},
         {"PipeWire before playing, the device declaring 44,100 Hz, still cannot tell",
          pipeWire(44'100, "s16le"),
          {"Whether PipeWire's graph will run at the 44,100 Hz the device declares cannot be told before the signal "
-          "plays.",
-          "Choosing 44,100 Hz in the format dialog and clicking OK"},
+          "plays."},
          {CLAIMS_UNCHANGED, PREDICTS_UNCHANGED, "convert"}},
         {"PipeWire before playing with 44,100 Hz asked for predicts unchanged",
          requesting(pipeWire(48'000, "float32le"), STREAM_RATE_HZ),
@@ -224,7 +221,7 @@ const std::vector<Row>& rows()
          {PREDICTS_UNCHANGED, "cannot be told", ALLOW_THE_RATE}},
         {"stock PipeWire before playing with the device turned down",
          with(pipeWire(48'000, "float32le"), [](audio::OutputPath& p) { p.deviceVolumePercent = 62; }),
-         {WOULD_CHANGE, "at 62 %", "cannot be told before the signal plays", "Choosing 44,100 Hz"},
+         {WOULD_CHANGE, "at 62 %", "cannot be told before the signal plays"},
          {"The server converts", "would convert 44,100 Hz", PREDICTS_UNCHANGED}},
         {"PipeWire before playing with neither a device rate nor a request",
          pipeWire(0, "float32le"),
