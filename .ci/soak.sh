@@ -7,6 +7,11 @@
 #   .ci/soak.sh [seconds]      default 600 (the ten-minute soak); CI runs 30
 # SONIVEX_SOAK_STRESS_WORKERS sets the busy cores (default 1: the other core;
 # 0: none, to tell the load's part in a fault from the program's).
+# SONIVEX_SOAK_SERVER picks the server (pulseaudio or pipewire; default the
+# first test server). On PipeWire the graph's dropouts, which every client
+# gets alike, are counted and allowed while the stream never ran dry, and the
+# reference client pacat plays as long on the same server afterwards, its
+# dropouts counted beside ours (tests/servers/server-check.sh).
 # Every gap is shown beside the longest stall of the machine at that moment
 # (a sleeping thread woken late). SONIVEX_SOAK_ALLOW_STALLS=1 lets gaps pass
 # that such a stall explains, for machines (virtual ones on a busy host) that
@@ -20,10 +25,11 @@ workers=${SONIVEX_SOAK_STRESS_WORKERS:-1}
 # (at debug, which PipeWire ignores); PipeWire (where the machine allows only
 # that) runs its graph at 44.1 kHz (which PulseAudio ignores), and its
 # underruns go uncounted.
-rerun_with_test_server SONIVEX_SOAK_IN_SERVER --build soak_driver "$(first_test_server)" \
+rerun_with_test_server SONIVEX_SOAK_IN_SERVER --build soak_driver "${SONIVEX_SOAK_SERVER:-$(first_test_server)}" \
   --log-level debug --graph-rate 44100 -- "$0" "$@"
-server_log=()
-[ "$SONIVEX_TEST_SERVER" = pulseaudio ] && server_log=(--server-log "$SONIVEX_TEST_SERVER_LOG")
+server_options=()
+[ "$SONIVEX_TEST_SERVER" = pulseaudio ] && server_options=(--server-log "$SONIVEX_TEST_SERVER_LOG")
+[ "$SONIVEX_TEST_SERVER" = pipewire ] && server_options=(--graph-may-drop-out)
 
 stress_pid=""
 cleanup() {
@@ -38,4 +44,8 @@ fi
 echo "soak: ${seconds}s with stress-ng loading $workers core(s) of $(nproc)"
 allow=()
 [ "${SONIVEX_SOAK_ALLOW_STALLS:-0}" = 1 ] && allow=(--allow-machine-stalls)
-"$build/bench/soak_driver" --seconds "$seconds" "${server_log[@]}" "${allow[@]}"
+"$build/bench/soak_driver" --seconds "$seconds" "${server_options[@]}" "${allow[@]}"
+if [ "$SONIVEX_TEST_SERVER" = pipewire ]; then
+  echo "soak: the reference client, as long, on the same server and load"
+  tests/servers/server-check.sh "$seconds"
+fi

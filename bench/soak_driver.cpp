@@ -158,6 +158,9 @@ struct Options {
     int seconds = 30;
     int switchEverySeconds = 10;
     bool allowMachineStalls = false;
+    // PipeWire's graph plays whole cycles of silence now and then for every
+    // client alike: counted, not failed, while the stream itself never ran dry.
+    bool graphMayDropOut = false;
     std::string serverLog;
 };
 
@@ -169,6 +172,10 @@ Options parse(int argc, char** argv)
         const char* value = i + 1 < argc ? argv[i + 1] : "";
         if (key == "--allow-machine-stalls") {
             o.allowMachineStalls = true;
+            continue;
+        }
+        if (key == "--graph-may-drop-out") {
+            o.graphMayDropOut = true;
             continue;
         }
         if (key == "--seconds")
@@ -304,6 +311,9 @@ int main(int argc, char** argv)
     }
     const std::size_t underruns = o.serverLog.empty() ? 0 : countUnderruns(o.serverLog) - underrunsBefore;
     const std::size_t fills = host.fills;
+    // What the stream itself was told of running dry, on either server.
+    audio::OutputPath path;
+    const bool pathKnown = audio::waveOutGetOutputPath(stream.hWaveOut, &path) == audio::MMSYSERR_NOERROR;
 
     stream.noise_OnOff();
     const auto closeBy = Clock::now() + CLOSE_WITHIN;
@@ -329,6 +339,15 @@ int main(int argc, char** argv)
         std::printf("soak: server_underruns=not counted (no --server-log)\n");
     else
         std::printf("soak: server_underruns=%zu\n", underruns);
+    if (pathKnown)
+        std::printf("soak: stream_underruns=%u\n", path.underruns);
+    else
+        std::printf("soak: stream_underruns=not known\n");
+    const bool onlyGraphDropouts = o.graphMayDropOut && pathKnown && path.underruns == 0 &&
+                                   audio::testing::onlyGraphDropouts(c, audio::testing::GRAPH_CYCLE_FRAMES);
+    if (o.graphMayDropOut)
+        std::printf("soak: graph_dropouts=%zu (%s)\n", onlyGraphDropouts ? c.gaps : 0,
+                    onlyGraphDropouts ? "every gap a whole graph cycle, the stream never dry" : "not all gaps are");
     std::printf("soak: boxes=%zu device_closed=%s\n", host.failures.size(), closed ? "yes" : "no");
     std::printf("soak: longest_wait_for_this_thread_ms=%.1f longest_refill_ms=%.2f (%.2f ms CPU, blocked %ld, "
                 "preempted %ld)\n",
@@ -346,7 +365,10 @@ int main(int argc, char** argv)
                              !c.lostTrack && unheard <= UNHEARD_AT_STOP;
     const bool noGaps = c.gaps == 0 && underruns == 0;
     const bool gapsAllowed = o.allowMachineStalls && unexplained == 0 && underruns <= c.gaps;
-    const bool ok = framesRight && (noGaps || gapsAllowed) && host.failures.empty() && closed;
-    std::printf("soak: %s\n", !ok ? "FAIL" : noGaps ? "PASS" : "PASS, every gap a stall of the machine");
+    const bool ok = (framesRight && (noGaps || gapsAllowed) || onlyGraphDropouts) && host.failures.empty() && closed;
+    std::printf("soak: %s\n", !ok                ? "FAIL"
+                              : noGaps           ? "PASS"
+                              : onlyGraphDropouts ? "PASS, every gap a dropout of the graph"
+                                                  : "PASS, every gap a stall of the machine");
     return ok ? 0 : 1;
 }
