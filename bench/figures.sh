@@ -6,6 +6,8 @@
 #   - render speed of sonivex-render beside SoX's synth, same length, format
 #     and machine;
 #   - CPU while streaming and click-to-heard latency (bench/stream.sh);
+#   - CPU and wakeups of the whole program playing, beside pacat's, on each
+#     test server (bench/cpu.sh);
 #   - start-up to the shown window and peak memory against a minimal Qt
 #     window (bench/startup.sh).
 #   bench/figures.sh [stream seconds per run, default 30] [runs, default 3]
@@ -53,6 +55,21 @@ cpu=$(sed -n 's/.*cpu_percent_of_one_core=\([0-9.]*\).*/\1/p' "$work/stream.out"
 latency=$(sed -n 's/^median over .*click_to_heard_ms=\([0-9.]*\).*/\1/p' "$work/stream.out" | tail -n 1)
 row "CPU streaming IMD 8/9 kHz" "${cpu:-?} % of one core" "goal <= 0.5"
 row "click-to-heard latency of a signal change" "${latency:-?} ms" "92.9 to 185.8 ms plus the server's"
+
+echo "figures: CPU and wakeups beside pacat ($runs runs of 20 s per server)" >&2
+bash bench/cpu.sh 20 "$runs" >"$work/cpu.out"
+# After each "server: NAME; ..." line, the medians: "  WHO cpu_percent_of_one_core=M (..) runtime_percent=M (..)
+# wakeups_per_s=M (..)" and "ratio sonivex/pacat cpu (utime+stime): of the medians R, ...".
+awk '$1 == "server:" { server = $2; sub(/;$/, "", server); medians = 0 }
+     /^medians over/ { medians = 1 }
+     medians && ($1 == "sonivex" || $1 == "pacat") && $2 ~ /^cpu_percent_of_one_core=/ {
+       sub(/.*=/, "", $2); sub(/.*=/, "", $6)
+       printf "CPU, IMD 8/9 kHz on %s: %s\t%s %% of one core\t%s wakeups/s\n", server, $1, $2, $6
+     }
+     /^ratio sonivex\/pacat cpu \(utime\+stime\)/ {
+       r = $0; sub(/.*of the medians /, "", r); sub(/,.*/, "", r)
+       printf "CPU, IMD 8/9 kHz on %s: sonivex/pacat\t%s\tgoal <= 1.5\n", server, r
+     }' "$work/cpu.out" | while IFS=$'\t' read -r what value note; do row "$what" "$value" "$note"; done
 
 echo "figures: start-up and peak memory" >&2
 bash bench/startup.sh "$build" 11 >"$work/startup.out"
