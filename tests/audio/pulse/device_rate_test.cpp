@@ -1,0 +1,501 @@
+// The rate confirmed in the format chooser, end to end on the run's test
+// server. On a stock PipeWire (graph at 48 kHz, no other rate allowed) the
+// request runs the device at 44,100 Hz while the signal plays, every frame
+// heard exactly; the next program to play gets 48 kHz again. Without a
+// request the device stays at 48 kHz and the report says so. PulseAudio takes no
+// request: the report tells the truth from the sink's own rate and format.
+// The device's rate is read from outside the program: PipeWire's own view of
+// the sink node (pw-dump), PulseAudio's (pactl).
+#include "frame_check.h"
+#include "message_queue.h"
+#include "monitor_recorder.h"
+#include "test_server.h"
+
+#include "backend_inspector.h"
+#include "audio/pulse/backend.h"
+#include "audio/wave_contract.h"
+#include "ui/output_path_text.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace sonivex::audio {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::eventually;
+using testing::Frame;
+using testing::MonitorRecorder;
+
+constexpr std::size_t FRAMES = 4096;
+constexpr std::size_t BYTES = FRAMES * PLAYABLE_FRAME_BYTES;
+constexpr std::uint32_t HDR_SIZE = sizeof(WaveHdr);
+constexpr auto ANSWER = 2s;
+constexpr std::uint32_t STREAM_RATE_HZ = 44'100;
+constexpr std::uint32_t STOCK_RATE_HZ = 48'000;
+// How long PipeWire may take to run the graph at a new rate once a stream
+// asks for it: a few graph cycles, generous for a loaded machine.
+constexpr auto SWITCHED_WITHIN = 5s;
+// How long the device may idle at the requested rate after the stream
+// closes: WirePlumber suspends an idle device after 5 s.
+constexpr auto IDLE_RETURN_WITHIN = 15s;
+// Enough reads of the server for the backend to judge the graph's rate.
+constexpr std::size_t JUDGED_AFTER_BUFFERS = 12;
+// Played while the sink's monitor is recorded: about 4.5 s.
+constexpr std::size_t RECORDED_BUFFERS = 48;
+constexpr std::size_t REFERENCE_FRAMES = 6 * STREAM_RATE_HZ;
+
+// No two frames alike, none silent; a frame's number can be read back, so
+// a recording that starts mid-stream lines up with what was written.
+struct Counting {
+    static constexpr std::uint64_t SPAN = 30'000;
+    static Frame frame(std::uint64_t k)
+    {
+        return {static_cast<std::int16_t>(k % SPAN + 1), static_cast<std::int16_t>(-static_cast<int>(k / SPAN) - 1)};
+    }
+    static bool isCounting(Frame f) { return f.left >= 1 && f.left <= static_cast<int>(SPAN) && f.right <= -1; }
+    static std::uint64_t number(Frame f) { return (f.left - 1) + SPAN * (-f.right - 1); }
+};
+
+// A stream of the backend kept fed with the counting frames: two buffers,
+// each rewritten as it comes back.
+class Player {
+public:
+    explicit Player(PulseWaveBackend& be) : be_(be), data_(2, std::vector<char>(BYTES)), hdr_(2)
+    {
+        const WaveFormatEx f = fixedPcmFormat();
+        EXPECT_EQ(be.open(&h_, WAVE_MAPPER, &f, &win_, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+        const auto m = win_.waitPop(ANSWER);
+        opened_ = m && m->msg == MM_WOM_OPEN;
+        EXPECT_TRUE(opened_);
+        for (std::size_t i = 0; opened_ && i < hdr_.size(); ++i) {
+            hdr_[i].lpData = data_[i].data();
+            hdr_[i].dwBufferLength = BYTES;
+            EXPECT_EQ(be.prepareHeader(h_, &hdr_[i], HDR_SIZE), MMSYSERR_NOERROR);
+            EXPECT_EQ(write(i), MMSYSERR_NOERROR);
+        }
+    }
+    ~Player()
+    {
+        be_.reset(h_);
+        be_.close(h_);
+    }
+    bool opened() const { return opened_; }
+    HWAVEOUT handle() const { return h_; }
+    std::uint64_t written() const { return next_; }
+
+    // Keeps writing for `buffers` buffers; false if one did not come back
+    // in time or a write was refused.
+    bool play(std::size_t buffers)
+    {
+        for (std::size_t n = 0; n < buffers; ++n) {
+            const auto m = win_.waitPop(ANSWER);
+            if (!m || m->msg != MM_WOM_DONE)
+                return false;
+            if (write(static_cast<std::size_t>(reinterpret_cast<WaveHdr*>(m->lParam) - hdr_.data())) !=
+                MMSYSERR_NOERROR)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    MMRESULT write(std::size_t i)
+    {
+        auto* samples = reinterpret_cast<std::int16_t*>(data_[i].data());
+        for (std::size_t f = 0; f < FRAMES; ++f, ++next_) {
+            const Frame fr = Counting::frame(next_);
+            samples[2 * f] = fr.left;
+            samples[2 * f + 1] = fr.right;
+        }
+        return be_.write(h_, &hdr_[i], HDR_SIZE);
+    }
+
+    PulseWaveBackend& be_;
+    QueueWindow win_;
+    HWAVEOUT h_ = NULL_HWAVEOUT;
+    bool opened_ = false;
+    std::vector<std::vector<char>> data_;
+    std::vector<WaveHdr> hdr_;
+    std::uint64_t next_ = 0;
+};
+
+std::string commandOutput(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The test sink as PipeWire itself has it: the node's state, and the rate
+// of the format it runs at (0 while it has none: suspended). The sink is
+// the graph's driver, so the rate is the graph's.
+struct SinkNode {
+    std::string state;
+    std::uint32_t rateHz = 0;
+
+    bool runsAt(std::uint32_t rate) const { return state == "running" && rateHz == rate; }
+};
+
+std::ostream& operator<<(std::ostream& os, const SinkNode& n)
+{
+    return os << n.state << " at " << n.rateHz << " Hz";
+}
+
+SinkNode sinkNode()
+{
+    const QByteArray dump = QByteArray::fromStdString(
+        commandOutput("pw-dump " + std::string(testing::TEST_SINK) + " 2>/dev/null"));
+    for (const auto& value : QJsonDocument::fromJson(dump).array()) {
+        const QJsonObject object = value.toObject();
+        if (object["type"].toString() != "PipeWire:Interface:Node")
+            continue;
+        const QJsonObject info = object["info"].toObject();
+        SinkNode node{info["state"].toString().toStdString(), 0};
+        const QJsonArray formats = info["params"].toObject()["Format"].toArray();
+        if (!formats.isEmpty())
+            node.rateHz = static_cast<std::uint32_t>(formats.first().toObject()["rate"].toInt());
+        return node;
+    }
+    return {"not found", 0};
+}
+
+// The sink's resample method for a sink input, as pactl names it.
+std::string resampleMethodOf(const std::string& server, std::uint32_t sinkInput)
+{
+    std::istringstream in(testing::pactl(server, "list sink-inputs"));
+    const std::string header = "Sink Input #" + std::to_string(sinkInput);
+    bool found = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Sink Input #", 0) == 0)
+            found = line == header;
+        const auto at = line.find("Resample method: ");
+        if (found && at != std::string::npos)
+            return line.substr(at + std::string("Resample method: ").size());
+    }
+    return "(none)";
+}
+
+// How a recording of the monitor, started while the stream already played,
+// compares with the counting frames written up to `writtenEnd`: from the
+// first frame of sound heard on, which must be one of them.
+testing::FrameCheck checkFromFirstHeard(const std::vector<Frame>& recorded, std::uint64_t writtenEnd,
+                                        std::uint64_t& firstHeard)
+{
+    const auto first = std::find_if(recorded.begin(), recorded.end(), [](Frame f) { return !f.silent(); });
+    if (first == recorded.end() || !Counting::isCounting(*first))
+        return {};
+    firstHeard = Counting::number(*first);
+    std::vector<Frame> sent;
+    for (std::uint64_t k = firstHeard; k < writtenEnd; ++k)
+        sent.push_back(Counting::frame(k));
+    return testing::checkFrames(recorded, sent);
+}
+
+std::string figures(const testing::FrameCheck& c)
+{
+    std::ostringstream os;
+    os << c.compared << " frames exact; graph dropouts " << c.gaps << " (" << c.silentFrames << " silent frames, "
+       << c.lostFrames << " skipped), " << c.differing << " differing";
+    return os.str();
+}
+
+// On PipeWire at a stock 48 kHz graph that allows no other rate
+// (with-test-server.sh --graph-rate 48000).
+class StockPipeWire : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing::testServerAvailable() || !testing::testServerIsPipeWire())
+            GTEST_SKIP() << "needs PipeWire's pulse server (with-test-server.sh pipewire)";
+        const char* graph = std::getenv("SONIVEX_TEST_GRAPH_RATE");
+        if (graph == nullptr || std::strtoul(graph, nullptr, 10) != STOCK_RATE_HZ)
+            GTEST_SKIP() << "needs the stock 48 kHz graph (--graph-rate 48000)";
+        server_ = testing::testServerAddress();
+        ASSERT_GT(be_.getNumDevs(), 0u);
+    }
+
+    std::string server_;
+    PulseWaveBackend be_;
+};
+
+// Once 44,100 Hz is confirmed, PipeWire runs the sink at 44,100 Hz while the
+// signal plays, the report says so (before it plays too) and that nothing
+// converts, and a recording of the sink started after the switch holds every
+// frame written, but for the graph's own dropouts, counted beside those of
+// the reference client asking for the same rate.
+TEST_F(StockPipeWire, ConfirmedRateRunsTheDeviceAtItWhilePlayingAndEveryFrameIsHeard)
+{
+    be_.requestDeviceRate(STREAM_RATE_HZ);
+    OutputPath before;
+    ASSERT_EQ(be_.getOutputPath(NULL_HWAVEOUT, &before), MMSYSERR_NOERROR);
+    EXPECT_EQ(before.requestedRateHz, STREAM_RATE_HZ);
+    EXPECT_TRUE(contains(ui::outputPathText(before, fixedPcmFormat()), "PipeWire will run it at 44,100 Hz"));
+
+    SinkNode whilePlaying;
+    OutputPath path;
+    testing::FrameCheck ours;
+    std::uint64_t firstHeard = 0;
+    {
+        Player player(be_);
+        ASSERT_TRUE(player.opened());
+        ASSERT_TRUE(player.play(2));
+        ASSERT_TRUE(eventually([&] { return player.play(1) && sinkNode().runsAt(STREAM_RATE_HZ); }, SWITCHED_WITHIN))
+            << "the sink is " << sinkNode();
+        MonitorRecorder recorder(server_, std::string(testing::TEST_SINK_MONITOR));
+        ASSERT_TRUE(recorder.start());
+        ASSERT_TRUE(player.play(RECORDED_BUFFERS));
+        whilePlaying = sinkNode();
+        ASSERT_EQ(be_.getOutputPath(player.handle(), &path), MMSYSERR_NOERROR);
+        // Fed no more, the stream plays what is queued and runs dry.
+        EXPECT_TRUE(recorder.waitForQuietAfterSound());
+        recorder.stop();
+        ours = checkFromFirstHeard(recorder.frames(), player.written(), firstHeard);
+        EXPECT_GE(ours.writtenReached + 2 * FRAMES, player.written() - firstHeard) << "the recording ends early";
+    }
+    EXPECT_TRUE(whilePlaying.runsAt(STREAM_RATE_HZ)) << whilePlaying;
+    EXPECT_TRUE(path.playing);
+    EXPECT_EQ(path.requestedRateHz, STREAM_RATE_HZ);
+    EXPECT_EQ(path.deviceRateHz, STREAM_RATE_HZ);
+    EXPECT_EQ(path.graphRate, OutputPath::GraphRate::StreamRate);
+    const std::string text = ui::playingOutputPathText(path, fixedPcmFormat());
+    EXPECT_FALSE(contains(text, "converts")) << text;
+    EXPECT_TRUE(contains(text, "The 44,100 Hz 16-bit samples reach it unchanged")) << text;
+    EXPECT_EQ(testing::whyNotHeardExactly(ours, path.underruns, true), "");
+
+    // The reference client, asking for the same rate on the same server.
+    const std::filesystem::path dir(std::getenv("SONIVEX_TEST_SERVER_DIR"));
+    {
+        std::ofstream raw(dir / "counting.raw", std::ios::binary);
+        for (std::uint64_t k = 0; k < REFERENCE_FRAMES; ++k) {
+            const Frame f = Counting::frame(k);
+            raw.write(reinterpret_cast<const char*>(&f.left), 2).write(reinterpret_cast<const char*>(&f.right), 2);
+        }
+    }
+    MonitorRecorder heardPacat(server_, std::string(testing::TEST_SINK_MONITOR));
+    SinkNode pacatNode;
+    testing::FrameCheck reference;
+    std::uint64_t pacatFirstHeard = 0;
+    {
+        testing::ChildProcess pacat({"pacat", "-s", server_, "--property=node.force-rate=44100", "--raw",
+                                     "--format=s16le", "--rate=44100", "--channels=2", (dir / "counting.raw").string()},
+                                    {}, dir / "pacat.out");
+        EXPECT_TRUE(eventually([&] { return (pacatNode = sinkNode()).runsAt(STREAM_RATE_HZ); }, SWITCHED_WITHIN))
+            << "for pacat the sink is " << pacatNode;
+        ASSERT_TRUE(heardPacat.start());
+        EXPECT_TRUE(heardPacat.waitForQuietAfterSound());
+        heardPacat.stop();
+        reference = checkFromFirstHeard(heardPacat.frames(), REFERENCE_FRAMES, pacatFirstHeard);
+    }
+    std::cout << "[ rate     ] sink while ours played: " << whilePlaying << "; for pacat: " << pacatNode << "\n"
+              << "[ frames   ] ours from frame " << firstHeard << ": " << figures(ours) << "; our underruns "
+              << path.underruns << "\n"
+              << "[ frames   ] pacat --property=node.force-rate=44100 from frame " << pacatFirstHeard << ": "
+              << figures(reference) << "\n";
+    EXPECT_TRUE(reference.aligned) << "pacat was not heard";
+}
+
+// The request ends with the stream: another program's stream that asks for
+// nothing runs the device at 48 kHz again, whether it starts at once, while
+// the device idles at the requested rate, or after the device suspended.
+TEST_F(StockPipeWire, DeviceGoesBackToItsOwnRateOnceTheStreamCloses)
+{
+    const std::filesystem::path dir(std::getenv("SONIVEX_TEST_SERVER_DIR"));
+    be_.requestDeviceRate(STREAM_RATE_HZ);
+    for (const bool untilSuspended : {false, true}) {
+        SCOPED_TRACE(untilSuspended ? "the other program starts once the device suspended"
+                                    : "the other program starts at once");
+        {
+            Player player(be_);
+            ASSERT_TRUE(player.opened());
+            ASSERT_TRUE(player.play(2));
+            ASSERT_TRUE(
+                eventually([&] { return player.play(1) && sinkNode().runsAt(STREAM_RATE_HZ); }, SWITCHED_WITHIN))
+                << "the sink is " << sinkNode();
+        }
+        const auto closedAt = std::chrono::steady_clock::now();
+        const auto since = [&] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closedAt)
+                .count();
+        };
+        std::cout << "[ idle     ] " << (untilSuspended ? "once suspended" : "at once") << ": ";
+        if (untilSuspended) {
+            SinkNode idle;
+            ASSERT_TRUE(eventually([&] { return (idle = sinkNode()).rateHz != STREAM_RATE_HZ; }, IDLE_RETURN_WITHIN))
+                << "the sink is still " << idle;
+            std::cout << "the sink left 44,100 Hz " << since() << " ms after the stream closed (" << idle << "); ";
+        }
+        const testing::ChildProcess other({"pacat", "-s", server_, "--raw", "--format=s16le", "--rate=44100",
+                                           "--channels=2", "/dev/zero"},
+                                          {}, dir / "other.out");
+        SinkNode forOther;
+        EXPECT_TRUE(eventually([&] { return (forOther = sinkNode()).runsAt(STOCK_RATE_HZ); }, SWITCHED_WITHIN))
+            << "for another program the sink is " << forOther;
+        std::cout << "another program's stream then " << forOther << ", " << since() << " ms after the close\n";
+    }
+}
+
+// After Cancel (the request withdrawn) the device stays at 48 kHz while the
+// signal plays, and the report says that the server converts and how to
+// avoid it.
+TEST_F(StockPipeWire, WithoutARequestTheDeviceStaysAtItsRateAndTheReportSaysItConverts)
+{
+    be_.requestDeviceRate(STREAM_RATE_HZ);
+    be_.requestDeviceRate(0);
+    Player player(be_);
+    ASSERT_TRUE(player.opened());
+    ASSERT_TRUE(player.play(JUDGED_AFTER_BUFFERS));
+    const SinkNode node = sinkNode();
+    EXPECT_TRUE(node.runsAt(STOCK_RATE_HZ)) << node;
+    OutputPath path;
+    ASSERT_TRUE(eventually(
+        [&] {
+            return player.play(1) && be_.getOutputPath(player.handle(), &path) == MMSYSERR_NOERROR &&
+                   path.graphRate != OutputPath::GraphRate::NotSeen && path.deviceRateHz != 0;
+        },
+        ANSWER));
+    EXPECT_EQ(path.requestedRateHz, 0u);
+    EXPECT_EQ(path.deviceRateHz, STOCK_RATE_HZ);
+    EXPECT_EQ(path.graphRate, OutputPath::GraphRate::OtherRate);
+    const std::string text = ui::playingOutputPathText(path, fixedPcmFormat());
+    EXPECT_TRUE(contains(text, "The server converts 44,100 Hz to 48,000 Hz.")) << text;
+    EXPECT_TRUE(contains(text, "choose 44,100 Hz in the format dialog and click OK")) << text;
+    std::cout << "[ rate     ] without a request the sink is " << node << "; the report:\n" << text << "\n";
+}
+
+// On PulseAudio: a null sink of its own per case, the default sink while
+// the case plays.
+class PulseAudioServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing::testServerAvailable() || testing::testServerIsPipeWire())
+            GTEST_SKIP() << "needs PulseAudio (with-test-server.sh pulseaudio)";
+        server_ = testing::testServerAddress();
+    }
+    std::string server_;
+};
+
+// A null sink loaded as the server's default for as long as the object
+// lives; the test sink is the default again after it.
+class DefaultNullSink {
+public:
+    DefaultNullSink(std::string server, const std::string& name, const std::string& options)
+        : server_(std::move(server))
+    {
+        const std::string out = testing::pactl(server_, "load-module module-null-sink sink_name=" + name +
+                                                            " channels=2 " + options +
+                                                            " sink_properties=device.description=" + name);
+        if (out.empty() || !std::isdigit(static_cast<unsigned char>(out[0])))
+            return;
+        module_ = std::stoul(out);
+        testing::pactl(server_, "set-default-sink " + name);
+    }
+    ~DefaultNullSink()
+    {
+        if (!module_)
+            return;
+        testing::pactl(server_, "set-default-sink " + std::string(testing::TEST_SINK));
+        testing::pactl(server_, "unload-module " + std::to_string(*module_));
+    }
+    DefaultNullSink(const DefaultNullSink&) = delete;
+    DefaultNullSink& operator=(const DefaultNullSink&) = delete;
+    bool loaded() const { return module_.has_value(); }
+
+private:
+    std::string server_;
+    std::optional<unsigned long> module_;
+};
+
+struct PulseSinkCase {
+    const char* what;
+    std::uint32_t rateHz;
+    const char* format;
+    bool converts;
+};
+
+constexpr PulseSinkCase PULSE_SINKS[] = {
+    {"44,100 Hz float32", 44'100, "float32le", false},
+    {"48,000 Hz 16-bit", 48'000, "s16le", true},
+};
+
+// The report on PulseAudio names the server's resampler and says whether
+// the samples change, as the sink's own rate decides; a confirmed rate is
+// sent but changes nothing there: the stream opens and plays, the sink
+// keeps its rate, and the report says the same, with no advice to use the
+// format dialog, which cannot help there.
+TEST_F(PulseAudioServer, ReportFollowsTheSinksRateAndTheRequestChangesNothing)
+{
+    for (const PulseSinkCase& sink : PULSE_SINKS) {
+        for (const std::uint32_t requested : {0u, STREAM_RATE_HZ}) {
+            SCOPED_TRACE(std::string(sink.what) + (requested != 0 ? ", 44,100 Hz confirmed" : ", no request"));
+            const std::string name = "rate" + std::to_string(sink.rateHz) + "-" + std::to_string(requested);
+            const DefaultNullSink defaultSink(server_, name,
+                                              "rate=" + std::to_string(sink.rateHz) + " format=" + sink.format);
+            ASSERT_TRUE(defaultSink.loaded());
+            std::string text;
+            {
+                PulseWaveBackend be;
+                ASSERT_GT(be.getNumDevs(), 0u);
+                be.requestDeviceRate(requested);
+                Player player(be);
+                EXPECT_TRUE(player.opened());
+                EXPECT_TRUE(player.play(JUDGED_AFTER_BUFFERS));
+                OutputPath path;
+                EXPECT_TRUE(eventually(
+                    [&] {
+                        return player.play(1) && be.getOutputPath(player.handle(), &path) == MMSYSERR_NOERROR &&
+                               path.device == name;
+                    },
+                    ANSWER));
+                const auto index = testing::sinkInputIndex(be, player.handle());
+                EXPECT_TRUE(index.has_value());
+                const std::string serverSays = index ? resampleMethodOf(server_, *index) : "";
+                const auto view = index ? testing::sinkInputView(server_, *index) : std::nullopt;
+                const bool sent = view && view->properties.count("node.force-rate") &&
+                                  view->properties.at("node.force-rate") == std::to_string(requested);
+                EXPECT_EQ(sent, requested != 0) << "the stream's node.force-rate";
+                EXPECT_EQ(path.requestedRateHz, requested);
+                EXPECT_EQ(path.deviceRateHz, sink.rateHz) << "the sink keeps its rate";
+                EXPECT_EQ(path.deviceFormat, sink.format);
+                EXPECT_EQ(path.graphRate, OutputPath::GraphRate::NotSeen);
+                EXPECT_EQ(path.resampleMethod, serverSays);
+                EXPECT_EQ(path.underruns, 0u);
+                text = ui::playingOutputPathText(path, fixedPcmFormat());
+                std::cout << "[ pulse    ] " << sink.what << (requested != 0 ? ", 44,100 Hz confirmed" : "")
+                          << ": the server's resample method \"" << serverSays << "\", the report's \""
+                          << path.resampleMethod << "\"\n";
+            }
+            EXPECT_EQ(contains(text, "converts"), sink.converts) << text;
+            EXPECT_EQ(contains(text, "The 44,100 Hz 16-bit samples reach it unchanged"), !sink.converts) << text;
+            EXPECT_EQ(contains(text, "widens the 16-bit samples to 32-bit float"), !sink.converts) << text;
+            EXPECT_FALSE(contains(text, "format dialog")) << text;
+            EXPECT_EQ(contains(text, "daemon.conf"), sink.converts) << text;
+        }
+    }
+}
+
+} // namespace
+} // namespace sonivex::audio
