@@ -161,14 +161,20 @@ MMRESULT PulseStream::write(WaveHdr& hdr)
         pa_stream_write(stream_.get(), hdr.lpData, hdr.dwBufferLength, nullptr, 0, PA_SEEK_RELATIVE) < 0)
         return MMSYSERR_ERROR;
     markQueued(hdr);
-    if (queue_.empty()) {
+    const bool wasEmpty = queue_.empty();
+    if (wasEmpty) {
         // The server could not read while it had nothing: the stall clock
         // starts with the data.
         progressAt_ = pa_rtclock_now();
         askedSinceProgress_ = false;
     }
     queue_.push(&hdr, hdr.dwBufferLength);
-    handBackPlayed(readPosition_); // an empty buffer is done at once
+    // Behind a held header the timer is already set for it. Setting it
+    // from this thread would wake libpulse's for nothing, at every write.
+    if (hdr.dwBufferLength == 0)
+        handBackPlayed(readPosition_); // an empty buffer is done at once
+    else if (wasEmpty)
+        armTimer();
     return MMSYSERR_NOERROR;
 }
 

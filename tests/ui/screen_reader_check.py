@@ -11,7 +11,8 @@ run together; a key that moves the bar changes the value read.
 chooser: after the format notice the chooser reads as a dialog with its
 title; each box is labelled by its caption and reads its choice, the
 attributes box has the focus and a key changes the choice read; the
-report under the boxes reads as text; the buttons have names.
+report under the boxes and the line saying what OK will do read as text;
+the buttons have names.
 Prints what each control reads as, then "ok"; exit 1 on a fault.
 """
 import re
@@ -193,13 +194,18 @@ def check_chooser(app):
         expected = items[items.index(before) + 1] if before in items[:-1] else None
         check(expected is not None and after == expected, f"Down moved the box the reader sees from {before!r} to {after!r}")
 
-    # The report: the text that labels no box, which a reader speaks as the
-    # dialog's own text when it opens.
-    report = [a for a in parts if a.getRoleName() == "label" and a.name
-              and not related(a, pyatspi.RELATION_LABEL_FOR)]
-    check(len(report) == 1, f"the chooser has {len(report)} texts that label no box, not its one report")
+    # The report and the line saying what OK will do: the texts that label
+    # no box, which a reader speaks as the dialog's own text when it opens.
+    texts = [a for a in parts if a.getRoleName() == "label" and a.name
+             and not related(a, pyatspi.RELATION_LABEL_FOR)]
+    confirm = [a for a in texts if a.name.startswith("OK")]
+    report = [a for a in texts if not a.name.startswith("OK")]
+    check(len(report) == 1 and len(confirm) == 1,
+          f"the chooser has {len(texts)} texts that label no box, not its report and what OK will do")
     for line in (report[0].name.splitlines() if report else []):
         print(f"report: {line!r}")
+    for line in (confirm[0].name.splitlines() if confirm else []):
+        print(f"what OK will do: {line!r}")
     if report:
         check(report[0].name != OUTPUT_PATH_UNKNOWN, "the report does not know the output path with a server there")
 
