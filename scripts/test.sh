@@ -6,7 +6,8 @@
 # why), each run against a server of its own (tests/servers/with-test-server.sh),
 # after the reference client's check of that server (tests/servers/server-check.sh).
 # PipeWire's pass runs at a 44.1 kHz graph; tests labelled graph48 get a
-# pass of their own at 48 kHz, and those labelled standin one on each server
+# pass of their own at 48 kHz, those labelled allowed441 one at 48 kHz that
+# also allows 44.1 kHz (the README's setting), and those labelled standin one on each server
 # started without a sink (its stand-in only). Arguments go to every ctest run, e.g.
 #   scripts/test.sh -R Level
 set -euo pipefail
@@ -18,7 +19,7 @@ bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 
 # The labels of the tests that play to a server.
-server_labels='e2e|pulse|faults|graph48|standin'
+server_labels='e2e|pulse|faults|graph48|allowed441|standin'
 # The server tests run on PipeWire too. Those that start private PulseAudio
 # servers of their own (to kill them, or to record alone) play there on
 # PulseAudio in this pass as well; the rest play to the run's server.
@@ -55,6 +56,11 @@ if [[ " ${TEST_SERVERS[*]} " == *" pipewire "* ]] &&
   "${ctest_cmd[@]}" -N -L '^graph48$' | grep -q '^ *Test *#'; then
   step "pipewire: tests at a 48 kHz graph" tests/servers/with-test-server.sh pipewire --graph-rate 48000 -- \
     "${ctest_cmd[@]}" -L '^graph48$' "$@"
+fi
+if [[ " ${TEST_SERVERS[*]} " == *" pipewire "* ]] &&
+  "${ctest_cmd[@]}" -N -L '^allowed441$' | grep -q '^ *Test *#'; then
+  step "pipewire: tests at 48 kHz with 44.1 kHz allowed" tests/servers/with-test-server.sh pipewire \
+    --graph-rate 48000 --also-allow 44100 -- "${ctest_cmd[@]}" -L '^allowed441$' "$@"
 fi
 
 if ((${#failed[@]})); then

@@ -3,6 +3,8 @@
 # that server and removes its folder when the command ends:
 #   tests/servers/with-test-server.sh pulseaudio|pipewire [options] -- command [args...]
 # Options:
+#   --also-allow 44100        PipeWire may switch its graph to this rate too, as
+#                             the README's setting has it (PulseAudio ignores it)
 #   --graph-rate 44100|48000  the rate PipeWire's graph runs at (default 48000,
 #                             as a stock PipeWire desktop; PulseAudio ignores it)
 #   --log-level LEVEL         PulseAudio's log level (default notice; at debug
@@ -22,6 +24,7 @@
 #   SONIVEX_TEST_SERVER                pulseaudio or pipewire
 #   SONIVEX_TEST_PULSE=1               a test server is there
 #   SONIVEX_TEST_GRAPH_RATE            PipeWire's graph rate (PipeWire only)
+#   SONIVEX_TEST_ALSO_ALLOWED          the rate --also-allow named, or empty (PipeWire only)
 #   SONIVEX_TEST_SERVER_DIR            the run's folder
 #   SONIVEX_TEST_SERVER_LOG            the log of the server the clients talk to
 #   SONIVEX_TEST_SERVER_PID            that server's process (pulseaudio or pipewire-pulse)
@@ -34,18 +37,20 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/scripts/lib.sh"
 
 usage() {
-  echo "usage: $0 pulseaudio|pipewire [--graph-rate 44100|48000] [--log-level LEVEL] [--no-sink] -- command [args...]" >&2
+  echo "usage: $0 pulseaudio|pipewire [--graph-rate 44100|48000] [--also-allow 44100] [--log-level LEVEL] [--no-sink] -- command [args...]" >&2
   exit 2
 }
 
 server=${1:-}
 case $server in pulseaudio | pipewire) shift ;; *) usage ;; esac
 graph_rate=48000
+also_allow=""
 log_level=notice
 null_sink=1
 while (($#)); do
   case $1 in
   --graph-rate) graph_rate=${2:-}; shift 2 ;;
+  --also-allow) also_allow=${2:-}; shift 2 ;;
   --log-level) log_level=${2:-}; shift 2 ;;
   --no-sink) null_sink=0; shift ;;
   --) shift; break ;;
@@ -54,6 +59,7 @@ while (($#)); do
 done
 (($#)) || usage
 case $graph_rate in 44100 | 48000) ;; *) echo "$0: graph rate 44100 or 48000, not '$graph_rate'" >&2; exit 2 ;; esac
+case $also_allow in "" | 44100 | 48000) ;; *) echo "$0: also allow 44100 or 48000, not '$also_allow'" >&2; exit 2 ;; esac
 
 # Long enough for a loaded two-core machine; a healthy start takes well
 # under a second.
@@ -117,11 +123,11 @@ write_pipewire_config() {
   local conf=$dir/config/pipewire/pipewire.conf.d
   mkdir -p "$conf" "$dir/config/wireplumber/main.lua.d" "$dir/config/wireplumber/bluetooth.lua.d"
   # The graph runs at this rate alone: with one rate allowed it never
-  # switches to follow a client.
+  # switches to follow a client (unless --also-allow names another).
   cat >"$conf/50-sonivex-test.conf" <<EOF
 context.properties = {
     default.clock.rate          = $graph_rate
-    default.clock.allowed-rates = [ $graph_rate ]
+    default.clock.allowed-rates = [ $graph_rate $also_allow ]
 }
 EOF
   if ((null_sink)); then
@@ -218,9 +224,9 @@ if ((null_sink)); then unset SONIVEX_TEST_NO_SINK; else export SONIVEX_TEST_NO_S
 # The pulse server is the last process each start_* runs.
 export SONIVEX_TEST_SERVER_PID=${pids[-1]}
 if [ "$server" = pipewire ]; then
-  export SONIVEX_TEST_GRAPH_RATE=$graph_rate SONIVEX_TEST_GRAPH_PID=$pipewire_pid
+  export SONIVEX_TEST_GRAPH_RATE=$graph_rate SONIVEX_TEST_GRAPH_PID=$pipewire_pid SONIVEX_TEST_ALSO_ALLOWED=$also_allow
 else
-  unset SONIVEX_TEST_GRAPH_RATE SONIVEX_TEST_GRAPH_PID
+  unset SONIVEX_TEST_GRAPH_RATE SONIVEX_TEST_GRAPH_PID SONIVEX_TEST_ALSO_ALLOWED
 fi
 # In the background so a TERM or INT reaches the trap at once (a shell
 # waiting for a foreground child runs traps only after it ends); stdin is

@@ -208,6 +208,10 @@ def check_chooser(app):
         print(f"what OK will do: {line!r}")
     if report:
         check(report[0].name != OUTPUT_PATH_UNKNOWN, "the report does not know the output path with a server there")
+        # Every test server plays 44,100 Hz or may: PulseAudio's sink runs at
+        # it, and PipeWire's graph allows it. Nothing converts for certain.
+        for claim in ("The server converts", "would convert"):
+            check(claim not in report[0].name, f"the report claims a conversion: {claim!r}")
 
 
 mode = sys.argv[1] if len(sys.argv) > 1 else ""

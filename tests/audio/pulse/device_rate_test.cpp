@@ -385,6 +385,53 @@ TEST_F(StockPipeWire, WithoutARequestTheDeviceStaysAtItsRateAndTheReportSaysItCo
     std::cout << "[ rate     ] without a request the sink is " << node << "; the report:\n" << text << "\n";
 }
 
+// On PipeWire at 48 kHz that also allows 44,100 Hz, as the README's
+// setting has it (with-test-server.sh --graph-rate 48000 --also-allow 44100):
+// the idle sink shows 48 kHz, but the graph follows the stream's rate once
+// it plays. The report claims no conversion before, and sees none while.
+class PipeWireAllowing44100 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* also = std::getenv("SONIVEX_TEST_ALSO_ALLOWED");
+        if (!testing::testServerAvailable() || !testing::testServerIsPipeWire() || also == nullptr ||
+            std::strtoul(also, nullptr, 10) != STREAM_RATE_HZ)
+            GTEST_SKIP() << "needs PipeWire allowing 44,100 Hz beside its own rate (--also-allow 44100)";
+        ASSERT_GT(be_.getNumDevs(), 0u);
+    }
+
+    PulseWaveBackend be_;
+};
+
+TEST_F(PipeWireAllowing44100, TheReportClaimsNoConversionBeforeAndSeesNoneWhilePlaying)
+{
+    OutputPath idle;
+    ASSERT_EQ(be_.getOutputPath(NULL_HWAVEOUT, &idle), MMSYSERR_NOERROR);
+    const std::string before = ui::outputPathText(idle, fixedPcmFormat());
+    EXPECT_FALSE(contains(before, "The server converts")) << before;
+    EXPECT_FALSE(contains(before, "would convert")) << before;
+    EXPECT_FALSE(contains(before, "reach it unchanged")) << "a prediction that cannot know: " << before;
+
+    Player player(be_);
+    ASSERT_TRUE(player.opened());
+    ASSERT_TRUE(player.play(JUDGED_AFTER_BUFFERS));
+    OutputPath path;
+    ASSERT_TRUE(eventually(
+        [&] {
+            return player.play(1) && be_.getOutputPath(player.handle(), &path) == MMSYSERR_NOERROR &&
+                   path.graphRate != OutputPath::GraphRate::NotSeen && path.deviceRateHz == STREAM_RATE_HZ;
+        },
+        ANSWER))
+        << "the sink stayed at " << path.deviceRateHz << " Hz";
+    EXPECT_TRUE(sinkNode().runsAt(STREAM_RATE_HZ)) << sinkNode();
+    EXPECT_EQ(path.graphRate, OutputPath::GraphRate::StreamRate);
+    const std::string playing = ui::playingOutputPathText(path, fixedPcmFormat());
+    EXPECT_TRUE(contains(playing, "reach it unchanged")) << playing;
+    EXPECT_FALSE(contains(playing, "convert")) << playing;
+    EXPECT_FALSE(contains(playing, "allow 44,100 Hz")) << playing;
+    std::cout << "[ rate     ] allowed 44,100 Hz: before playing\n" << before << "\nwhile playing\n" << playing << "\n";
+}
+
 // On PulseAudio: a null sink of its own per case, the default sink while
 // the case plays.
 class PulseAudioServer : public ::testing::Test {
