@@ -44,8 +44,12 @@ fi
 echo "soak: ${seconds}s with stress-ng loading $workers core(s) of $(nproc)"
 allow=()
 [ "${SONIVEX_SOAK_ALLOW_STALLS:-0}" = 1 ] && allow=(--allow-machine-stalls)
-"$build/bench/soak_driver" --seconds "$seconds" "${server_options[@]}" "${allow[@]}"
+status=0
+"$build/bench/soak_driver" --seconds "$seconds" "${server_options[@]}" "${allow[@]}" || status=$?
 if [ "$SONIVEX_TEST_SERVER" = pipewire ]; then
+  # Beside ours whatever our figures were: a graph that fails every client
+  # alike is the server's.
   echo "soak: the reference client, as long, on the same server and load"
-  tests/servers/server-check.sh "$seconds"
+  tests/servers/server-check.sh "$seconds" || echo "soak: the server dropped or changed frames for pacat too (above)"
 fi
+exit "$status"
