@@ -150,6 +150,22 @@ apt_install_missing() { # [--dry-run] package...
 #               pulseaudio not;
 #   PulseAudio: pulseaudio installed, pipewire-pulse not;
 #   both:       neither installed, or pulseaudio and pipewire-pulse both are.
+# Runs each test binary once on each test server this machine allows
+# (choose_test_servers), every run against a private server of its own,
+# PipeWire's graph at the stream's rate; stops at the first failure.
+#   run_on_test_servers "thread sanitizer" build-tsan/tests/audio/pulse/pulse_server_tests
+run_on_test_servers() { # what binary...
+  local what=$1 server binary
+  shift
+  choose_test_servers
+  for server in "${TEST_SERVERS[@]}"; do
+    for binary in "$@"; do
+      echo "== $binary on $server ($what)"
+      tests/servers/with-test-server.sh "$server" --graph-rate 44100 -- "$binary" --gtest_brief=1
+    done
+  done
+}
+
 # Sets TEST_SERVERS (the servers to test on) and TEST_SERVERS_SKIPPED (one
 # line per server left out, with the reason).
 # shellcheck disable=SC2034 # read by the callers

@@ -9,6 +9,11 @@ constexpr std::uint32_t THOUSAND = 1'000;
 
 } // namespace
 
+std::string hzText(std::uint32_t rateHz)
+{
+    return withThousands(rateHz) + " Hz";
+}
+
 std::string withThousands(std::uint32_t n)
 {
     if (n < THOUSAND)
@@ -30,7 +35,7 @@ std::vector<audio::WaveFormatEx> offeredPcmFormats()
 
 std::string attributesText(const audio::WaveFormatEx& f)
 {
-    return withThousands(f.nSamplesPerSec) + " Hz, " + std::to_string(f.wBitsPerSample) + " Bit, " +
+    return hzText(f.nSamplesPerSec) + ", " + std::to_string(f.wBitsPerSample) + " Bit, " +
            (f.nChannels == MONO ? "Mono" : "Stereo");
 }
 

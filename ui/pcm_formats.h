@@ -24,6 +24,8 @@ std::vector<audio::WaveFormatEx> offeredPcmFormats();
 
 // A count as the program writes numbers for people: "44,100".
 std::string withThousands(std::uint32_t n);
+// A rate as the reports write it: "44,100 Hz".
+std::string hzText(std::uint32_t rateHz);
 
 // "44,100 Hz, 16 Bit, Stereo".
 std::string attributesText(const audio::WaveFormatEx& f);

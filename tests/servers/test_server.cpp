@@ -139,9 +139,13 @@ void PrivateServer::kill()
 
 std::string pactl(const std::string& server, const std::string& args)
 {
-    const std::string cmd = "LC_ALL=C pactl -s '" + server + "' " + args + " 2>&1";
+    return commandOutput("LC_ALL=C pactl -s '" + server + "' " + args + " 2>&1");
+}
+
+std::string commandOutput(const std::string& command)
+{
     std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
+    if (FILE* p = popen(command.c_str(), "r")) {
         char buf[4096];
         std::size_t n;
         while ((n = fread(buf, 1, sizeof buf, p)) > 0)

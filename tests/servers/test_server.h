@@ -72,8 +72,10 @@ private:
     std::optional<ChildProcess> process_;
 };
 
-// Output of a command run through the shell, with LC_ALL=C and the server given.
+// What pactl prints (standard output and errors), with LC_ALL=C and the server given.
 std::string pactl(const std::string& server, const std::string& args);
+// What a shell command prints on its standard output.
+std::string commandOutput(const std::string& command);
 
 // Asks the server to end a sink input, as a mixer's "kill" does (pactl has
 // no command for it), and stays connected until the server has removed it:

@@ -37,6 +37,9 @@ public:
 
     // How many boxes (the chooser among them) have been answered so far.
     int answered() const { return answered_; }
+    // Answers no more boxes and takes no more steps: from here on the
+    // script costs the run nothing, not even its timer's wakeups.
+    void stop() { timer_.stop(); }
 
     template <class T>
     T* child(const char* name) const

@@ -6,6 +6,7 @@
 // request: the report tells the truth from the sink's own rate and format.
 // The device's rate is read from outside the program: PipeWire's own view of
 // the sink node (pw-dump), PulseAudio's (pactl).
+#include "fed_stream.h"
 #include "frame_check.h"
 #include "message_queue.h"
 #include "monitor_recorder.h"
@@ -35,12 +36,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::eventually;
+using testing::Counting;
 using testing::Frame;
+using testing::Player;
 using testing::MonitorRecorder;
 
-constexpr std::size_t FRAMES = 4096;
-constexpr std::size_t BYTES = FRAMES * PLAYABLE_FRAME_BYTES;
-constexpr std::uint32_t HDR_SIZE = sizeof(WaveHdr);
+constexpr std::size_t FRAMES = testing::FED_FRAMES;
 constexpr auto ANSWER = 2s;
 constexpr std::uint32_t STREAM_RATE_HZ = 44'100;
 constexpr std::uint32_t STOCK_RATE_HZ = 48'000;
@@ -55,94 +56,8 @@ constexpr std::size_t JUDGED_AFTER_BUFFERS = 12;
 // Played while the sink's monitor is recorded: about 4.5 s.
 constexpr std::size_t RECORDED_BUFFERS = 48;
 constexpr std::size_t REFERENCE_FRAMES = 6 * STREAM_RATE_HZ;
-
-// No two frames alike, none silent; a frame's number can be read back, so
-// a recording that starts mid-stream lines up with what was written.
-struct Counting {
-    static constexpr std::uint64_t SPAN = 30'000;
-    static Frame frame(std::uint64_t k)
-    {
-        return {static_cast<std::int16_t>(k % SPAN + 1), static_cast<std::int16_t>(-static_cast<int>(k / SPAN) - 1)};
-    }
-    static bool isCounting(Frame f) { return f.left >= 1 && f.left <= static_cast<int>(SPAN) && f.right <= -1; }
-    static std::uint64_t number(Frame f) { return (f.left - 1) + SPAN * (-f.right - 1); }
-};
-
-// A stream of the backend kept fed with the counting frames: two buffers,
-// each rewritten as it comes back.
-class Player {
-public:
-    explicit Player(PulseWaveBackend& be) : be_(be), data_(2, std::vector<char>(BYTES)), hdr_(2)
-    {
-        const WaveFormatEx f = fixedPcmFormat();
-        EXPECT_EQ(be.open(&h_, WAVE_MAPPER, &f, &win_, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
-        const auto m = win_.waitPop(ANSWER);
-        opened_ = m && m->msg == MM_WOM_OPEN;
-        EXPECT_TRUE(opened_);
-        for (std::size_t i = 0; opened_ && i < hdr_.size(); ++i) {
-            hdr_[i].lpData = data_[i].data();
-            hdr_[i].dwBufferLength = BYTES;
-            EXPECT_EQ(be.prepareHeader(h_, &hdr_[i], HDR_SIZE), MMSYSERR_NOERROR);
-            EXPECT_EQ(write(i), MMSYSERR_NOERROR);
-        }
-    }
-    ~Player()
-    {
-        be_.reset(h_);
-        be_.close(h_);
-    }
-    bool opened() const { return opened_; }
-    HWAVEOUT handle() const { return h_; }
-    std::uint64_t written() const { return next_; }
-
-    // Keeps writing for `buffers` buffers; false if one did not come back
-    // in time or a write was refused.
-    bool play(std::size_t buffers)
-    {
-        for (std::size_t n = 0; n < buffers; ++n) {
-            const auto m = win_.waitPop(ANSWER);
-            if (!m || m->msg != MM_WOM_DONE)
-                return false;
-            if (write(static_cast<std::size_t>(reinterpret_cast<WaveHdr*>(m->lParam) - hdr_.data())) !=
-                MMSYSERR_NOERROR)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    MMRESULT write(std::size_t i)
-    {
-        auto* samples = reinterpret_cast<std::int16_t*>(data_[i].data());
-        for (std::size_t f = 0; f < FRAMES; ++f, ++next_) {
-            const Frame fr = Counting::frame(next_);
-            samples[2 * f] = fr.left;
-            samples[2 * f + 1] = fr.right;
-        }
-        return be_.write(h_, &hdr_[i], HDR_SIZE);
-    }
-
-    PulseWaveBackend& be_;
-    QueueWindow win_;
-    HWAVEOUT h_ = NULL_HWAVEOUT;
-    bool opened_ = false;
-    std::vector<std::vector<char>> data_;
-    std::vector<WaveHdr> hdr_;
-    std::uint64_t next_ = 0;
-};
-
-std::string commandOutput(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+// What every stream here plays.
+const Counting counting;
 
 bool contains(const std::string& text, const std::string& part)
 {
@@ -167,7 +82,7 @@ std::ostream& operator<<(std::ostream& os, const SinkNode& n)
 SinkNode sinkNode()
 {
     const QByteArray dump = QByteArray::fromStdString(
-        commandOutput("pw-dump " + std::string(testing::TEST_SINK) + " 2>/dev/null"));
+        testing::commandOutput("pw-dump " + std::string(testing::TEST_SINK) + " 2>/dev/null"));
     for (const auto& value : QJsonDocument::fromJson(dump).array()) {
         const QJsonObject object = value.toObject();
         if (object["type"].toString() != "PipeWire:Interface:Node")
@@ -210,7 +125,7 @@ testing::FrameCheck checkFromFirstHeard(const std::vector<Frame>& recorded, std:
     firstHeard = Counting::number(*first);
     std::vector<Frame> sent;
     for (std::uint64_t k = firstHeard; k < writtenEnd; ++k)
-        sent.push_back(Counting::frame(k));
+        sent.push_back(Counting::of(k));
     return testing::checkFrames(recorded, sent);
 }
 
@@ -259,7 +174,7 @@ TEST_F(StockPipeWire, ConfirmedRateRunsTheDeviceAtItWhilePlayingAndEveryFrameIsH
     testing::FrameCheck ours;
     std::uint64_t firstHeard = 0;
     {
-        Player player(be_);
+        Player player(be_, counting);
         ASSERT_TRUE(player.opened());
         ASSERT_TRUE(player.play(2));
         ASSERT_TRUE(eventually([&] { return player.play(1) && sinkNode().runsAt(STREAM_RATE_HZ); }, SWITCHED_WITHIN))
@@ -290,7 +205,7 @@ TEST_F(StockPipeWire, ConfirmedRateRunsTheDeviceAtItWhilePlayingAndEveryFrameIsH
     {
         std::ofstream raw(dir / "counting.raw", std::ios::binary);
         for (std::uint64_t k = 0; k < REFERENCE_FRAMES; ++k) {
-            const Frame f = Counting::frame(k);
+            const Frame f = Counting::of(k);
             raw.write(reinterpret_cast<const char*>(&f.left), 2).write(reinterpret_cast<const char*>(&f.right), 2);
         }
     }
@@ -328,7 +243,7 @@ TEST_F(StockPipeWire, DeviceGoesBackToItsOwnRateOnceTheStreamCloses)
         SCOPED_TRACE(untilSuspended ? "the other program starts once the device suspended"
                                     : "the other program starts at once");
         {
-            Player player(be_);
+            Player player(be_, counting);
             ASSERT_TRUE(player.opened());
             ASSERT_TRUE(player.play(2));
             ASSERT_TRUE(
@@ -364,7 +279,7 @@ TEST_F(StockPipeWire, WithoutARequestTheDeviceStaysAtItsRateAndTheReportSaysItCo
 {
     be_.requestDeviceRate(STREAM_RATE_HZ);
     be_.requestDeviceRate(0);
-    Player player(be_);
+    Player player(be_, counting);
     ASSERT_TRUE(player.opened());
     ASSERT_TRUE(player.play(JUDGED_AFTER_BUFFERS));
     const SinkNode node = sinkNode();
@@ -412,7 +327,7 @@ TEST_F(PipeWireAllowing44100, TheReportClaimsNoConversionBeforeAndSeesNoneWhileP
     EXPECT_FALSE(contains(before, "would convert")) << before;
     EXPECT_FALSE(contains(before, "reach it unchanged")) << "a prediction that cannot know: " << before;
 
-    Player player(be_);
+    Player player(be_, counting);
     ASSERT_TRUE(player.opened());
     ASSERT_TRUE(player.play(JUDGED_AFTER_BUFFERS));
     OutputPath path;
@@ -507,7 +422,7 @@ TEST_F(PulseAudioServer, ReportFollowsTheSinksRateAndTheRequestChangesNothing)
                 PulseWaveBackend be;
                 ASSERT_GT(be.getNumDevs(), 0u);
                 be.requestDeviceRate(requested);
-                Player player(be);
+                Player player(be, counting);
                 EXPECT_TRUE(player.opened());
                 EXPECT_TRUE(player.play(JUDGED_AFTER_BUFFERS));
                 OutputPath path;

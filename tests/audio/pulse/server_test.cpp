@@ -3,6 +3,7 @@
 // the first frame, other programs' remembered volumes, the report of the
 // output path, a stream moved to another device and a stream the server
 // ends. Recorded from the sinks' monitors.
+#include "fed_stream.h"
 #include "frame_check.h"
 #include "message_queue.h"
 #include "monitor_recorder.h"
@@ -28,13 +29,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::eventually;
+using testing::Counting;
 using testing::Frame;
+using testing::Player;
+using testing::Signal;
 using testing::MonitorRecorder;
 using testing::sinkInputView;
 
-constexpr std::size_t FRAMES = 4096;
-constexpr std::size_t BYTES = FRAMES * 4;
-constexpr std::uint32_t HDR_SIZE = sizeof(WaveHdr);
+constexpr std::size_t FRAMES = testing::FED_FRAMES;
 constexpr auto ANSWER = 2s;
 // How long after the server removed a killed stream the backend may take
 // to refuse writes: the news travels one socket; generous for a loaded machine.
@@ -76,13 +78,6 @@ double toDb(double ratio)
     return 20.0 * std::log10(ratio);
 }
 
-// What the test writes: a running sequence of frames, each buffer refilled
-// from where the last one ended.
-struct Signal {
-    virtual ~Signal() = default;
-    virtual Frame frame(std::uint64_t k) const = 0;
-};
-
 struct Tone : Signal {
     Frame frame(std::uint64_t k) const override
     {
@@ -90,80 +85,6 @@ struct Tone : Signal {
         const auto s = static_cast<std::int16_t>(std::lround(v));
         return {s, s};
     }
-};
-
-// No two frames alike, none silent; the frame's number can be read back.
-struct Counting : Signal {
-    static constexpr std::uint64_t SPAN = 30'000;
-    Frame frame(std::uint64_t k) const override
-    {
-        return {static_cast<std::int16_t>(k % SPAN + 1), static_cast<std::int16_t>(-static_cast<int>(k / SPAN) - 1)};
-    }
-    static std::uint64_t number(Frame f) { return (f.left - 1) + SPAN * (-f.right - 1); }
-    static bool isCounting(Frame f) { return f.left >= 1 && f.left <= static_cast<int>(SPAN) && f.right <= -1; }
-    // Whether `next` is the frame written right after `f`.
-    static bool follows(Frame f, Frame next) { return isCounting(f) && isCounting(next) && number(next) == number(f) + 1; }
-};
-
-// A stream of the backend kept fed: two buffers, each rewritten as it comes back.
-class Player {
-public:
-    Player(PulseWaveBackend& be, const Signal& signal) : be_(be), signal_(signal), data_(2, std::vector<char>(BYTES)), hdr_(2)
-    {
-        const WaveFormatEx f = fixedPcmFormat();
-        EXPECT_EQ(be.open(&h_, WAVE_MAPPER, &f, &win_, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
-        const auto m = win_.waitPop(ANSWER);
-        EXPECT_TRUE(m && m->msg == MM_WOM_OPEN);
-        for (std::size_t i = 0; i < hdr_.size(); ++i) {
-            hdr_[i].lpData = data_[i].data();
-            hdr_[i].dwBufferLength = BYTES;
-            EXPECT_EQ(be.prepareHeader(h_, &hdr_[i], HDR_SIZE), MMSYSERR_NOERROR);
-            EXPECT_EQ(write(i), MMSYSERR_NOERROR);
-        }
-    }
-    ~Player()
-    {
-        be_.reset(h_);
-        be_.close(h_);
-    }
-    HWAVEOUT handle() const { return h_; }
-    QueueWindow& window() { return win_; }
-
-    // Keeps writing for about `buffers` buffers; false if a buffer failed
-    // to come back in time or a write was refused.
-    bool play(std::size_t buffers)
-    {
-        for (std::size_t n = 0; n < buffers; ++n) {
-            const auto m = win_.waitPop(ANSWER);
-            if (!m || m->msg != MM_WOM_DONE)
-                return false;
-            lastWrite_ = write(static_cast<std::size_t>(reinterpret_cast<WaveHdr*>(m->lParam) - hdr_.data()));
-            if (lastWrite_ != MMSYSERR_NOERROR)
-                return false;
-        }
-        return true;
-    }
-    MMRESULT lastWrite() const { return lastWrite_; }
-    MMRESULT write(std::size_t i)
-    {
-        auto* samples = reinterpret_cast<std::int16_t*>(data_[i].data());
-        for (std::size_t f = 0; f < FRAMES; ++f, ++next_) {
-            const Frame fr = signal_.frame(next_);
-            samples[2 * f] = fr.left;
-            samples[2 * f + 1] = fr.right;
-        }
-        return be_.write(h_, &hdr_[i], HDR_SIZE);
-    }
-
-private:
-    PulseWaveBackend& be_;
-    const Signal& signal_;
-    QueueWindow win_;
-    HWAVEOUT h_ = NULL_HWAVEOUT;
-    std::vector<std::vector<char>> data_;
-    std::vector<WaveHdr> hdr_;
-    std::uint64_t next_ = 0;
-    MMRESULT lastWrite_ = MMSYSERR_NOERROR;
 };
 
 // The level of the first 100 ms heard, in dB of the tone as written; silent
@@ -748,7 +669,7 @@ TEST_F(Teardown, AnOpenThatTimedOutLeavesNoStreamOnceTheServerWakes)
     if (pid == nullptr)
         GTEST_SKIP() << "the test server's process is not named (tests/servers/with-test-server.sh names it)";
     constexpr auto BUDGET = 1s;
-    PulseWaveBackend be(PulseWaveBackend::Options{.waitBudget = BUDGET});
+    PulseWaveBackend be(PulseWaveBackend::Options{.server = {}, .waitBudget = BUDGET});
     ASSERT_GT(be.getNumDevs(), 0u);
     struct Stopped {
         pid_t pid;
