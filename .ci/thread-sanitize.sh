@@ -5,20 +5,15 @@
 #   .ci/thread-sanitize.sh    build directory: build-tsan (SONIVEX_TSAN_BUILD_DIR)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${SONIVEX_TSAN_BUILD_DIR:-build-tsan}
+. scripts/lib.sh
+# Not lib.sh's build folder: this one is built with the sanitizer.
+tsan_build=${SONIVEX_TSAN_BUILD_DIR:-build-tsan}
 bash scripts/deps.sh test
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONIVEX_BUILD_BENCH=OFF \
+cmake -S . -B "$tsan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONIVEX_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 tests=(tests/audio/pulse/pulse_server_tests)
-cmake --build "$build" -j"$(nproc)" --target "${tests[@]##*/}"
+cmake --build "$tsan_build" -j"$(nproc)" --target "${tests[@]##*/}"
 
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-. scripts/lib.sh
-choose_test_servers
-for server in "${TEST_SERVERS[@]}"; do
-  for t in "${tests[@]}"; do
-    echo "== $t on $server (thread sanitizer)"
-    tests/servers/with-test-server.sh "$server" --graph-rate 44100 -- "$build/$t" --gtest_brief=1
-  done
-done
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/.ci/tsan.supp"
+run_on_test_servers "thread sanitizer" "${tests[@]/#/$tsan_build/}"

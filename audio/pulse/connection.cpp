@@ -34,10 +34,13 @@ PulseConnection::PulseConnection(std::string server, std::chrono::milliseconds b
     // Named before it starts: naming a running loop renames the calling
     // thread too, and the program would show up as libpulse's thread.
     pa_threaded_mainloop_set_name(mainloop.get(), PULSE_THREAD_NAME);
-    if (pa_threaded_mainloop_start(mainloop.get()) < 0)
-        return;
+    // Kept before the thread starts, which reads them from then on.
     api_ = pa_threaded_mainloop_get_api(mainloop.get());
     mainloop_ = std::move(mainloop);
+    if (pa_threaded_mainloop_start(mainloop_.get()) < 0) {
+        mainloop_.reset();
+        api_ = nullptr;
+    }
 }
 
 PulseConnection::~PulseConnection()
