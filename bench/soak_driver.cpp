@@ -365,7 +365,7 @@ int main(int argc, char** argv)
                              !c.lostTrack && unheard <= UNHEARD_AT_STOP;
     const bool noGaps = c.gaps == 0 && underruns == 0;
     const bool gapsAllowed = o.allowMachineStalls && unexplained == 0 && underruns <= c.gaps;
-    const bool ok = (framesRight && (noGaps || gapsAllowed) || onlyGraphDropouts) && host.failures.empty() && closed;
+    const bool ok = ((framesRight && (noGaps || gapsAllowed)) || onlyGraphDropouts) && host.failures.empty() && closed;
     std::printf("soak: %s\n", !ok                ? "FAIL"
                               : noGaps           ? "PASS"
                               : onlyGraphDropouts ? "PASS, every gap a dropout of the graph"
