@@ -52,15 +52,21 @@ for server in "${TEST_SERVERS[@]}"; do
   step "$server: tests without a sink" tests/servers/with-test-server.sh "$server" --no-sink -- \
     "${ctest_cmd[@]}" -L '^standin$' "$@"
 done
-if [[ " ${TEST_SERVERS[*]} " == *" pipewire "* ]] &&
-  "${ctest_cmd[@]}" -N -L '^graph48$' | grep -q '^ *Test *#'; then
-  step "pipewire: tests at a 48 kHz graph" tests/servers/with-test-server.sh pipewire --graph-rate 48000 -- \
-    "${ctest_cmd[@]}" -L '^graph48$' "$@"
-fi
-if [[ " ${TEST_SERVERS[*]} " == *" pipewire "* ]] &&
-  "${ctest_cmd[@]}" -N -L '^allowed441$' | grep -q '^ *Test *#'; then
-  step "pipewire: tests at 48 kHz with 44.1 kHz allowed" tests/servers/with-test-server.sh pipewire \
-    --graph-rate 48000 --also-allow 44100 -- "${ctest_cmd[@]}" -L '^allowed441$' "$@"
+# Whether any test carries the label. The listing is read whole: grep -q
+# would stop reading at the first match, and ctest, cut off, would fail the
+# pipeline.
+has_tests() { # label
+  [ -n "$("${ctest_cmd[@]}" -N -L "^$1\$" | grep '^ *Test *#')" ]
+}
+if [[ " ${TEST_SERVERS[*]} " == *" pipewire "* ]]; then
+  if has_tests graph48; then
+    step "pipewire: tests at a 48 kHz graph" tests/servers/with-test-server.sh pipewire --graph-rate 48000 -- \
+      "${ctest_cmd[@]}" -L '^graph48$' "$@"
+  fi
+  if has_tests allowed441; then
+    step "pipewire: tests at 48 kHz with 44.1 kHz allowed" tests/servers/with-test-server.sh pipewire \
+      --graph-rate 48000 --also-allow 44100 -- "${ctest_cmd[@]}" -L '^allowed441$' "$@"
+  fi
 fi
 
 if ((${#failed[@]})); then
