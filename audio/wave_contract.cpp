@@ -9,11 +9,6 @@ bool headerUsable(const WaveHdr* hdr, std::uint32_t size)
     return hdr != nullptr && size >= sizeof(WaveHdr);
 }
 
-void markDone(WaveHdr& hdr)
-{
-    hdr.dwFlags = (hdr.dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
-}
-
 } // namespace
 
 bool isPlayableFormat(const WaveFormatEx& format)
@@ -94,6 +89,11 @@ void markQueued(WaveHdr& hdr)
     hdr.dwFlags = (hdr.dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
 }
 
+void markDone(WaveHdr& hdr)
+{
+    hdr.dwFlags = (hdr.dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+}
+
 void notifyOpen(CallbackWindow& window, HWAVEOUT h)
 {
     window.postMessage(Message{MM_WOM_OPEN, h, 0, 0});
@@ -102,6 +102,11 @@ void notifyOpen(CallbackWindow& window, HWAVEOUT h)
 void notifyDone(CallbackWindow& window, HWAVEOUT h, WaveHdr& hdr)
 {
     markDone(hdr);
+    postDone(window, h, hdr);
+}
+
+void postDone(CallbackWindow& window, HWAVEOUT h, WaveHdr& hdr)
+{
     window.postMessage(Message{MM_WOM_DONE, h, reinterpret_cast<std::uintptr_t>(&hdr), 0});
 }
 

@@ -60,16 +60,20 @@ MMRESULT checkClose(std::size_t queued);
 MMRESULT checkSetVolume(std::uint32_t deviceId, std::uint32_t volumeDevices);
 MMRESULT checkGetVolume(std::uint32_t deviceId, std::uint32_t volumeDevices, const std::uint32_t* volume);
 
-// The header flags as prepare, unprepare and write leave them.
+// The header flags as prepare, unprepare and write leave them, and as a
+// header handed back has them.
 void markPrepared(WaveHdr& hdr);
 void markUnprepared(WaveHdr& hdr);
 void markQueued(WaveHdr& hdr);
+void markDone(WaveHdr& hdr);
 
 // The notifications: MM_WOM_OPEN once after a successful open; MM_WOM_DONE
 // for each header handed back, marked done (no longer queued) first;
 // MM_WOM_CLOSE after a successful close, the handle's last.
 void notifyOpen(CallbackWindow& window, HWAVEOUT h);
 void notifyDone(CallbackWindow& window, HWAVEOUT h, WaveHdr& hdr);
+// MM_WOM_DONE alone, for a backend that marks its headers done elsewhere.
+void postDone(CallbackWindow& window, HWAVEOUT h, WaveHdr& hdr);
 void notifyClose(CallbackWindow& window, HWAVEOUT h);
 
 // The open handles of a backend. Handles count up from 1 and are never

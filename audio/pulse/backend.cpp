@@ -127,13 +127,12 @@ MMRESULT PulseWaveBackend::unprepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32
 
 MMRESULT PulseWaveBackend::write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
 {
-    MainloopLock lock(connection_.mainloop());
+    // No main-loop lock (see PulseStream::write): only this thread changes
+    // the table of streams.
     PulseStream* stream = findStream(h);
     if (stream == nullptr)
         return MMSYSERR_INVALHANDLE;
-    if (const MMRESULT refused = checkWrite(hdr, size))
-        return refused;
-    return stream->write(*hdr);
+    return stream->write(hdr, size);
 }
 
 MMRESULT PulseWaveBackend::reset(HWAVEOUT h)

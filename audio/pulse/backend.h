@@ -6,7 +6,10 @@
 // Thread contract
 // ---------------
 // * The WaveBackend calls (and the inspection calls below) come from one
-//   thread, the UI thread. Each takes the main-loop lock for its whole run.
+//   thread, the UI thread. Each takes the main-loop lock for its whole run,
+//   but write, which hands the header to libpulse's thread without it (see
+//   PulseStream), so that the two threads do not wait on each other at
+//   every buffer.
 //   Only the device count and open wait for the server, each within one
 //   budget for all its waits together (Options::waitBudget), so a silent
 //   server cannot hang the program; close sends its request and returns.

@@ -50,7 +50,8 @@ ProplistPtr streamProperties(std::uint32_t requestedRateHz)
 
 PulseStream::PulseStream(PulseConnection& connection, CallbackWindow& window, const pa_sample_spec& sampleFormat)
     : connection_(connection), window_(window), sampleFormat_(sampleFormat),
-      timer_(nullptr, TimeEventDeleter{connection.api()}), graphRate_(pa_frame_size(&sampleFormat))
+      timer_(nullptr, TimeEventDeleter{connection.api()}), graphRate_(pa_frame_size(&sampleFormat)),
+      doorbell_(connection.api(), [this] { writeSubmitted(); })
 {
 }
 
@@ -67,6 +68,8 @@ MMRESULT PulseStream::connect(const std::string& sink, std::uint32_t volume, std
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
     requestedRateHz_ = requestedRateHz;
+    if (!doorbell_.usable())
+        return MMSYSERR_NOMEM;
     const ProplistPtr props = streamProperties(requestedRateHz);
     stream_.reset(pa_stream_new_with_proplist(connection_.context(), PULSE_CLIENT_NAME.data(), &sampleFormat_, &map,
                                               props.get()));
@@ -96,7 +99,10 @@ MMRESULT PulseStream::connect(const std::string& sink, std::uint32_t volume, std
     // the first is usually in by now. Not worth failing the open for.
     const std::uint32_t index = pa_stream_get_index(s);
     connection_.waitFor([&] { return connection_.state().resampleMethods.contains(index) || !connection_.ready(); });
-    playing_ = true;
+    {
+        const std::lock_guard lock(handover_);
+        playing_ = true;
+    }
     progressAt_ = pa_rtclock_now();
     minRequest_ = pa_stream_get_buffer_attr(s)->minreq;
     return MMSYSERR_NOERROR;
@@ -153,29 +159,58 @@ bool PulseStream::uncork()
         .has_value();
 }
 
-MMRESULT PulseStream::write(WaveHdr& hdr)
+MMRESULT PulseStream::write(WaveHdr* hdr, std::uint32_t size)
 {
-    if (!playing_)
-        return MMSYSERR_NODRIVER;
-    if (hdr.dwBufferLength > 0 &&
-        pa_stream_write(stream_.get(), hdr.lpData, hdr.dwBufferLength, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-        return MMSYSERR_ERROR;
-    markQueued(hdr);
-    const bool wasEmpty = queue_.empty();
-    if (wasEmpty) {
-        // The server could not read while it had nothing: the stall clock
-        // starts with the data.
-        progressAt_ = pa_rtclock_now();
-        askedSinceProgress_ = false;
+    {
+        const std::lock_guard lock(handover_);
+        if (const MMRESULT refused = checkWrite(hdr, size))
+            return refused;
+        if (!playing_)
+            return MMSYSERR_NODRIVER;
+        markQueued(*hdr);
+        submitted_.push_back(hdr);
     }
-    queue_.push(&hdr, hdr.dwBufferLength);
-    // Behind a held header the timer is already set for it. Setting it
-    // from this thread would wake libpulse's for nothing, at every write.
-    if (hdr.dwBufferLength == 0)
-        handBackPlayed(readPosition_); // an empty buffer is done at once
-    else if (wasEmpty)
-        armTimer();
+    doorbell_.ring();
     return MMSYSERR_NOERROR;
+}
+
+std::vector<WaveHdr*> PulseStream::takeSubmitted()
+{
+    std::vector<WaveHdr*> headers;
+    const std::lock_guard lock(handover_);
+    headers.swap(submitted_);
+    return headers;
+}
+
+void PulseStream::writeSubmitted()
+{
+    bool startTimer = false;
+    bool handBackEmpty = false;
+    for (WaveHdr* hdr : takeSubmitted()) {
+        if (hdr->dwBufferLength > 0 &&
+            pa_stream_write(stream_.get(), hdr->lpData, hdr->dwBufferLength, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            // Only a stream that is no longer there refuses data.
+            queue_.push(hdr, 0);
+            OperationPtr(pa_stream_flush(stream_.get(), nullptr, nullptr));
+            loseDevice();
+            return;
+        }
+        if (queue_.empty()) {
+            // The server could not read while it had nothing: the stall
+            // clock starts with the data.
+            progressAt_ = pa_rtclock_now();
+            askedSinceProgress_ = false;
+            startTimer = true;
+        }
+        queue_.push(hdr, hdr->dwBufferLength);
+        handBackEmpty = handBackEmpty || hdr->dwBufferLength == 0;
+    }
+    // Behind a held header the timer is already set for it; setting it
+    // again would only wake this thread once more.
+    if (handBackEmpty)
+        handBackPlayed(readPosition_); // an empty buffer is done at once
+    else if (startTimer)
+        armTimer();
 }
 
 void PulseStream::reset()
@@ -190,6 +225,12 @@ void PulseStream::applyVolume(std::uint32_t volume)
     volume_ = volume;
     if (playing_)
         setSinkInputVolume(false);
+}
+
+std::size_t PulseStream::queued() const
+{
+    const std::lock_guard lock(handover_);
+    return queue_.size() + submitted_.size();
 }
 
 std::optional<pa_buffer_attr> PulseStream::grantedBufferAttr() const
@@ -222,13 +263,25 @@ void PulseStream::handBackPlayed(std::uint64_t readPosition)
         askedSinceProgress_ = false;
     }
     const std::uint64_t lead = doneLead(minRequest_, largestStep_);
-    for (WaveHdr* hdr : queue_.playedUpTo(readPosition_ + lead))
-        notifyDone(window_, handle_, *hdr);
+    const std::vector<WaveHdr*> played = queue_.playedUpTo(readPosition_ + lead);
+    {
+        const std::lock_guard lock(handover_);
+        for (WaveHdr* hdr : played)
+            markDone(*hdr);
+    }
+    // Posted after the handover mutex is free, since the window writes the
+    // header again as soon as the message reaches it.
+    for (WaveHdr* hdr : played)
+        postDone(window_, handle_, *hdr);
     armTimer();
 }
 
 void PulseStream::handBackAll()
 {
+    // What was handed over but not yet written goes back after what was,
+    // in write order; none of it reached the server.
+    for (WaveHdr* hdr : takeSubmitted())
+        queue_.push(hdr, 0);
     handBackPlayed(queue_.written());
 }
 
@@ -236,7 +289,10 @@ void PulseStream::loseDevice()
 {
     if (!playing_)
         return;
-    playing_ = false;
+    {
+        const std::lock_guard lock(handover_);
+        playing_ = false;
+    }
     handBackAll();
 }
 

@@ -28,15 +28,19 @@
 // A stream may ask the server to run its device at a given rate while it
 // plays (PipeWire's node.force-rate); the request ends with the stream.
 //
-// Thread contract: every member runs with the main-loop lock held, the
-// public ones called by the backend on the UI thread, the callbacks by
-// libpulse's thread. The callbacks touch only this stream's own records and
-// the flags of the headers it holds, and tell the program things only
-// through the window's postMessage.
+// Thread contract: the backend calls the public members on the UI thread,
+// all but write with the main-loop lock held; the callbacks run on
+// libpulse's thread, which holds it. write takes no main-loop lock: it hands
+// the header over (the handover mutex) and rings the doorbell, and
+// libpulse's thread writes the data. The header flags are changed under the
+// handover mutex, and on libpulse's thread under both. The callbacks touch
+// only this stream's own records and the flags of the headers it holds, and
+// tell the program things only through the window's postMessage.
 #pragma once
 
 #include "audio/pulse/play_queue.h"
 #include "audio/pulse/connection.h"
+#include "audio/pulse/doorbell.h"
 #include "audio/pulse/graph_rate_judge.h"
 #include "audio/pulse/handles.h"
 #include "audio/pulse/mapping.h"
@@ -46,9 +50,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sonivex::audio {
 
@@ -71,14 +77,15 @@ public:
     void setHandle(HWAVEOUT h) { handle_ = h; }
     CallbackWindow& window() const { return window_; }
 
-    // Sends the header's data to the server and holds the header until it
-    // has played; a header the contract allows.
-    MMRESULT write(WaveHdr& hdr);
+    // Checks the header as the contract asks, and holds it until it has
+    // played; libpulse's thread sends its data to the server at once.
+    // Without the main-loop lock.
+    MMRESULT write(WaveHdr* hdr, std::uint32_t size);
     // Drops what the server has not played and hands back every header held.
     void reset();
     void applyVolume(std::uint32_t volume);
 
-    std::size_t queued() const { return queue_.size(); }
+    std::size_t queued() const;
     // What the server granted, and the server's index of the stream (its
     // sink input); nothing once the stream failed.
     std::optional<pa_buffer_attr> grantedBufferAttr() const;
@@ -93,6 +100,10 @@ public:
     std::uint32_t requestedRateHz() const { return requestedRateHz_; }
 
 private:
+    // The headers write handed over, in order; none after the device is lost.
+    std::vector<WaveHdr*> takeSubmitted();
+    // On libpulse's thread, when the doorbell rings.
+    void writeSubmitted();
     void handBackPlayed(std::uint64_t readPosition);
     void handBackAll();
     void loseDevice();
@@ -123,7 +134,11 @@ private:
     std::uint64_t readPosition_ = 0; // how far the server has read, in our byte count
     std::uint64_t largestStep_ = 0;  // the most the server has read at once
     std::uint32_t minRequest_ = 0;   // as granted
-    bool playing_ = false;           // from a successful connect until the stream fails
+    // From a successful connect until the stream fails; changed under both
+    // locks, so write reads it under the handover mutex alone.
+    bool playing_ = false;
+    mutable std::mutex handover_;
+    std::vector<WaveHdr*> submitted_; // handed over by write, not yet written
     pa_usec_t progressAt_ = 0;       // when the read position last moved on (or data came after none)
     bool askedSinceProgress_ = false;
     TimeEventPtr timer_;
@@ -133,6 +148,8 @@ private:
     std::uint32_t underruns_ = 0;
     std::uint32_t requestedRateHz_ = 0;
     GraphRateJudge graphRate_;
+    // Declared last: it goes first, before anything its callback reaches.
+    Doorbell doorbell_;
 };
 
 } // namespace sonivex::audio

@@ -2,7 +2,7 @@
 // the server granted, the stream's sink input, how many headers it holds.
 //
 // Thread contract: any thread but libpulse's; each call takes the main-loop
-// lock.
+// lock, but mainloop(), which only names it.
 #pragma once
 
 #include "audio/pulse/backend.h"
@@ -21,6 +21,9 @@ public:
     static std::optional<pa_buffer_attr> grantedBufferAttr(PulseWaveBackend& be, HWAVEOUT h);
     static std::optional<std::uint32_t> sinkInputIndex(PulseWaveBackend& be, HWAVEOUT h);
     static std::size_t queuedCount(PulseWaveBackend& be, HWAVEOUT h);
+    // The main loop, whose lock a test holds to keep libpulse's thread from
+    // running.
+    static pa_threaded_mainloop* mainloop(PulseWaveBackend& be) { return be.connection_.mainloop(); }
 };
 
 namespace testing {
@@ -38,6 +41,11 @@ inline std::optional<std::uint32_t> sinkInputIndex(PulseWaveBackend& be, HWAVEOU
 inline std::size_t queuedCount(PulseWaveBackend& be, HWAVEOUT h)
 {
     return PulseBackendInspector::queuedCount(be, h);
+}
+
+inline pa_threaded_mainloop* mainloop(PulseWaveBackend& be)
+{
+    return PulseBackendInspector::mainloop(be);
 }
 
 } // namespace testing

@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <numbers>
 #include <sstream>
@@ -605,6 +608,71 @@ TEST_F(OnTestServer, StreamEndedByTheServerHandsBackItsBuffersAndRefusesWrites)
     while (const auto m = win.tryPop())
         last = m;
     EXPECT_TRUE(last && last->msg == MM_WOM_CLOSE);
+}
+
+// A write hands its header to libpulse's thread and returns without waiting
+// for it, so the window never meets that thread on its lock at a refill.
+// What is handed over but not yet written comes back with a reset, in write
+// order, with nothing of it left in the stream.
+TEST_F(OnTestServer, AWriteDoesNotWaitForTheServersThreadAndAResetGivesBackWhatItHadNotWritten)
+{
+    PulseWaveBackend be;
+    QueueWindow win;
+    HWAVEOUT h = NULL_HWAVEOUT;
+    const WaveFormatEx f = fixedPcmFormat();
+    ASSERT_EQ(be.open(&h, WAVE_MAPPER, &f, &win, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+    const auto opened = win.waitPop(ANSWER);
+    ASSERT_TRUE(opened && opened->msg == MM_WOM_OPEN);
+    std::vector<std::vector<char>> data(2, std::vector<char>(testing::FED_BYTES, 1));
+    std::vector<WaveHdr> hdr(2);
+    constexpr std::uint32_t HEADER_SIZE = sizeof(WaveHdr);
+    for (std::size_t i = 0; i < hdr.size(); ++i) {
+        hdr[i].lpData = data[i].data();
+        hdr[i].dwBufferLength = testing::FED_BYTES;
+        ASSERT_EQ(be.prepareHeader(h, &hdr[i], HEADER_SIZE), MMSYSERR_NOERROR);
+    }
+
+    // Another thread holds the lock, as libpulse's does while it works, and
+    // resets the stream before it lets go.
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false;
+    bool written = false;
+    std::atomic<bool> released = false;
+    std::thread holder([&] {
+        MainloopLock lock(testing::mainloop(be));
+        std::unique_lock l(m);
+        held = true;
+        cv.notify_all();
+        // Let go at the latest after the answer time, so a write that waits
+        // fails the test instead of hanging it.
+        cv.wait_for(l, ANSWER, [&] { return written; });
+        be.reset(h);
+        released = true;
+    });
+    {
+        std::unique_lock l(m);
+        cv.wait(l, [&] { return held; });
+    }
+    EXPECT_EQ(be.write(h, &hdr[0], HEADER_SIZE), MMSYSERR_NOERROR);
+    EXPECT_EQ(be.write(h, &hdr[1], HEADER_SIZE), MMSYSERR_NOERROR);
+    EXPECT_FALSE(released) << "a write waited for the thread holding the main-loop lock";
+    {
+        std::lock_guard l(m);
+        written = true;
+    }
+    cv.notify_all();
+    holder.join();
+
+    for (const WaveHdr& expected : hdr) {
+        const auto done = win.waitPop(ANSWER);
+        ASSERT_TRUE(done && done->msg == MM_WOM_DONE);
+        EXPECT_EQ(reinterpret_cast<const WaveHdr*>(done->lParam), &expected) << "not back in write order";
+        EXPECT_TRUE(expected.dwFlags & WHDR_DONE);
+        EXPECT_FALSE(expected.dwFlags & WHDR_INQUEUE);
+    }
+    EXPECT_EQ(testing::queuedCount(be, h), 0U);
+    EXPECT_EQ(be.close(h), MMSYSERR_NOERROR);
 }
 
 // Teardown leaves nothing behind: no sink input of ours stays on the server,
