@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The backend's suites on each real server, built with ThreadSanitizer in a
 # build directory of their own: libpulse's thread and the caller's meet
-# only under the main loop's lock, and this shows it. Any report fails the run.
+# only under the main loop's lock or the stream's handover mutex, and this
+# shows it. Any report fails the run.
 #   .ci/thread-sanitize.sh    build directory: build-tsan (SONIVEX_TSAN_BUILD_DIR)
 set -euo pipefail
 cd "$(dirname "$0")/.."
