@@ -12,7 +12,9 @@ constexpr std::size_t BYTES_PER_FRAME = 2 * BYTES_PER_SAMPLE;
 // how far either way it is looked for (two seconds).
 constexpr std::size_t RESYNC_FRAMES = 64;
 constexpr std::ptrdiff_t RESYNC_REACH = 88'200;
-constexpr std::size_t NOTES_KEPT = 10;
+constexpr std::size_t NOTES_KEPT = 30;
+// Frames shown on either side at the first frame that differs.
+constexpr std::size_t SHOWN_AROUND = 6;
 // Beyond this many differing frames the recording is something else.
 constexpr std::size_t MAX_DIFFERING = 100;
 
@@ -38,6 +40,16 @@ std::optional<std::ptrdiff_t> findShift(const std::vector<Frame>& recorded, std:
         }
     }
     return std::nullopt;
+}
+
+std::string framesAround(const std::vector<Frame>& frames, std::size_t at)
+{
+    std::string s;
+    const std::size_t from = at - std::min(at, SHOWN_AROUND);
+    for (std::size_t i = from; i < std::min(frames.size(), at + SHOWN_AROUND + 1); ++i)
+        s += (i == at ? " [" : " (") + std::to_string(frames[i].left) + "," + std::to_string(frames[i].right) +
+             (i == at ? "]" : ")");
+    return s;
 }
 
 } // namespace
@@ -69,8 +81,10 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
         recorded.size() - 1 -
         static_cast<std::size_t>(std::find_if(recorded.rbegin(), recorded.rend(), [](Frame x) { return !x.silent(); }) -
                                  recorded.rbegin());
-    auto note = [&c](const std::string& s) {
-        if (c.notes.size() < NOTES_KEPT)
+    // The first of a kind is kept whatever came before: a run of graph
+    // dropouts must not hide where the frames began to differ.
+    auto note = [&c](const std::string& s, bool first = false) {
+        if (first || c.notes.size() < NOTES_KEPT)
             c.notes.push_back(s);
     };
 
@@ -97,7 +111,13 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
         if (!shift) {
             // Not a shift: a frame that differs. Step over it.
             ++c.differing;
-            note("recorded frame " + std::to_string(r) + " differs from written frame " + std::to_string(w));
+            note("recorded frame " + std::to_string(r) + " differs from written frame " + std::to_string(w),
+                 c.differing == 1);
+            if (c.differing == 1)
+                note("recorded from frame " + std::to_string(r - std::min(r, SHOWN_AROUND)) + ":" +
+                         framesAround(recorded, r) + "; written from frame " +
+                         std::to_string(w - std::min(w, SHOWN_AROUND)) + ":" + framesAround(written, w),
+                     true);
             if (c.differing > MAX_DIFFERING) {
                 c.lostTrack = true;
                 break;
@@ -110,8 +130,9 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
             c.lostFrames += static_cast<std::size_t>(*shift);
             note(std::to_string(*shift) + " frames lost at written frame " + std::to_string(departedAt));
         } else if (*shift < 0) {
+            note(std::to_string(-*shift) + " frames repeated at written frame " + std::to_string(departedAt),
+                 c.repeatedFrames == 0);
             c.repeatedFrames += static_cast<std::size_t>(-*shift);
-            note(std::to_string(-*shift) + " frames repeated at written frame " + std::to_string(departedAt));
         }
         w = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(w) + *shift);
     }
