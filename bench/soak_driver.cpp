@@ -238,10 +238,15 @@ bool explainGap(std::size_t writtenFrame, const std::vector<Handling>& byFill, c
     // program's own ever took that long.
     const bool explained =
         stall >= EXPLAINING_STALL || (h.wait() >= EXPLAINING_STALL && longestRefill < EXPLAINING_STALL);
-    std::printf("soak: gap before buffer %zu: its notification waited %.1f ms for this thread, the refill took %.2f ms "
+    // Notifications come one buffer's time apart, give or take a server
+    // read step: one that came late was held up before this thread (the
+    // server or libpulse's thread), one on time after it.
+    const double sincePrevious = fill > 0 ? ms(h.posted - byFill[fill - 1].posted) : 0.0;
+    std::printf("soak: gap before buffer %zu: its notification came %.1f ms after the one before (a buffer is %.1f ms) "
+                "and waited %.1f ms for this thread, the refill took %.2f ms "
                 "(%.2f ms CPU, blocked %ld, preempted %ld); longest machine stall then %.1f ms: %s\n",
-                fill, ms(h.wait()), ms(h.took()), h.cpuMs, h.blocked, h.preempted, ms(stall),
-                explained ? "the machine stalled" : "NOT explained by a stall");
+                fill, sincePrevious, ms(BUFFER_TIME), ms(h.wait()), ms(h.took()), h.cpuMs, h.blocked, h.preempted,
+                ms(stall), explained ? "the machine stalled" : "NOT explained by a stall");
     return explained;
 }
 
