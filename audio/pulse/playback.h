@@ -100,7 +100,8 @@ public:
     std::uint32_t requestedRateHz() const { return requestedRateHz_; }
 
 private:
-    // The headers write handed over, in order; none after the device is lost.
+    // Takes out the headers write has handed over, oldest first (none once
+    // the device is lost).
     std::vector<WaveHdr*> takeSubmitted();
     // On libpulse's thread, when the doorbell rings.
     void writeSubmitted();
