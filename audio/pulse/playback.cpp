@@ -184,14 +184,20 @@ std::vector<WaveHdr*> PulseStream::takeSubmitted()
 
 void PulseStream::writeSubmitted()
 {
+    const std::vector<WaveHdr*> headers = takeSubmitted();
     bool startTimer = false;
     bool handBackEmpty = false;
-    for (WaveHdr* hdr : takeSubmitted()) {
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        WaveHdr* hdr = *it;
         if (hdr->dwBufferLength > 0 &&
             pa_stream_write(stream_.get(), hdr->lpData, hdr->dwBufferLength, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-            // Only a stream that is no longer there refuses data.
-            queue_.push(hdr, 0);
-            OperationPtr(pa_stream_flush(stream_.get(), nullptr, nullptr));
+            // Only a stream that is no longer there refuses data. This header
+            // and those behind it go back unwritten, as handed over.
+            {
+                const std::lock_guard lock(handover_);
+                submitted_.insert(submitted_.begin(), it, headers.end());
+            }
+            flushServer();
             loseDevice();
             return;
         }
@@ -215,9 +221,14 @@ void PulseStream::writeSubmitted()
 
 void PulseStream::reset()
 {
+    flushServer();
+    handBackAll();
+}
+
+void PulseStream::flushServer()
+{
     if (playing_)
         OperationPtr(pa_stream_flush(stream_.get(), nullptr, nullptr));
-    handBackAll();
 }
 
 void PulseStream::applyVolume(std::uint32_t volume)
@@ -354,7 +365,7 @@ void PulseStream::onTimer(pa_mainloop_api*, pa_time_event*, const struct timeval
     if (pa_rtclock_now() >= stream.progressAt_ + STALL_DEADLINE_USEC) {
         // Should the server wake, what it still holds must not play on
         // after the listener was told the device is lost.
-        OperationPtr(pa_stream_flush(stream.stream_.get(), nullptr, nullptr));
+        stream.flushServer();
         stream.loseDevice();
         return;
     }

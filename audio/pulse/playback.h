@@ -105,6 +105,8 @@ private:
     std::vector<WaveHdr*> takeSubmitted();
     // On libpulse's thread, when the doorbell rings.
     void writeSubmitted();
+    // Drops what the server still holds of the stream, unplayed.
+    void flushServer();
     void handBackPlayed(std::uint64_t readPosition);
     void handBackAll();
     void loseDevice();
