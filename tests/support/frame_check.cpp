@@ -42,13 +42,18 @@ std::optional<std::ptrdiff_t> findShift(const std::vector<Frame>& recorded, std:
     return std::nullopt;
 }
 
+// "from frame N: (l,r) ... [l,r] ...", the frame at `at` in brackets.
 std::string framesAround(const std::vector<Frame>& frames, std::size_t at)
 {
-    std::string s;
     const std::size_t from = at - std::min(at, SHOWN_AROUND);
-    for (std::size_t i = from; i < std::min(frames.size(), at + SHOWN_AROUND + 1); ++i)
-        s += (i == at ? " [" : " (") + std::to_string(frames[i].left) + "," + std::to_string(frames[i].right) +
-             (i == at ? "]" : ")");
+    std::string s = "from frame " + std::to_string(from) + ":";
+    for (std::size_t i = from; i < std::min(frames.size(), at + SHOWN_AROUND + 1); ++i) {
+        s += i == at ? " [" : " (";
+        s += std::to_string(frames[i].left);
+        s += ",";
+        s += std::to_string(frames[i].right);
+        s += i == at ? "]" : ")";
+    }
     return s;
 }
 
@@ -114,10 +119,7 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
             note("recorded frame " + std::to_string(r) + " differs from written frame " + std::to_string(w),
                  c.differing == 1);
             if (c.differing == 1)
-                note("recorded from frame " + std::to_string(r - std::min(r, SHOWN_AROUND)) + ":" +
-                         framesAround(recorded, r) + "; written from frame " +
-                         std::to_string(w - std::min(w, SHOWN_AROUND)) + ":" + framesAround(written, w),
-                     true);
+                note("recorded " + framesAround(recorded, r) + "; written " + framesAround(written, w), true);
             if (c.differing > MAX_DIFFERING) {
                 c.lostTrack = true;
                 break;

@@ -167,6 +167,33 @@ TEST(FrameCheck, ARecordingOfSomethingElseIsNotClean)
     EXPECT_FALSE(c.clean());
 }
 
+// Many graph dropouts fill the notes; where the frames began to differ is
+// still told, with the frames around it, recorded beside written.
+TEST(FrameCheck, TheFirstDifferenceIsNotedWithItsFramesAfterManyDropouts)
+{
+    const std::vector<Frame> w = written();
+    std::vector<Frame> r = recordingOf(w);
+    constexpr std::size_t DROPOUTS = 40;
+    constexpr std::size_t DROPOUT_FRAMES = 8;
+    for (std::size_t k = 0; k < DROPOUTS; ++k)
+        std::fill_n(r.begin() + LEAD_IN + 100 * (k + 1), DROPOUT_FRAMES, Frame{});
+    // Then one channel falls silent while the other goes on.
+    for (std::size_t i = LEAD_IN + AT; i < r.size(); ++i)
+        r[i].right = 0;
+    const FrameCheck c = checkFrames(r, w);
+    ASSERT_EQ(c.gaps, DROPOUTS);
+    ASSERT_GT(c.differing, 0U);
+    const auto has = [&c](const std::string& text) {
+        return std::any_of(c.notes.begin(), c.notes.end(),
+                           [&text](const std::string& n) { return n.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("differs from written frame " + std::to_string(AT)));
+    const Frame first = w[AT];
+    EXPECT_TRUE(has("[" + std::to_string(first.left) + ",0]")) << "the recorded frame, its right channel silent";
+    EXPECT_TRUE(has("[" + std::to_string(first.left) + "," + std::to_string(first.right) + "]"))
+        << "the written frame beside it";
+}
+
 TEST(FrameCheck, SilenceAloneIsNotClean)
 {
     const FrameCheck c = checkFrames(std::vector<Frame>(1000), written());
