@@ -14,6 +14,8 @@ namespace sonivex::audio {
 // The buffer the stream asks the server for, in bytes. A tlength of two
 // buffers and a bit keeps the output gapless while a refill is under way;
 // a prebuf of one buffer lets playback start as soon as the first is written.
+// A minreq of half a buffer: one whole buffer halves the server's requests
+// but makes every signal change heard about 50 ms later (docs/design.md).
 inline constexpr std::uint32_t PULSE_TARGET_LENGTH = 36'864;
 inline constexpr std::uint32_t PULSE_MIN_REQUEST = 8'192;
 inline constexpr std::uint32_t PULSE_PREBUFFER = 16'384;
