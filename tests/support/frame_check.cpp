@@ -115,10 +115,9 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
         const auto shift = findShift(recorded, r, written, w);
         if (!shift) {
             // Not a shift: a frame that differs. Step over it.
-            ++c.differing;
-            note("recorded frame " + std::to_string(r) + " differs from written frame " + std::to_string(w),
-                 c.differing == 1);
-            if (c.differing == 1)
+            const bool first = ++c.differing == 1;
+            note("recorded frame " + std::to_string(r) + " differs from written frame " + std::to_string(w), first);
+            if (first)
                 note("recorded " + framesAround(recorded, r) + "; written " + framesAround(written, w), true);
             if (c.differing > MAX_DIFFERING) {
                 c.lostTrack = true;
