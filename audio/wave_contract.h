@@ -27,7 +27,9 @@
 namespace sonivex::audio {
 
 // The one sample layout a backend plays: 16-bit stereo PCM, at any rate up
-// to the most a sound server takes (libpulse's PA_RATE_MAX).
+// to the most every sound server takes. libpulse's own limit differs between
+// versions (384 kHz up to 16, 768 kHz from 17), so the PulseAudio backend
+// also asks the library it runs with.
 inline constexpr std::uint16_t PLAYABLE_BITS = 16;
 inline constexpr std::uint16_t PLAYABLE_CHANNELS = 2;
 inline constexpr std::uint16_t PLAYABLE_FRAME_BYTES = PLAYABLE_CHANNELS * sizeof(std::int16_t);

@@ -67,6 +67,9 @@ MMRESULT PulseWaveBackend::open(HWAVEOUT* handle, std::uint32_t deviceId, const 
 {
     if (const MMRESULT refused = checkOpen(handle, format, window, flags))
         return refused;
+    const pa_sample_spec sampleFormat = pulseSampleFormat(*format);
+    if (pa_sample_spec_valid(&sampleFormat) == 0)
+        return WAVERR_BADFORMAT;
     MainloopLock lock(connection_.mainloop());
     PulseConnection::WaitBudget budget(connection_);
     if (!connection_.connect())
@@ -74,7 +77,7 @@ MMRESULT PulseWaveBackend::open(HWAVEOUT* handle, std::uint32_t deviceId, const 
     std::string sink;
     if (const MMRESULT refused = chooseSink(deviceId, sink))
         return refused;
-    auto stream = std::make_unique<PulseStream>(connection_, *window, pulseSampleFormat(*format));
+    auto stream = std::make_unique<PulseStream>(connection_, *window, sampleFormat);
     if (const MMRESULT failed = stream->connect(sink, volume_, requestedRateHz_))
         return failed;
 

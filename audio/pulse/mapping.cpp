@@ -13,7 +13,6 @@ constexpr double CHANNEL_FULL = 65535.0;
 constexpr int RIGHT_SHIFT = 16;
 constexpr std::uint8_t STEREO = 2;
 constexpr double PERCENT = 100.0;
-static_assert(MAX_SAMPLE_RATE_HZ == PA_RATE_MAX, "a playable rate is one the server takes");
 static_assert(PLAYABLE_CHANNELS == STEREO && PLAYABLE_FRAME_BYTES == STEREO * sizeof(std::int16_t),
               "a playable frame is a PA_SAMPLE_S16LE stereo frame");
 } // namespace
