@@ -121,7 +121,7 @@ stand_in_is_default() {
 # XDG_CONFIG_HOME: the graph's rate, and the null sink.
 write_pipewire_config() {
   local conf=$dir/config/pipewire/pipewire.conf.d
-  mkdir -p "$conf" "$dir/config/wireplumber/main.lua.d" "$dir/config/wireplumber/bluetooth.lua.d"
+  mkdir -p "$conf"
   # The graph runs at this rate alone: with one rate allowed it never
   # switches to follow a client (unless --also-allow names another).
   cat >"$conf/50-sonivex-test.conf" <<EOF
@@ -147,14 +147,7 @@ context.objects = [
 ]
 EOF
   fi
-  # No device monitors: the private WirePlumber must not open the machine's
-  # sound cards, cameras or Bluetooth.
-  cat >"$dir/config/wireplumber/main.lua.d/51-sonivex-test.lua" <<'EOF'
-alsa_monitor.enabled = false
-v4l2_monitor.enabled = false
-libcamera_monitor.enabled = false
-EOF
-  echo 'bluez_monitor.enabled = false' >"$dir/config/wireplumber/bluetooth.lua.d/51-sonivex-test.lua"
+  write_wireplumber_config
   # A session bus of its own that activates nothing, so every process of
   # the stack is one this script started.
   cat >"$dir/bus.conf" <<EOF
@@ -171,6 +164,47 @@ EOF
   </policy>
 </busconfig>
 EOF
+}
+
+# No device monitors: the private WirePlumber must not open the machine's
+# sound cards, cameras or Bluetooth. WirePlumber 0.5 reads this as features
+# of its profile, in SPA-JSON, and ignores the Lua settings that 0.4 reads
+# (it warns when it finds them); 0.4 ignores the SPA-JSON fragment. Each
+# version gets its own, both when the version cannot be read.
+write_wireplumber_config() {
+  local wp=$dir/config/wireplumber
+  mkdir -p "$wp/wireplumber.conf.d"
+  cat >"$wp/wireplumber.conf.d/51-sonivex-test.conf" <<'EOF'
+wireplumber.profiles = {
+    main = {
+        hardware.audio         = disabled
+        hardware.bluetooth     = disabled
+        hardware.video-capture = disabled
+        monitor.alsa           = disabled
+        monitor.alsa-midi      = disabled
+        monitor.bluez          = disabled
+        monitor.bluez-midi     = disabled
+        monitor.v4l2           = disabled
+        monitor.libcamera      = disabled
+    }
+}
+EOF
+  local version
+  version=$(wireplumber --version 2>/dev/null | sed -n 's/^Linked with libwireplumber \([0-9.]*\).*/\1/p')
+  [ "$(printf '%s\n' "$version" 0.5 | sort -V | head -n1)" = 0.5 ] && return 0
+  mkdir -p "$wp/main.lua.d" "$wp/bluetooth.lua.d"
+  cat >"$wp/main.lua.d/51-sonivex-test.lua" <<'EOF'
+alsa_monitor.enabled = false
+v4l2_monitor.enabled = false
+libcamera_monitor.enabled = false
+EOF
+  echo 'bluez_monitor.enabled = false' >"$wp/bluetooth.lua.d/51-sonivex-test.lua"
+}
+
+# The device monitors' SPA plugins that a process has loaded, one a line:
+# none in the stack here, unless WirePlumber ignored its settings.
+device_plugins_loaded() { # pid
+  grep -oE 'spa-0\.2/(alsa|bluez5|v4l2|libcamera)/[^ ]+' "/proc/$1/maps" 2>/dev/null | sort -u || true
 }
 
 wireplumber_is_linking() {
@@ -211,6 +245,13 @@ start_pipewire() {
   else
     wait_until --alive "$wireplumber_pid" "$start_timeout" wireplumber_is_linking || failed "WirePlumber did not start" "$dir/wireplumber.log"
   fi
+  # By now WirePlumber has loaded its components, the device monitors among
+  # them had its settings been ignored.
+  local pid plugins
+  for pid in "$pipewire_pid" "$wireplumber_pid"; do
+    plugins=$(device_plugins_loaded "$pid")
+    [ -z "$plugins" ] || failed "$(cat "/proc/$pid/comm") loaded device monitors: $(paste -sd' ' <<<"$plugins")" "$dir/wireplumber.log"
+  done
 }
 
 "start_$server"
