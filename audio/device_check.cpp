@@ -4,12 +4,13 @@ namespace sonivex::audio {
 
 void DeviceCheck::TestSound(DeviceCheckHost& host, OutputLevel& level, WaveFormatEx& pcmFormat)
 {
-    host.setLevelLabel(levelLabel(host.levelPosition()));
+    const int position = host.levelPosition();
+    host.setLevelLabel(levelLabel(position));
     if (waveOutGetNumDevs() == 0) {
         host.showNotice(CheckNotice::NoDevice);
         return;
     }
-    level.SaveAndPresetVolume();
+    level.SaveAndPresetVolume(position);
     host.showNotice(CheckNotice::FormatNotice);
     ChooseWaveFormat(host, pcmFormat);
 }

@@ -40,10 +40,10 @@ void OutputLevel::applyPosition(int position)
     waveOutSetVolume(LEVEL_DEVICE, Volume);
 }
 
-void OutputLevel::SaveAndPresetVolume()
+void OutputLevel::SaveAndPresetVolume(int position)
 {
     waveOutGetVolume(LEVEL_DEVICE, &SavedVolume);
-    waveOutSetVolume(LEVEL_DEVICE, PRESET_VOLUME);
+    applyPosition(position);
 }
 
 } // namespace sonivex::audio

@@ -122,6 +122,10 @@ TForm1::TForm1(QWidget* owner)
         app->installEventFilter(this);
     }
     g_module = std::make_unique<noiseut1::ModuleState>(*this);
+    // The backend was made before any window, with a volume of its own;
+    // the bar's level replaces it before anything can play, so that a
+    // server that comes only after the activation's check still plays at it.
+    module().level.applyPosition(ui_->tb_level->value());
     Form1 = this;
 }
 

@@ -186,11 +186,12 @@ namespace {
 
 void takeSink(PulseConnection& connection, ServerState& state, const pa_sink_info* info)
 {
-    state.sinks[info->index] = {.name = info->name,
-                                .description = info->description != nullptr ? info->description : info->name,
-                                .format = info->sample_spec,
-                                .volume = info->volume,
-                                .muted = info->mute != 0};
+    if (info == nullptr)
+        return;
+    if (auto facts = sinkFactsFrom(*info))
+        state.sinks[info->index] = std::move(*facts);
+    else
+        state.sinks.erase(info->index);
     connection.wake();
 }
 

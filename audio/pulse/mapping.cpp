@@ -59,6 +59,12 @@ std::uint64_t doneLead(std::uint32_t minRequest, std::uint64_t largestReadStep)
     return std::min<std::uint64_t>(minRequest, largestReadStep);
 }
 
+std::string sampleFormatName(pa_sample_format_t format)
+{
+    const char* name = pa_sample_format_to_string(format);
+    return name != nullptr ? name : std::string();
+}
+
 std::uint32_t volumePercent(const pa_cvolume& volume)
 {
     return static_cast<std::uint32_t>(std::lround(PERCENT * pa_cvolume_max(&volume) / PA_VOLUME_NORM));

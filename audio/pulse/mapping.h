@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace sonivex::audio {
@@ -44,6 +45,10 @@ std::uint64_t readPositionAtRequest(std::uint64_t written, std::uint64_t request
 // time, so it goes back up to one step early, never more than the minimum
 // request. Its data is already with the server, so its buffer is free.
 std::uint64_t doneLead(std::uint32_t minRequest, std::uint64_t largestReadStep);
+
+// libpulse's name for a sample format ("s16le", "float32le"), or empty for
+// one this libpulse does not know: a newer server may report such a format.
+std::string sampleFormatName(pa_sample_format_t format);
 
 // A device's volume in percent of full: its loudest channel, rounded.
 std::uint32_t volumePercent(const pa_cvolume& volume);

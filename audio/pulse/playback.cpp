@@ -87,18 +87,24 @@ MMRESULT PulseStream::connect(const std::string& sink, std::uint32_t volume, std
     if (pa_stream_connect_playback(s, sink.empty() ? nullptr : sink.c_str(), &attr, CONNECT_FLAGS, &cv, nullptr) < 0)
         return MMSYSERR_ERROR;
     connection_.waitFor([s] { return pa_stream_get_state(s) != PA_STREAM_CREATING; });
-    if (pa_stream_get_state(s) != PA_STREAM_READY)
-        return MMSYSERR_NODRIVER;
+    // Each step below waits for the server, and the server may end the
+    // stream or move it anywhere meanwhile: after every step the stream must
+    // still be there, on a device, before anything more is asked of it.
     // What the server restored when the stream appeared is overruled before
     // a frame plays: WirePlumber restores the volume and mute it remembers
     // for this application once the stream exists, whatever the connect
     // asked for.
-    if (!setSinkInputVolume(true) || !unmute() || !uncork())
+    if (!stillOpening() || !setSinkInputVolume(true) || !stillOpening() || !unmute() || !stillOpening() ||
+        !uncork() || !stillOpening())
         return MMSYSERR_NODRIVER;
     // The reports read what the server says of the stream from its events;
     // the first is usually in by now. Not worth failing the open for.
     const std::uint32_t index = pa_stream_get_index(s);
-    connection_.waitFor([&] { return connection_.state().resampleMethods.contains(index) || !connection_.ready(); });
+    connection_.waitFor([&] {
+        return connection_.state().resampleMethods.contains(index) || !stillOpening();
+    });
+    if (!stillOpening())
+        return MMSYSERR_NODRIVER;
     {
         const std::lock_guard lock(handover_);
         playing_ = true;
@@ -106,6 +112,13 @@ MMRESULT PulseStream::connect(const std::string& sink, std::uint32_t volume, std
     progressAt_ = pa_rtclock_now();
     minRequest_ = pa_stream_get_buffer_attr(s)->minreq;
     return MMSYSERR_NOERROR;
+}
+
+bool PulseStream::stillOpening() const
+{
+    // Read under the main-loop lock, so the state cannot change before the
+    // caller has used it.
+    return pa_stream_get_state(stream_.get()) == PA_STREAM_READY && !movedToStandInWhileOpening_;
 }
 
 bool PulseStream::setSinkInputVolume(bool confirm)
@@ -389,11 +402,19 @@ void PulseStream::onTimingInfo(pa_stream* s, int success, void* self)
 void PulseStream::onMoved(pa_stream* s, void* self)
 {
     auto& stream = *static_cast<PulseStream*>(self);
-    if (!stream.playing_)
+    // From the moment the stream exists on the server, open included: a
+    // move while open still waits must neither keep a restored volume nor
+    // leave the stream playing to nowhere.
+    if (pa_stream_get_state(s) != PA_STREAM_READY || (!stream.playing_ && stream.handle_ != NULL_HWAVEOUT))
         return;
     const char* device = pa_stream_get_device_name(s);
     if (device != nullptr && isStandInSink(device)) {
-        stream.loseDevice();
+        if (stream.playing_) {
+            stream.loseDevice();
+        } else {
+            stream.movedToStandInWhileOpening_ = true;
+            stream.connection_.wake();
+        }
         return;
     }
     // A server may give a moved stream the volume it remembers for the new

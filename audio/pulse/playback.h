@@ -16,10 +16,13 @@
 // for a new stream never reaches the sink.
 //
 // A stream the server moves to another device keeps playing; the held
-// volume is set on it again. A stream whose device is lost (the server ends
+// volume is set on it again, also when the move comes while connect still
+// waits. A stream whose device is lost (the server ends
 // it, its server is killed, or it is moved to the server's stand-in sink,
 // which plays nowhere) hands back every header it still holds and refuses
 // later writes with MMSYSERR_NODRIVER; a reset and the close still work.
+// One that is ended or moved to the stand-in while connect waits makes the
+// connect fail, and goes with the object.
 // A server that takes none of the stream's data for STALL_DEADLINE while it
 // holds headers (hung, its device suspended, the stream unlinked) loses the
 // device the same way. Nothing runs on a clock otherwise: one timer, moved
@@ -110,6 +113,9 @@ private:
     void handBackPlayed(std::uint64_t readPosition);
     void handBackAll();
     void loseDevice();
+    // Whether the stream is still there, ready and on a device, while
+    // connect waits for the server; the main-loop lock held.
+    bool stillOpening() const;
     // Sets the held volume on the stream's sink input; with `confirm`,
     // waits for the server to confirm it.
     bool setSinkInputVolume(bool confirm);
@@ -140,6 +146,8 @@ private:
     // From a successful connect until the stream fails; changed under both
     // locks, so write reads it under the handover mutex alone.
     bool playing_ = false;
+    // The server moved the stream to its stand-in before connect was done.
+    bool movedToStandInWhileOpening_ = false;
     mutable std::mutex handover_;
     std::vector<WaveHdr*> submitted_; // handed over by write, not yet written
     pa_usec_t progressAt_ = 0;       // when the read position last moved on (or data came after none)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace sonivex::audio {
@@ -22,6 +23,10 @@ struct SinkFacts {
     pa_cvolume volume{};
     bool muted = false;
 };
+
+// What a sink's answer says, or nothing for a sink without a name: no
+// stream could be sent to it, and no report could name it.
+std::optional<SinkFacts> sinkFactsFrom(const pa_sink_info& info);
 
 struct ServerState {
     // Both set once the first answers after connecting are in.

@@ -22,7 +22,7 @@ bool describeServerAndSink(const ServerState& state, const SinkRef& sink, Output
     path.device = facts->description;
     path.standIn = isStandInSink(facts->name);
     path.deviceRateHz = facts->format.rate;
-    path.deviceFormat = pa_sample_format_to_string(facts->format.format);
+    path.deviceFormat = sampleFormatName(facts->format.format);
     path.deviceVolumePercent = volumePercent(facts->volume);
     path.deviceVolumeFull = volumeIsFull(facts->volume);
     path.deviceMuted = facts->muted;

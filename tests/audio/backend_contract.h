@@ -295,6 +295,12 @@ TYPED_TEST_P(BackendContract, WithoutADeviceTheCountIsZeroAndOpenChecksItsArgume
     EXPECT_EQ(none->open(&h, WAVE_MAPPER, &pcm, &win, 0, CALLBACK_WINDOW), MMSYSERR_NODRIVER);
     EXPECT_EQ(h, NULL_HWAVEOUT);
     EXPECT_EQ(win.size(), 0u);
+    // The level is held for a device that comes later (a server that starts
+    // after the program), which must not play at anything else.
+    std::uint32_t v = 0;
+    EXPECT_EQ(none->setVolume(0, 0x11991199u), MMSYSERR_NOERROR);
+    ASSERT_EQ(none->getVolume(0, &v), MMSYSERR_NOERROR);
+    EXPECT_EQ(v, 0x11991199u);
 }
 
 TYPED_TEST_P(BackendContract, VolumeOfDeviceZeroStartsFullAndHoldsAnyValue)

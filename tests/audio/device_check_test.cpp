@@ -98,11 +98,14 @@ TEST_F(CheckTest, WithADevicePresetsThenNoticeThenChooser)
     EXPECT_EQ(device.volume(0), PRESET_VOLUME);
 }
 
-TEST_F(CheckTest, LabelShowsTheBarsPosition)
+// A bar moved before the first activation (a window shown but not yet
+// active still takes the wheel) keeps its level: the preset is the bar's.
+TEST_F(CheckTest, ABarMovedBeforeTheCheckKeepsItsLabelAndItsLevel)
 {
     position = 37;
     check.TestSound(*this, level, pcmFormat);
     EXPECT_EQ(log().front(), "label 37");
+    EXPECT_EQ(device.volume(0), bothChannels(levelVolumeFor(37)));
 }
 
 TEST_F(CheckTest, WithoutADeviceOnlySaysSo)

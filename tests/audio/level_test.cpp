@@ -87,30 +87,38 @@ TEST_F(OutputLevelTest, PositionSetsDeviceZeroOnly)
     EXPECT_EQ(level.SavedVolume, 0u);
 }
 
-TEST_F(OutputLevelTest, SaveAndPresetKeepsTheUsersVolumeAndPresets)
+// The preset keeps what the device had and gives it the bar's level: the
+// top for an untouched bar, what the bar shows for one already moved.
+TEST_F(OutputLevelTest, SaveAndPresetKeepsTheUsersVolumeAndGivesTheBarsLevel)
 {
-    device.setStoredVolume(0, 0x12345678);
-    level.SaveAndPresetVolume();
-    EXPECT_EQ(level.SavedVolume, 0x12345678u);
-    EXPECT_EQ(device.volume(0), PRESET_VOLUME);
+    struct Case {
+        int position;
+        std::uint32_t preset;
+    };
+    for (const Case c : {Case{0, PRESET_VOLUME}, Case{20, 0x11991199u}, Case{80, 0x00040004u}}) {
+        SCOPED_TRACE(c.position);
+        device.setStoredVolume(0, 0x12345678);
+        device.clearCalls();
+        level.SaveAndPresetVolume(c.position);
+        EXPECT_EQ(level.SavedVolume, 0x12345678u);
+        EXPECT_EQ(device.volume(0), c.preset);
+        EXPECT_EQ(level.Volume, c.preset);
+        ASSERT_EQ(device.calls().size(), 2u);
+        EXPECT_EQ(device.calls()[0].op, WaveOp::GetVolume);
+        EXPECT_EQ(device.calls()[1].op, WaveOp::SetVolume);
+        EXPECT_EQ(device.calls()[1].deviceId, 0u);
+    }
     EXPECT_EQ(PRESET_VOLUME, bothChannels(levelVolumeFor(0)));
-    EXPECT_EQ(level.LevelVolume, 0u) << "the preset leaves the level alone";
-    EXPECT_EQ(level.Volume, 0u);
-    ASSERT_EQ(device.calls().size(), 2u);
-    EXPECT_EQ(device.calls()[0].op, WaveOp::GetVolume);
-    EXPECT_EQ(device.calls()[1].op, WaveOp::SetVolume);
-    EXPECT_EQ(device.calls()[1].deviceId, 0u);
 }
 
 TEST_F(OutputLevelTest, SecondPresetSavesWhatTheBarHadSet)
 {
     device.setStoredVolume(0, 0x12345678);
-    level.SaveAndPresetVolume();
+    level.SaveAndPresetVolume(0);
     level.applyPosition(20);
-    level.SaveAndPresetVolume();
+    level.SaveAndPresetVolume(20);
     EXPECT_EQ(level.SavedVolume, 0x11991199u);
-    EXPECT_EQ(device.volume(0), PRESET_VOLUME);
-    EXPECT_EQ(level.Volume, 0x11991199u);
+    EXPECT_EQ(device.volume(0), 0x11991199u) << "the preset went back to the bar's top";
 }
 
 TEST(OutputLevelWithoutDevice, StillComputesAndIgnoresTheFailure)
@@ -119,7 +127,7 @@ TEST(OutputLevelWithoutDevice, StillComputesAndIgnoresTheFailure)
     OutputLevel level;
     level.applyPosition(40);
     EXPECT_EQ(level.Volume, 0x01C201C2u);
-    level.SaveAndPresetVolume();
+    level.SaveAndPresetVolume(40);
     EXPECT_EQ(level.SavedVolume, 0u);
 }
 

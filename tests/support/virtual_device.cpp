@@ -22,8 +22,15 @@ std::string_view waveOpName(WaveOp op)
     return "?";
 }
 
+// Device 0's volume is held with no device at all, as the real backend's
+// own stream volume is: a device that comes later plays at it.
+std::uint32_t VirtualWaveDevice::volumeDevices(std::uint32_t deviceCount)
+{
+    return std::max<std::uint32_t>(deviceCount, 1);
+}
+
 VirtualWaveDevice::VirtualWaveDevice(std::uint32_t deviceCount)
-    : deviceCount_(deviceCount), volumes_(deviceCount, FULL_VOLUME)
+    : deviceCount_(deviceCount), volumes_(volumeDevices(deviceCount), FULL_VOLUME)
 {
 }
 
@@ -58,7 +65,7 @@ std::uint32_t VirtualWaveDevice::getNumDevs()
 MMRESULT VirtualWaveDevice::getVolume(std::uint32_t deviceId, std::uint32_t* volume)
 {
     WaveCall call{.op = WaveOp::GetVolume, .deviceId = deviceId};
-    call.result = checkGetVolume(deviceId, deviceCount_, volume);
+    call.result = checkGetVolume(deviceId, static_cast<std::uint32_t>(volumes_.size()), volume);
     if (call.result == MMSYSERR_NOERROR)
         *volume = call.volume = volumes_[deviceId];
     return log(call);
@@ -67,7 +74,7 @@ MMRESULT VirtualWaveDevice::getVolume(std::uint32_t deviceId, std::uint32_t* vol
 MMRESULT VirtualWaveDevice::setVolume(std::uint32_t deviceId, std::uint32_t volume)
 {
     WaveCall call{.op = WaveOp::SetVolume, .deviceId = deviceId, .volume = volume};
-    call.result = checkSetVolume(deviceId, deviceCount_);
+    call.result = checkSetVolume(deviceId, static_cast<std::uint32_t>(volumes_.size()));
     if (call.result == MMSYSERR_NOERROR)
         volumes_[deviceId] = volume;
     return log(call);
@@ -234,7 +241,7 @@ bool VirtualWaveDevice::playNextBuffer()
 void VirtualWaveDevice::setDeviceCount(std::uint32_t count)
 {
     deviceCount_ = count;
-    volumes_.resize(count, FULL_VOLUME);
+    volumes_.resize(volumeDevices(count), FULL_VOLUME);
 }
 
 void VirtualWaveDevice::failNextOpen(MMRESULT result)

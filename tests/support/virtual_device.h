@@ -89,6 +89,7 @@ public:
     bool playNextBuffer();
 
     // --- faults ---
+    // Device 0's volume stays as it was; further devices come at full.
     void setDeviceCount(std::uint32_t count);
     // The next open returns `result` (non-zero) in place of any check, hands
     // out no handle and posts nothing.
@@ -120,6 +121,8 @@ public:
     std::optional<WaveFormatEx> lastOpenFormat() const { return lastOpenFormat_; }
 
 private:
+    static std::uint32_t volumeDevices(std::uint32_t deviceCount);
+
     struct Queued {
         WaveHdr* hdr;
         std::size_t playedBytes;

@@ -124,10 +124,15 @@ TEST_F(VirtualDevice, VolumesAreKeptPerDevice)
     EXPECT_EQ(two.setVolume(1, 0x12341234), MMSYSERR_NOERROR);
     EXPECT_EQ(two.volume(0), VirtualWaveDevice::FULL_VOLUME);
     EXPECT_EQ(two.volume(1), 0x12341234u);
+    // With no device left, device 0's volume is still held, as the real
+    // backend holds its own; the others go.
     two.setDeviceCount(0);
     std::uint32_t v = 0;
-    EXPECT_EQ(two.getVolume(0, &v), MMSYSERR_BADDEVICEID);
-    EXPECT_EQ(two.setVolume(0, 0), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(two.setVolume(0, 0x11991199), MMSYSERR_NOERROR);
+    EXPECT_EQ(two.getVolume(1, &v), MMSYSERR_BADDEVICEID);
+    two.setDeviceCount(2);
+    EXPECT_EQ(two.volume(0), 0x11991199u) << "the device that came back forgot the level";
+    EXPECT_EQ(two.volume(1), VirtualWaveDevice::FULL_VOLUME);
 }
 
 TEST_F(VirtualDevice, CallLogHoldsArgumentsAndResults)

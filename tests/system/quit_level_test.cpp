@@ -7,6 +7,7 @@
 // that moment, so the run is repeated.
 #include "scripted_user.h"
 
+#include "heard_level.h"
 #include "monitor_recorder.h"
 #include "test_server.h"
 
@@ -56,20 +57,6 @@ int runsWanted()
     return runs != nullptr ? std::max(1, std::atoi(runs)) : DEFAULT_RUNS;
 }
 
-// The RMS of the tone as the program writes it, unscaled.
-double writtenToneRms()
-{
-    synth::Generator g;
-    synth::x_1khz_0(g);
-    std::vector<std::uint8_t> buffer(synth::BUFFER_BYTES);
-    synth::FillBuffer(g, synth::checksFor(synth::Signal::Sine1050), buffer.data());
-    const std::vector<Frame> frames = audio::testing::framesOf(buffer);
-    double sum = 0;
-    for (const Frame f : frames)
-        sum += double(f.left) * f.left + double(f.right) * f.right;
-    return std::sqrt(sum / (2.0 * frames.size()));
-}
-
 // Each 10 ms window's level in dB relative to `reference`; silent windows
 // are left out.
 std::vector<double> windowLevelsDb(const std::vector<Frame>& frames, double reference)
@@ -105,7 +92,7 @@ TEST(QuitWhilePlaying, NoTenMillisecondsLouderThanTheBarFromExitToTheEnd)
     if (!audio::testing::testServerAvailable())
         GTEST_SKIP() << "no test server (run under scripts/test.sh)";
     const double bar = 20.0 * std::log10(double(audio::levelVolumeFor(BAR_POSITION)) / 0xFFFF);
-    const double reference = writtenToneRms();
+    const double reference = audio::testing::writtenRms(synth::Signal::Sine1050);
     const int runs = runsWanted();
     double loudestOfAll = -200;
     for (int run = 1; run <= runs; ++run) {

@@ -80,7 +80,7 @@ void StreamSequence::startProgram()
         countFill();
     };
     // The first activation saves the device's volume and presets it.
-    p.level.SaveAndPresetVolume();
+    p.level.SaveAndPresetVolume(0);
     expectedVolume_ = audio::PRESET_VOLUME;
 }
 

@@ -14,6 +14,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -114,6 +117,58 @@ TEST_F(ActivationTest, WaveFormatShowsTheOtherNoticeAndTheChooserButNoVolumeOrLa
     EXPECT_EQ(chooserCalls.size(), 1u);
     EXPECT_EQ(device.volume(0), USERS_VOLUME);
     EXPECT_EQ(control<QLabel>("Label1")->text(), "         ");
+}
+
+// A window shown but not yet active (focus-stealing prevention, Wayland
+// without an activation token) still takes the wheel: the check at the first
+// activation then keeps the level the bar shows, instead of the bar's top.
+TEST_F(ActivationTest, ABarTurnedByTheWheelBeforeTheFirstActivationKeepsItsLevel)
+{
+    auto* bar = control<QSlider>("tb_level");
+    const QPointF inside(bar->width() / 2.0, bar->height() / 2.0);
+    for (const int notch : {-120, 120}) {
+        for (int turn = 0; turn < 4 && bar->value() == 0; ++turn) {
+            QWheelEvent wheel(inside, bar->mapToGlobal(inside), QPoint(), QPoint(0, notch), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(bar, &wheel);
+        }
+    }
+    const int turnedTo = bar->value();
+    ASSERT_GT(turnedTo, 0) << "the wheel did not move the bar";
+
+    showAndActivate();
+
+    EXPECT_EQ(control<QLabel>("Label1")->text(), QString::number(turnedTo));
+    EXPECT_EQ(device.volume(0), audio::bothChannels(audio::levelVolumeFor(turnedTo)))
+        << "the device is at the bar's top while the bar shows " << turnedTo;
+}
+
+// No device at the first activation (the server comes later): the check
+// stops at its box, and the first start once a device is there plays at the
+// bar's level all the same, whether or not the bar was moved meanwhile.
+TEST_F(ActivationTest, ADeviceThatComesAfterTheCheckPlaysAtTheBarsLevel)
+{
+    for (const int moveTo : {0, 25}) {
+        SCOPED_TRACE(moveTo == 0 ? "bar untouched" : "bar moved before the device came");
+        form.reset();
+        device.setStoredVolume(0, audio::VirtualWaveDevice::FULL_VOLUME); // as a backend starts
+        device.setDeviceCount(0);
+        form = std::make_unique<TForm1>();
+        boxes.clear();
+        showAndActivate();
+        ASSERT_EQ(boxTexts(), std::vector<std::string>{std::string(MSG_NO_DEVICE)});
+        if (moveTo != 0)
+            control<QSlider>("tb_level")->setValue(moveTo);
+
+        device.setDeviceCount(1);
+        control<QPushButton>("btn_noiseOnOff")->click();
+        deliverPosted();
+        ASSERT_EQ(device.queuedCount(), 2u) << "the start did not play";
+        EXPECT_EQ(device.volume(0), audio::bothChannels(audio::levelVolumeFor(moveTo)));
+        control<QPushButton>("btn_noiseOnOff")->click();
+        deliverPosted();
+        form.reset();
+    }
 }
 
 } // namespace

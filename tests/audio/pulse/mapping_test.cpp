@@ -2,6 +2,7 @@
 #include "audio/pulse/play_queue.h"
 #include "audio/pulse/graph_rate_judge.h"
 #include "audio/pulse/mapping.h"
+#include "audio/pulse/server_state.h"
 #include "audio/wave_contract.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,29 @@ TEST(PulseMapping, OnlyTheStandInSinkIsLeftOut)
     EXPECT_TRUE(isStandInSink("auto_null"));
     for (const char* name : {"nullsink", "alsa_output.pci-0000_00_1f.3.analog-stereo", "auto_null.2", ""})
         EXPECT_FALSE(isStandInSink(name)) << name;
+}
+
+// A newer server may send what this libpulse has no name for; the report
+// must then say it does not know, and a nameless sink must not be taken.
+TEST(PulseMapping, WhatTheServerSaysOfASinkIsCheckedBeforeItIsKept)
+{
+    EXPECT_EQ(sampleFormatName(PA_SAMPLE_S16LE), "s16le");
+    EXPECT_EQ(sampleFormatName(PA_SAMPLE_FLOAT32LE), "float32le");
+    for (const auto unknown : {PA_SAMPLE_INVALID, static_cast<pa_sample_format_t>(PA_SAMPLE_MAX),
+                               static_cast<pa_sample_format_t>(1000)})
+        EXPECT_EQ(sampleFormatName(unknown), "") << unknown;
+
+    pa_sink_info info{};
+    info.index = 3;
+    info.sample_spec = {PA_SAMPLE_FLOAT32LE, 48'000, 2};
+    EXPECT_FALSE(sinkFactsFrom(info)) << "a sink without a name";
+    info.name = "nullsink";
+    const auto named = sinkFactsFrom(info);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->name, "nullsink");
+    EXPECT_EQ(named->description, "nullsink") << "without a description, the name stands in";
+    info.description = "Null Output";
+    EXPECT_EQ(sinkFactsFrom(info)->description, "Null Output");
 }
 
 TEST(PulseMapping, APlayableFormatIsSixteenBitLittleEndianStereoAtItsRate)

@@ -5,6 +5,7 @@
 // ends. Recorded from the sinks' monitors.
 #include "fed_stream.h"
 #include "frame_check.h"
+#include "heard_level.h"
 #include "message_queue.h"
 #include "monitor_recorder.h"
 #include "test_server.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <iostream>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -57,12 +60,9 @@ constexpr std::uint32_t BAR_START_VOLUME = 0xAFFFAFFF;
 constexpr std::uint32_t CHANNEL_FULL = 0xFFFF;
 constexpr double TONE_HZ = 1050.0;
 constexpr double TONE_AMPLITUDE = 16'384.0;
+constexpr double TONE_RMS = TONE_AMPLITUDE / std::numbers::sqrt2;
 constexpr std::size_t FIRST_HEARD_FRAMES = RATE_HZ / 10; // 100 ms
 constexpr double LEVEL_TOLERANCE_DB = 0.1;
-// The tone is silent only at its zero crossings, one frame at a time; a
-// longer silent run is a dropout of PipeWire's graph, which every client
-// gets alike and which is left out of a level.
-constexpr std::size_t DROPOUT_MIN_FRAMES = 8;
 using testing::GRAPH_CYCLE_FRAMES;
 
 bool onPipeWire()
@@ -89,31 +89,6 @@ struct Tone : Signal {
         return {s, s};
     }
 };
-
-// The level of the first 100 ms heard, in dB of the tone as written; silent
-// runs of a dropout's length are left out, wherever they fall. Nothing if
-// nothing was heard.
-std::optional<double> firstHeardLevelDb(const std::vector<Frame>& recorded)
-{
-    const auto first = std::find_if(recorded.begin(), recorded.end(), [](Frame f) { return !f.silent(); });
-    if (recorded.end() - first < static_cast<std::ptrdiff_t>(FIRST_HEARD_FRAMES))
-        return std::nullopt;
-    const auto end = first + static_cast<std::ptrdiff_t>(FIRST_HEARD_FRAMES);
-    double sum = 0;
-    std::size_t counted = 0;
-    for (auto f = first; f != end;) {
-        const auto runEnd = std::find_if(f, end, [](Frame x) { return !x.silent(); });
-        if (runEnd - f >= static_cast<std::ptrdiff_t>(DROPOUT_MIN_FRAMES)) {
-            f = runEnd;
-            continue;
-        }
-        sum += double(f->left) * f->left + double(f->right) * f->right;
-        counted += 2;
-        ++f;
-    }
-    const double rms = std::sqrt(sum / counted);
-    return toDb(rms / (TONE_AMPLITUDE / std::numbers::sqrt2));
-}
 
 void expectHeardExactly(const testing::FrameCheck& c, std::uint32_t underruns)
 {
@@ -304,7 +279,7 @@ TEST_F(OnTestServer, LevelIsTheBarsFromTheFirstFrameHeardWhateverTheServerRememb
         }
         EXPECT_TRUE(recorder.waitForQuietAfterSound());
         recorder.stop();
-        const auto level = firstHeardLevelDb(recorder.frames());
+        const auto level = testing::firstHeardLevelDb(recorder.frames(), FIRST_HEARD_FRAMES, TONE_RMS);
         ASSERT_TRUE(level.has_value()) << "nothing heard";
         const double bar = toDb(double(BAR_START_VOLUME & CHANNEL_FULL) / CHANNEL_FULL);
         EXPECT_NEAR(*level, bar, LEVEL_TOLERANCE_DB);
@@ -673,6 +648,151 @@ TEST_F(OnTestServer, AWriteDoesNotWaitForTheServersThreadAndAResetGivesBackWhatI
     }
     EXPECT_EQ(testing::queuedCount(be, h), 0U);
     EXPECT_EQ(be.close(h), MMSYSERR_NOERROR);
+}
+
+// Opens a stream while `act` is done to it on the server as soon as its
+// sink input exists there, before open is done: another thread holds the
+// main-loop lock but for short steps, so libpulse's thread, and with it open,
+// moves on only between its looks at the server, and it acts holding it.
+constexpr auto OPEN_STEP = 300us;
+struct InterruptedOpen {
+    MMRESULT result = MMSYSERR_ERROR;
+    bool actedWhileOpening = false;
+};
+InterruptedOpen openInterrupted(PulseWaveBackend& be, QueueWindow& win, HWAVEOUT& h, const std::string& server,
+                                const std::function<void(std::uint32_t sinkInput)>& act)
+{
+    std::atomic<bool> returned = false;
+    bool actedWhileOpening = false;
+    std::thread stepper([&] {
+        const auto until = std::chrono::steady_clock::now() + ANSWER;
+        while (!returned && std::chrono::steady_clock::now() < until) {
+            {
+                MainloopLock lock(testing::mainloop(be));
+                const auto ours = sinkInputsWith(server, PA_PROP_APPLICATION_ID, std::string(PULSE_APPLICATION_ID));
+                if (!ours.empty()) {
+                    actedWhileOpening = !returned;
+                    act(ours.front());
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(OPEN_STEP);
+        }
+    });
+    const WaveFormatEx f = fixedPcmFormat();
+    InterruptedOpen r;
+    r.result = be.open(&h, WAVE_MAPPER, &f, &win, 0, CALLBACK_WINDOW);
+    returned = true;
+    stepper.join();
+    r.actedWhileOpening = actedWhileOpening;
+    return r;
+}
+
+// Opens, interrupted as above, until `act` lands while open waits; false if
+// it never did.
+constexpr int INTERRUPT_ATTEMPTS = 10;
+
+// Whatever comes to the stream while open waits for the server, it plays
+// at the bar's level or not at all: a move to another device keeps the
+// level; a move to the server's stand-in (which plays nowhere), the stream
+// ended, or the server gone make open fail, leaving nothing on the server.
+class InterruptedOpenTest : public OnTestServer {
+protected:
+    static constexpr std::uint32_t BAR_AT_20 = 0x11991199; // the bar at 20 dB
+    std::vector<std::uint32_t> ourSinkInputs(const std::string& server)
+    {
+        return sinkInputsWith(server, PA_PROP_APPLICATION_ID, std::string(PULSE_APPLICATION_ID));
+    }
+    // Opens until `act` lands while open waits; the open's result, or
+    // nothing if it never landed there.
+    std::optional<MMRESULT> openUntilInterrupted(PulseWaveBackend& be, QueueWindow& win, HWAVEOUT& h,
+                                                 const std::string& server,
+                                                 const std::function<void(std::uint32_t)>& act)
+    {
+        for (int attempt = 1; attempt <= INTERRUPT_ATTEMPTS; ++attempt) {
+            const InterruptedOpen r = openInterrupted(be, win, h, server, act);
+            if (r.actedWhileOpening) {
+                std::cout << "[ open     ] acted while open waited, attempt " << attempt << "\n";
+                return r.result;
+            }
+            if (r.result == MMSYSERR_NOERROR) {
+                be.reset(h);
+                be.close(h);
+            }
+            while (win.tryPop()) {
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(InterruptedOpenTest, AMoveToAnotherDeviceKeepsTheBarsLevel)
+{
+    const std::string second = uniqueName("moved-while-opening");
+    LoadedModule sink(server_, "module-null-sink sink_name=" + second);
+    ASSERT_TRUE(sink.loaded());
+    PulseWaveBackend be;
+    ASSERT_EQ(be.setVolume(0, BAR_AT_20), MMSYSERR_NOERROR);
+    QueueWindow win;
+    HWAVEOUT h = NULL_HWAVEOUT;
+    const auto result = openUntilInterrupted(be, win, h, server_, [&](std::uint32_t index) {
+        // Loud as a session manager may restore it for the new device.
+        testing::pactl(server_, "move-sink-input " + std::to_string(index) + " " + second);
+        testing::pactl(server_, "set-sink-input-volume " + std::to_string(index) + " 100%");
+    });
+    ASSERT_TRUE(result.has_value()) << "the move never came while open waited";
+    ASSERT_EQ(*result, MMSYSERR_NOERROR);
+    const auto index = testing::sinkInputIndex(be, h);
+    ASSERT_TRUE(index.has_value());
+    const std::uint32_t bar = streamVolume(BAR_AT_20).values[0];
+    EXPECT_TRUE(eventually([&] { auto v = sinkInputView(server_, *index); return v && v->leftVolume == bar; }, ANSWER))
+        << "the stream plays at " << sinkInputView(server_, *index)->leftVolume << ", the bar at " << bar;
+    be.reset(h);
+    be.close(h);
+}
+
+TEST_F(InterruptedOpenTest, AMoveToTheStandInEndingTheStreamOrTheServerGoneFailTheOpenCleanly)
+{
+    enum class Fault { MovedToStandIn, StreamEnded, ServerKilled };
+    for (const Fault fault : {Fault::MovedToStandIn, Fault::StreamEnded, Fault::ServerKilled}) {
+        SCOPED_TRACE(fault == Fault::MovedToStandIn ? "moved to the stand-in"
+                     : fault == Fault::StreamEnded  ? "the stream ended by the server"
+                                                    : "the server killed");
+        std::optional<testing::PrivateServer> own;
+        std::string server = server_;
+        if (fault == Fault::ServerKilled) {
+            if (!testing::privateServerInstallable())
+                continue; // no pulseaudio program for a server of the test's own
+            own.emplace();
+            ASSERT_TRUE(own->start());
+            server = own->address();
+        }
+        std::optional<LoadedModule> standIn;
+        if (fault == Fault::MovedToStandIn) {
+            standIn.emplace(server, "module-null-sink sink_name=" + std::string(STAND_IN_SINK_NAME));
+            ASSERT_TRUE(standIn->loaded());
+        }
+        PulseWaveBackend be(PulseWaveBackend::Options{.server = server});
+        QueueWindow win;
+        HWAVEOUT h = NULL_HWAVEOUT;
+        const auto result = openUntilInterrupted(be, win, h, server, [&](std::uint32_t index) {
+            switch (fault) {
+            case Fault::MovedToStandIn:
+                testing::pactl(server, "move-sink-input " + std::to_string(index) + " " +
+                                           std::string(STAND_IN_SINK_NAME));
+                break;
+            case Fault::StreamEnded: testing::killSinkInput(server, index); break;
+            case Fault::ServerKilled: own->kill(); break;
+            }
+        });
+        ASSERT_TRUE(result.has_value()) << "the fault never came while open waited";
+        EXPECT_EQ(*result, MMSYSERR_NODRIVER);
+        EXPECT_FALSE(win.tryPop().has_value()) << "a failed open posted a message";
+        if (fault != Fault::ServerKilled) {
+            EXPECT_TRUE(eventually([&] { return ourSinkInputs(server).empty(); }, ENDED_WITHIN))
+                << "a failed open left a stream on the server";
+        }
+    }
 }
 
 // Teardown leaves nothing behind: no sink input of ours stays on the server,
