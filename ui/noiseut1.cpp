@@ -98,6 +98,10 @@ TForm1::TForm1(QWidget* owner)
 {
     if (Form1 != nullptr)
         throw std::logic_error("TForm1 is the one main window; a second one was created");
+    // Before the first child or the title: Qt 6.8 builds and keeps the
+    // window's accessible interface as they come, and a factory installed
+    // after that is never asked.
+    readMainWindowAsFrame();
     ui_->setupUi(this);
     setWindowTitle(QString::fromLatin1(APP_TITLE));
     applyLook();
@@ -105,7 +109,6 @@ TForm1::TForm1(QWidget* owner)
     makeCheckedRadioTheTabStop();
     bindEvents(*this, FORM1_BINDINGS);
     describeForScreenReaders({*ui_->tb_level, *ui_->Label2, *ui_->Label1, *ui_->Label3, *ui_->btn_noiseOnOff});
-    readMainWindowAsFrame();
     new TestButtonToolTip(ui_->btn_noiseOnOff, [] {
         const audio::WaveStream& stream = module().stream;
         return playingToolTipText(stream.TestOn, stream.hWaveOut);
