@@ -1,8 +1,8 @@
 // The wave-output contract, one suite for every backend: notifications and
 // their order, header states, refused arguments and handles, the order of the
 // checks, volume. Each backend's test binary includes this once and
-// instantiates the suite with a type `On` that gives: available(),
-// backend(), withoutDevice(), next(), quiet(), queued(h) and a `window`.
+// instantiates the suite with its ContractBackend: whether it can run here,
+// and how to make its ContractHarness.
 #pragma once
 
 #include "message_queue.h"
@@ -40,14 +40,42 @@ struct Buffer : testing::PatternedBuffer {
 };
 using testing::addr;
 
-template <class On>
-class BackendContract : public ::testing::Test {
+// What the suite needs of a backend beside the wave layer's calls: how its
+// notifications are waited for and how many headers it holds.
+class ContractHarness {
+public:
+    virtual ~ContractHarness() = default;
+    virtual WaveBackend& backend() = 0;
+    // The same kind of backend with no device to play to.
+    virtual std::unique_ptr<WaveBackend> withoutDevice() = 0;
+    // The next notification, waited for as this backend needs.
+    virtual std::optional<Message> next() = 0;
+    // Whether nothing more is posted.
+    virtual bool quiet() = 0;
+    virtual std::size_t queued(HWAVEOUT h) = 0;
+
+    QueueWindow window;
+};
+
+// A backend the suite runs on; `name` ends each test's name.
+struct ContractBackend {
+    const char* name;
+    bool (*available)();
+    std::unique_ptr<ContractHarness> (*make)();
+};
+
+inline std::string contractBackendName(const ::testing::TestParamInfo<ContractBackend>& info)
+{
+    return info.param.name;
+}
+
+class BackendContract : public ::testing::TestWithParam<ContractBackend> {
 protected:
     void SetUp() override
     {
-        if (!On::available())
+        if (!GetParam().available())
             GTEST_SKIP() << "the backend's server is not there (run under scripts/test.sh)";
-        on = std::make_unique<On>();
+        on = GetParam().make();
     }
 
     WaveBackend& backend() { return on->backend(); }
@@ -83,17 +111,15 @@ protected:
         return m->lParam;
     }
 
-    std::unique_ptr<On> on;
+    std::unique_ptr<ContractHarness> on;
     Buffer a{1}, b{2}, c{3};
 };
-
-TYPED_TEST_SUITE_P(BackendContract);
 
 // Two buffers circulate as the stream keeps them: each comes back in write
 // order, marked done, and goes out again; what is queued can be neither
 // closed, unprepared nor written again; a reset hands back the rest, and the
 // close is the handle's last notification.
-TYPED_TEST_P(BackendContract, BuffersComeBackInWriteOrderUntilAResetAndTheCloseComesLast)
+TEST_P(BackendContract, BuffersComeBackInWriteOrderUntilAResetAndTheCloseComesLast)
 {
     WaveBackend& be = this->backend();
     Buffer* both[] = {&this->a, &this->b};
@@ -133,7 +159,7 @@ TYPED_TEST_P(BackendContract, BuffersComeBackInWriteOrderUntilAResetAndTheCloseC
 
 // Every call with a handle that is closed, or was never given out, is
 // refused with MMSYSERR_INVALHANDLE and leaves headers and window alone.
-TYPED_TEST_P(BackendContract, CallsWithAClosedOrUnknownHandleAreRefusedWithoutEffect)
+TEST_P(BackendContract, CallsWithAClosedOrUnknownHandleAreRefusedWithoutEffect)
 {
     WaveBackend& be = this->backend();
     Buffer &a = this->a, &b = this->b, &c = this->c;
@@ -172,7 +198,7 @@ TYPED_TEST_P(BackendContract, CallsWithAClosedOrUnknownHandleAreRefusedWithoutEf
     EXPECT_TRUE(this->on->quiet());
 }
 
-TYPED_TEST_P(BackendContract, HandlesAreNeverReused)
+TEST_P(BackendContract, HandlesAreNeverReused)
 {
     std::vector<HWAVEOUT> seen;
     for (int i = 0; i < 5; ++i) {
@@ -188,7 +214,7 @@ TYPED_TEST_P(BackendContract, HandlesAreNeverReused)
 
 // A header goes prepared, queued, done and unprepared, each step only from
 // the one before; a header the device cannot take is refused as it stands.
-TYPED_TEST_P(BackendContract, HeaderStatesAreEnforced)
+TEST_P(BackendContract, HeaderStatesAreEnforced)
 {
     WaveBackend& be = this->backend();
     WaveHdr& a = this->a.hdr;
@@ -238,7 +264,7 @@ TYPED_TEST_P(BackendContract, HeaderStatesAreEnforced)
 
 // What an open refuses, it refuses before anything else: no handle, no
 // notification. The formats are those every backend plays (isPlayableFormat).
-TYPED_TEST_P(BackendContract, OpenRefusesBadArgumentsAndPostsNothing)
+TEST_P(BackendContract, OpenRefusesBadArgumentsAndPostsNothing)
 {
     QueueWindow& win = this->on->window;
     const WaveFormatEx pcm = fixedPcmFormat();
@@ -282,9 +308,9 @@ TYPED_TEST_P(BackendContract, OpenRefusesBadArgumentsAndPostsNothing)
 
 // With no device the count is 0 and an open fails with MMSYSERR_NODRIVER,
 // but only once its arguments have passed.
-TYPED_TEST_P(BackendContract, WithoutADeviceTheCountIsZeroAndOpenChecksItsArgumentsFirst)
+TEST_P(BackendContract, WithoutADeviceTheCountIsZeroAndOpenChecksItsArgumentsFirst)
 {
-    const std::unique_ptr<WaveBackend> none = TypeParam::withoutDevice();
+    const std::unique_ptr<WaveBackend> none = this->on->withoutDevice();
     QueueWindow win;
     const WaveFormatEx pcm = fixedPcmFormat();
     const WaveFormatEx mono = pcmFormat(44'100, 16, 1);
@@ -303,7 +329,7 @@ TYPED_TEST_P(BackendContract, WithoutADeviceTheCountIsZeroAndOpenChecksItsArgume
     EXPECT_EQ(v, 0x11991199u);
 }
 
-TYPED_TEST_P(BackendContract, VolumeOfDeviceZeroStartsFullAndHoldsAnyValue)
+TEST_P(BackendContract, VolumeOfDeviceZeroStartsFullAndHoldsAnyValue)
 {
     WaveBackend& be = this->backend();
     std::uint32_t v = 0;
@@ -319,15 +345,6 @@ TYPED_TEST_P(BackendContract, VolumeOfDeviceZeroStartsFullAndHoldsAnyValue)
     EXPECT_EQ(be.getVolume(NO_SUCH_DEVICE, &v), MMSYSERR_BADDEVICEID);
     EXPECT_EQ(v, 0xFFFF0000u) << "a refused read leaves the value alone";
 }
-
-REGISTER_TYPED_TEST_SUITE_P(BackendContract,
-                            BuffersComeBackInWriteOrderUntilAResetAndTheCloseComesLast,
-                            CallsWithAClosedOrUnknownHandleAreRefusedWithoutEffect,
-                            HandlesAreNeverReused,
-                            HeaderStatesAreEnforced,
-                            OpenRefusesBadArgumentsAndPostsNothing,
-                            WithoutADeviceTheCountIsZeroAndOpenChecksItsArgumentsFirst,
-                            VolumeOfDeviceZeroStartsFullAndHoldsAnyValue);
 
 } // namespace
 } // namespace sonivex::audio

@@ -7,14 +7,13 @@ namespace {
 
 // The virtual device: notifications come inside the call that causes them,
 // and a buffer plays when the test asks for the next notification.
-struct OnVirtualDevice {
-    static bool available() { return true; }
-
-    WaveBackend& backend() { return device; }
-    static std::unique_ptr<WaveBackend> withoutDevice() { return std::make_unique<VirtualWaveDevice>(0); }
+class OnVirtualDevice final : public ContractHarness {
+public:
+    WaveBackend& backend() override { return device; }
+    std::unique_ptr<WaveBackend> withoutDevice() override { return std::make_unique<VirtualWaveDevice>(0); }
     // The oldest notification waiting, else the one the oldest queued buffer
     // posts once it has played.
-    std::optional<Message> next()
+    std::optional<Message> next() override
     {
         if (auto m = window.tryPop())
             return m;
@@ -22,15 +21,18 @@ struct OnVirtualDevice {
         return window.tryPop();
     }
     // Nothing was posted, and nothing more comes by itself.
-    bool quiet() { return window.size() == 0; }
-    std::size_t queued(HWAVEOUT h) const { return device.queuedCount(h); }
+    bool quiet() override { return window.size() == 0; }
+    std::size_t queued(HWAVEOUT h) override { return device.queuedCount(h); }
 
     VirtualWaveDevice device;
-    QueueWindow window;
 };
 
-// Named in full here: ctest shows a typed suite as Prefix.Test<0>.
-INSTANTIATE_TYPED_TEST_SUITE_P(ContractOnTheVirtualDevice, BackendContract, OnVirtualDevice);
+INSTANTIATE_TEST_SUITE_P(Contract, BackendContract,
+                         ::testing::Values(ContractBackend{"OnTheVirtualDevice", [] { return true; },
+                                                           []() -> std::unique_ptr<ContractHarness> {
+                                                               return std::make_unique<OnVirtualDevice>();
+                                                           }}),
+                         contractBackendName);
 
 } // namespace
 } // namespace sonivex::audio

@@ -2,6 +2,7 @@
 // signal is a dropout with the played frames lost with it, a late start or a
 // skip soon after a dropout counts with it, and every other departure is a
 // fault.
+#include "case_names.h"
 #include "dropouts.h"
 
 #include <gtest/gtest.h>
@@ -125,10 +126,7 @@ TEST_P(ReferenceRun, CountsDropoutsAndFailsAnythingElse)
 
 INSTANTIATE_TEST_SUITE_P(Recordings, ReferenceRun, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name;
-                             for (const char* ch = info.param.name; *ch != '\0'; ++ch)
-                                 name += std::isalnum(static_cast<unsigned char>(*ch)) ? *ch : '_';
-                             return name;
+                             return sonivex::testing::caseName(info.param.name);
                          });
 
 TEST(DropoutReport, TakesNoPlayedSignalThatHoldsSilence)

@@ -3,6 +3,7 @@
 // ends the program without a call to the device, so the signal that still
 // plays until the process ends stays at the bar's level; anything else
 // changes nothing.
+#include "case_names.h"
 #include "form_fixture.h"
 
 #include "ui/window_texts.h"
@@ -162,13 +163,8 @@ TEST_P(QuitTest, AsksOnceAndOnYesClearsTheFlagAndEndsWithoutTouchingTheLevel)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, QuitTest, ::testing::ValuesIn(QUIT_CASES), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Ways, QuitTest, ::testing::ValuesIn(QUIT_CASES),
+                         [](const auto& info) { return sonivex::testing::caseName(info.param.name); });
 
 // The desktop asked whether the session may end and the user said Yes; then
 // another program cancelled the log-off. The session manager tells this

@@ -13,26 +13,29 @@ using namespace std::chrono_literals;
 
 // The PulseAudio backend on the run's test server: the server plays in real
 // time and libpulse's thread posts.
-struct OnPulseAudio {
+class OnPulseAudio final : public ContractHarness {
+public:
     static constexpr auto ANSWER = 2s; // the longest any notification may take here
     static constexpr auto SILENCE = 200ms;
-    static bool available() { return testing::testServerAvailable(); }
 
-    WaveBackend& backend() { return pulse; }
-    static std::unique_ptr<WaveBackend> withoutDevice()
+    WaveBackend& backend() override { return pulse; }
+    std::unique_ptr<WaveBackend> withoutDevice() override
     {
         return std::make_unique<PulseWaveBackend>(PulseWaveBackend::Options{.server = "unix:/nonexistent/sonivex/native"});
     }
-    std::optional<Message> next() { return window.waitPop(ANSWER); }
-    bool quiet() { return !window.waitPop(SILENCE).has_value(); }
-    std::size_t queued(HWAVEOUT h) { return testing::queuedCount(pulse, h); }
+    std::optional<Message> next() override { return window.waitPop(ANSWER); }
+    bool quiet() override { return !window.waitPop(SILENCE).has_value(); }
+    std::size_t queued(HWAVEOUT h) override { return testing::queuedCount(pulse, h); }
 
     PulseWaveBackend pulse{{.server = testing::testServerAddress()}};
-    QueueWindow window;
 };
 
-// Named in full here: ctest shows a typed suite as Prefix.Test<0>.
-INSTANTIATE_TYPED_TEST_SUITE_P(ContractOnTheTestServer, BackendContract, OnPulseAudio);
+INSTANTIATE_TEST_SUITE_P(Contract, BackendContract,
+                         ::testing::Values(ContractBackend{"OnTheTestServer", testing::testServerAvailable,
+                                                           []() -> std::unique_ptr<ContractHarness> {
+                                                               return std::make_unique<OnPulseAudio>();
+                                                           }}),
+                         contractBackendName);
 
 } // namespace
 } // namespace sonivex::audio
