@@ -35,8 +35,10 @@ FOCUSED_FIELD = "Attributes:"
 OUTPUT_PATH_UNKNOWN = "The output path to the sound device is not known."
 ANSWER_S = 10
 POLL_S = 0.1
-REACHABLE = {"push button", "radio button", "slider", "combo box"}
-BOX_ROLES = ("alert", "dialog")
+# Roles are compared as AT-SPI values: their names differ between
+# at-spi2-core versions (a push button: "push button" in 2.46, "button" in 2.56).
+REACHABLE = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_SLIDER, pyatspi.ROLE_COMBO_BOX}
+BOX_ROLES = (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
 # The scale's numbers run together, as its caption shows them.
 NUMBERS_RUN_TOGETHER = re.compile(r"-\s*\d+\s+-\s*\d+")
 
@@ -98,11 +100,11 @@ def print_reachable(acc):
 
 
 def check_window(app):
-    window = eventually(lambda: next((w for w in children(app) if w.getRoleName() not in BOX_ROLES), None))
+    window = eventually(lambda: next((w for w in children(app) if w.getRole() not in BOX_ROLES), None))
     check(window is not None, "no window")
     if window is not None:
         print(f"window: {window.getRoleName()} {window.name!r}")
-        check(window.getRoleName() == "frame" and window.name == WINDOW_TITLE,
+        check(window.getRole() == pyatspi.ROLE_FRAME and window.name == WINDOW_TITLE,
               f"the window reads as a {window.getRoleName()} {window.name!r}, not a frame {WINDOW_TITLE!r}")
     return window
 
@@ -110,32 +112,32 @@ def check_window(app):
 def read_box(app, reads):
     """The box that is up: its text must satisfy reads, its buttons have
     names. Closed with Return, as a user would, once read."""
-    box = eventually(lambda: next((w for w in children(app) if w.getRoleName() in BOX_ROLES), None))
+    box = eventually(lambda: next((w for w in children(app) if w.getRole() in BOX_ROLES), None))
     check(box is not None, "the box did not appear")
     if box is None:
         return
-    texts = [a.name for a in walk(box) if a.getRoleName() == "label" and a.name]
+    texts = [a.name for a in walk(box) if a.getRole() == pyatspi.ROLE_LABEL and a.name]
     print(f"box {box.getRoleName()} {box.name!r}: {texts}")
     check(any(reads(t) for t in texts), f"the box's text is not readable: {texts}")
-    buttons = [a for a in walk(box) if a.getRoleName() == "push button"]
+    buttons = [a for a in walk(box) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON]
     check(bool(buttons), "the box has no button")
     for b in buttons:
         print_reachable(b)
-    role = box.getRoleName()
+    role = box.getRole()
     key("Return")
-    eventually(lambda: all(w.getRoleName() != role for w in children(app)))
+    eventually(lambda: all(w.getRole() != role for w in children(app)))
 
 
 def check_main_controls(window):
     bar = None
     for acc in walk(window):
-        role = acc.getRoleName()
+        role = acc.getRole()
         if role in REACHABLE:
             print_reachable(acc)
-        if role == "label":
+        if role == pyatspi.ROLE_LABEL:
             print(f"label: {acc.name!r}")
             check(not NUMBERS_RUN_TOGETHER.search(acc.name), f"a label reads as numbers run together: {acc.name!r}")
-        if role == "slider":
+        if role == pyatspi.ROLE_SLIDER:
             bar = acc
     check(bar is not None, "no slider")
     if bar is None:
@@ -154,7 +156,7 @@ def check_main_controls(window):
 
 
 def check_chooser(app):
-    dialog = eventually(lambda: next((w for w in children(app) if w.getRoleName() == "dialog"), None))
+    dialog = eventually(lambda: next((w for w in children(app) if w.getRole() == pyatspi.ROLE_DIALOG), None))
     check(dialog is not None, "the chooser did not appear after the notice")
     if dialog is None:
         return
@@ -162,14 +164,14 @@ def check_chooser(app):
     check(dialog.name == CHOOSER_TITLE, f"the chooser reads as {dialog.name!r}")
     parts = list(walk(dialog))
     for acc in parts:
-        if acc.getRoleName() in REACHABLE:
+        if acc.getRole() in REACHABLE:
             print_reachable(acc)
 
     # On Linux Qt gives a combo box its choice as its name; a reader speaks
     # the label that the labelled-by relation names before it.
     boxes = {}
     for caption, choice in CHOOSER_FIELDS:
-        box = next((a for a in parts if a.getRoleName() == "combo box"
+        box = next((a for a in parts if a.getRole() == pyatspi.ROLE_COMBO_BOX
                     and any(l.name == caption for l in related(a, pyatspi.RELATION_LABELLED_BY))), None)
         check(box is not None, f"no box labelled {caption!r}")
         if box is None:
@@ -184,7 +186,7 @@ def check_chooser(app):
     focused = boxes.get(FOCUSED_FIELD)
     if focused is not None:
         check(focused.getState().contains(pyatspi.STATE_FOCUSED), f"the {FOCUSED_FIELD!r} box does not have the focus")
-        items = [a.name for a in walk(focused) if a.getRoleName() == "list item"]
+        items = [a.name for a in walk(focused) if a.getRole() == pyatspi.ROLE_LIST_ITEM]
         before = focused.name
         focus_window(CHOOSER_TITLE)
         key("Down")
@@ -196,7 +198,7 @@ def check_chooser(app):
 
     # The report and the line saying what OK will do: the texts that label
     # no box, which a reader speaks as the dialog's own text when it opens.
-    texts = [a for a in parts if a.getRoleName() == "label" and a.name
+    texts = [a for a in parts if a.getRole() == pyatspi.ROLE_LABEL and a.name
              and not related(a, pyatspi.RELATION_LABEL_FOR)]
     confirm = [a for a in texts if a.name.startswith("OK")]
     report = [a for a in texts if not a.name.startswith("OK")]
