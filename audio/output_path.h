@@ -20,6 +20,9 @@ struct OutputPath {
     // The rate and sample format the device runs at; 0 and empty when the
     // server does not say. The format by libpulse's name for it
     // (pa_sample_format_to_string: "s16le", "float32le", "s24-32be", "aLaw").
+    // On PipeWire this is the sink's own format, which need not be the
+    // graph's: a sink that does not take the graph's rate keeps its own, and
+    // PipeWire converts in front of it (1.4.2's null sinks stay at 48 kHz).
     std::uint32_t deviceRateHz = 0;
     std::string deviceFormat;
     // True when these facts were seen while this program's stream played;
@@ -31,8 +34,9 @@ struct OutputPath {
     // Only a PipeWire server takes such a request.
     std::uint32_t requestedRateHz = 0;
     // What PipeWire's graph was seen doing with the stream's rate. Its sinks
-    // may declare the stream's rate while the graph runs at another, and a
-    // client sees the graph only in how the server reads a playing stream.
+    // may declare the stream's rate while the graph runs at another, or
+    // another rate while the graph runs at the stream's, and a client sees
+    // the graph only in how the server reads a playing stream.
     enum class GraphRate {
         NotSeen,      // not on PipeWire, not playing, or too few reads yet
         StreamRate,   // the graph runs at the stream's rate

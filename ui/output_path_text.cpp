@@ -133,8 +133,14 @@ RateFinding pipeWirePlayingRate(const audio::OutputPath& path, const audio::Wave
         }
         return RateFinding{RateFinding::Kind::Changed, std::move(how)};
     };
-    if (path.deviceRateHz != 0 && !deviceAtStreamRate)
-        return converts("The server converts " + streamRate + " to " + hzText(path.deviceRateHz) + ".");
+    if (path.deviceRateHz != 0 && !deviceAtStreamRate) {
+        const std::string how = "The server converts " + streamRate + " to " + hzText(path.deviceRateHz);
+        // The graph follows the stream, the device does not: PipeWire
+        // converts in front of the device.
+        if (path.graphRate == Graph::StreamRate)
+            return converts(how + " for the device, although PipeWire's graph runs at " + streamRate + ".");
+        return converts(how + ".");
+    }
     if (path.graphRate == Graph::OtherRate)
         return converts(deviceAtStreamRate ? "The server converts " + streamRate +
                                                  " to the rate of PipeWire's graph and back, although the device "
@@ -151,11 +157,18 @@ RateFinding pipeWirePlayingRate(const audio::OutputPath& path, const audio::Wave
 // Before the signal plays, the rate the device declares does not tell the
 // rate PipeWire's graph will run at: that depends on its clock settings,
 // which a client cannot see, unless this program's stream asks for a rate.
+// Nor does a rate asked for tell the device's: a device that does not take
+// it stays at its own, and PipeWire converts in front of it.
 RateFinding pipeWirePredictedRate(const audio::OutputPath& path, const audio::WaveFormatEx& stream)
 {
     const std::string streamRate = hzText(stream.nSamplesPerSec);
-    if (path.requestedRateHz == stream.nSamplesPerSec)
-        return {RateFinding::Kind::Kept, {}};
+    if (path.requestedRateHz == stream.nSamplesPerSec) {
+        if (path.deviceRateHz == stream.nSamplesPerSec)
+            return {RateFinding::Kind::Kept, {}};
+        return {RateFinding::Kind::Open, "Whether the device will run at " + streamRate +
+                                             " too cannot be told before the signal plays: where it does not, the "
+                                             "server converts " + streamRate + " to the device's rate."};
+    }
     if (path.requestedRateHz != 0)
         return {RateFinding::Kind::Changed, "The server would convert " + streamRate + " to " +
                                                 hzText(path.requestedRateHz) + ". To avoid it, choose " + streamRate +
@@ -254,7 +267,7 @@ std::string outputPathText(const audio::OutputPath& path, const audio::WaveForma
                        (path.device.empty() ? std::string("a device the server does not name") : path.device) +
                        ".\n" + deviceLine(path, format) + "\n";
     if (path.onPipeWire && !path.playing && path.requestedRateHz != 0)
-        text += "While the signal plays, PipeWire will run it at " + hzText(path.requestedRateHz) +
+        text += "While the signal plays, PipeWire will run its graph at " + hzText(path.requestedRateHz) +
                 ", as this program asks.\n";
 
     const RateFinding rate = rateFinding(path, stream);
