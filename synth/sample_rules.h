@@ -61,26 +61,19 @@ inline void storeFrame(std::uint8_t* buffer, std::int32_t byteIndex, std::int16_
     buffer[byteIndex + 3] = static_cast<std::uint8_t>(r >> 8);
 }
 
-// The five ways a buffer is written; two-tone kinds that share a rule share
-// an entry.
-enum class Rule { Noise, TwoSine, Square, Mix4to1, Mix1to1 };
-
-// Asks the buttons in the fill's fixed order and writes once per positive
-// answer; with exclusive buttons that is at most once, with none checked
-// nothing is written.
+// Asks the buttons in the fill's fixed order of rules and writes once per
+// rule whose button is checked; with exclusive buttons that is at most once,
+// with none checked nothing is written.
 template <typename WriteRule>
 void forEachCheckedRule(const SignalChecks& c, WriteRule&& write)
 {
-    if (c.noise)
-        write(Rule::Noise);
-    if (c.sine1050 || c.sine1050Antiphase)
-        write(Rule::TwoSine);
-    if (c.square441)
-        write(Rule::Square);
-    if (c.imd60_7000)
-        write(Rule::Mix4to1);
-    if (c.imd5000_6000 || c.imd8000_9000)
-        write(Rule::Mix1to1);
+    for (const Rule rule : RULES_IN_FILL_ORDER) {
+        bool checked = false;
+        for (const SignalSpec& spec : SIGNALS)
+            checked = checked || (spec.rule == rule && c[spec.signal]);
+        if (checked)
+            write(rule);
+    }
 }
 
 } // namespace sonivex::synth

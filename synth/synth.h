@@ -3,6 +3,8 @@
 // called from one thread (the UI thread in the program).
 #pragma once
 
+#include "synth/signals.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -22,40 +24,11 @@ inline constexpr std::size_t BYTES_PER_FRAME = CHANNELS * BITS_PER_SAMPLE / 8;
 inline constexpr std::size_t BUFFER_BYTES = 16'384;
 inline constexpr std::size_t FRAMES_PER_BUFFER = BUFFER_BYTES / BYTES_PER_FRAME;
 
-// A "turn" is 6.28318, not 2*pi: the phase wraps by this amount.
-inline constexpr double PHASE_TURN = 6.28318;
-inline constexpr double HALF_TURN = 3.14159;
-static_assert(HALF_TURN * 2 == PHASE_TURN);
 // 1/44100 in extended precision, bit for bit.
 inline constexpr long double SAMPLE_PERIOD = 0xBE37C63A8F8BB6E7p-79L;
 static_assert(SAMPLE_PERIOD == 1.0L / SAMPLE_RATE_HZ);
 inline constexpr long double SINE_SCALE = 32768.0L;
 inline constexpr long double SQUARE_LEVEL = 16384.0L;
-
-// Which of the seven signal radio buttons is checked, in the order a fill
-// asks them. All false means none is checked.
-struct SignalChecks {
-    bool noise = false;
-    bool sine1050 = false;
-    bool sine1050Antiphase = false;
-    bool square441 = false;
-    bool imd60_7000 = false;
-    bool imd5000_6000 = false;
-    bool imd8000_9000 = false;
-};
-
-enum class Signal {
-    Noise,
-    Sine1050,
-    Sine1050Antiphase,
-    Square441,
-    Imd60_7000,
-    Imd5000_6000,
-    Imd8000_9000,
-};
-inline constexpr int SIGNAL_COUNT = 7;
-
-SignalChecks checksFor(Signal s);
 
 // The module-wide generator state. One instance lives for the life of the
 // program; tests and tools make their own fresh ones.

@@ -19,7 +19,10 @@
 #include <QRadioButton>
 #include <QSessionManager>
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace sonivex::ui {
@@ -33,20 +36,28 @@ std::unique_ptr<noiseut1::ModuleState> g_module;
 // Where the window was designed: its outer frame, in screen pixels.
 constexpr QRect DESIGNED_FRAME(245, 99, 270, 260);
 
-constexpr EventBinding FORM1_BINDINGS[] = {
+// The window's own events; each signal's button runs its selection (the
+// table of signals says which).
+constexpr EventBinding WINDOW_BINDINGS[] = {
     {"Form1", EventKind::Activate, "TestSound"},
     {"Form1", EventKind::CloseQuery, "FormCloseQuery"},
     {"sbtn_exit", EventKind::Click, "Exit"},
     {"sbtn_info", EventKind::Click, "Info"},
     {"btn_noiseOnOff", EventKind::Click, "noise_OnOff"},
     {"tb_level", EventKind::Change, "Out_level"},
-    {"rb_1k_0", EventKind::RadioClick, "x_1khz_0"},
-    {"rb_1k_180", EventKind::RadioClick, "x_1khz_180"},
-    {"rb_441_sq", EventKind::RadioClick, "x_441_sq"},
-    {"rb_imd", EventKind::RadioClick, "x_imd"},
-    {"rb_imd_2nd", EventKind::RadioClick, "x_imd_2nd"},
-    {"rb_imd_3", EventKind::RadioClick, "x_imd_3"},
 };
+constexpr std::size_t SELECTIONS = static_cast<std::size_t>(
+    std::count_if(synth::SIGNALS.begin(), synth::SIGNALS.end(), [](const auto& s) { return !s.selection.empty(); }));
+constexpr auto FORM1_BINDINGS = [] {
+    std::array<EventBinding, std::size(WINDOW_BINDINGS) + SELECTIONS> all{};
+    std::size_t n = 0;
+    for (const EventBinding& b : WINDOW_BINDINGS)
+        all[n++] = b;
+    for (const synth::SignalSpec& spec : synth::SIGNALS)
+        if (!spec.selection.empty())
+            all[n++] = {spec.button.data(), EventKind::RadioClick, spec.selection.data()};
+    return all;
+}();
 
 noiseut1::ModuleState& module()
 {
@@ -104,6 +115,7 @@ TForm1::TForm1(QWidget* owner)
     readMainWindowAsFrame();
     ui_->setupUi(this);
     setWindowTitle(QString::fromLatin1(APP_TITLE));
+    takeSignalButtons();
     applyLook();
     move(DESIGNED_FRAME.topLeft());
     makeCheckedRadioTheTabStop();
@@ -175,15 +187,26 @@ void TForm1::makeCheckedRadioTheTabStop()
 
 synth::SignalChecks TForm1::checkedSignals() const
 {
-    return synth::SignalChecks{
-        .noise = ui_->rb_noise->isChecked(),
-        .sine1050 = ui_->rb_1k_0->isChecked(),
-        .sine1050Antiphase = ui_->rb_1k_180->isChecked(),
-        .square441 = ui_->rb_441_sq->isChecked(),
-        .imd60_7000 = ui_->rb_imd->isChecked(),
-        .imd5000_6000 = ui_->rb_imd_2nd->isChecked(),
-        .imd8000_9000 = ui_->rb_imd_3->isChecked(),
-    };
+    synth::SignalChecks checks;
+    for (const synth::SignalSpec& spec : synth::SIGNALS)
+        checks.set(spec.signal, signalButton(spec.signal).isChecked());
+    return checks;
+}
+
+QRadioButton& TForm1::signalButton(synth::Signal s) const
+{
+    return *signalButtons_[static_cast<std::size_t>(s)];
+}
+
+void TForm1::takeSignalButtons()
+{
+    for (const synth::SignalSpec& spec : synth::SIGNALS) {
+        auto* button = findChild<QRadioButton*>(qstr(spec.button), Qt::FindDirectChildrenOnly);
+        if (button == nullptr)
+            throw std::logic_error("the window has no button " + std::string(spec.button));
+        button->setText(qstr(spec.caption));
+        signalButtons_[static_cast<std::size_t>(spec.signal)] = button;
+    }
 }
 
 // --- hosts of the stream and the device check ---

@@ -15,9 +15,13 @@
 
 #include <QWidget>
 
+#include <array>
+
 #include <cstdint>
 #include <memory>
 #include <string_view>
+
+class QRadioButton;
 
 namespace Ui {
 class TForm1;
@@ -117,6 +121,9 @@ private:
     // Fonts and colours the form description cannot hold: pixel heights
     // with a stand-in family, labels sized to their text, the track bar's face.
     void applyLook();
+    // Finds each signal's button and gives it its caption.
+    void takeSignalButtons();
+    QRadioButton& signalButton(synth::Signal s) const;
     void makeCheckedRadioTheTabStop();
     void Dispatch(WindowMessageEvent& e);
     void firstActivation();
@@ -126,6 +133,7 @@ private:
     void stopForQuit();
 
     std::unique_ptr<Ui::TForm1> ui_;
+    std::array<QRadioButton*, synth::SIGNAL_COUNT> signalButtons_{};
     WindowMessagePort port_;
     QEvent* dispatching_ = nullptr; // the message event being dispatched
     bool activated_ = false;

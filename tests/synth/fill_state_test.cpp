@@ -110,7 +110,10 @@ TEST_P(FillState, EveryCheckedButtonWritesInTurnAndTheLastWriteStays)
     Generator mixOnly = all;
     Buffer b{};
     Buffer expected{};
-    GetParam().fill(all, SignalChecks{true, true, false, true, true, true, true}, b.data());
+    SignalChecks allButTheAntiphaseTone;
+    for (const SignalSpec& spec : SIGNALS)
+        allButTheAntiphaseTone.set(spec.signal, spec.signal != Signal::Sine1050Antiphase);
+    GetParam().fill(all, allButTheAntiphaseTone, b.data());
 
     Generator noiseOnly;
     GetParam().fill(noiseOnly, checksFor(Signal::Noise), expected.data());

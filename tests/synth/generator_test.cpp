@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 
 namespace sonivex::synth {
@@ -49,27 +51,25 @@ TEST(Selection, EachToneOperationLoadsItsFourSettingsAndNothingElse)
 TEST(Selection, SignalsMapToTheirOneButtonAndOperation)
 {
     const auto checkedCount = [](const SignalChecks& c) {
-        return c.noise + c.sine1050 + c.sine1050Antiphase + c.square441 + c.imd60_7000 + c.imd5000_6000
-            + c.imd8000_9000;
+        return std::count_if(SIGNALS.begin(), SIGNALS.end(), [&](const SignalSpec& s) { return c[s.signal]; });
     };
     struct Case {
         Signal signal;
-        bool SignalChecks::*button;
         std::int32_t freqL, freqR;
         double phaseR;
     };
     const Case cases[] = {
-        {Signal::Noise, &SignalChecks::noise, 0, 0, 0.0},
-        {Signal::Sine1050, &SignalChecks::sine1050, 1050, 1050, 0.0},
-        {Signal::Sine1050Antiphase, &SignalChecks::sine1050Antiphase, 1050, 1050, HALF_TURN},
-        {Signal::Square441, &SignalChecks::square441, 441, 441, 0.0},
-        {Signal::Imd60_7000, &SignalChecks::imd60_7000, 60, 7000, 0.0},
-        {Signal::Imd5000_6000, &SignalChecks::imd5000_6000, 5000, 6000, 0.0},
-        {Signal::Imd8000_9000, &SignalChecks::imd8000_9000, 8000, 9000, 0.0},
+        {Signal::Noise, 0, 0, 0.0},
+        {Signal::Sine1050, 1050, 1050, 0.0},
+        {Signal::Sine1050Antiphase, 1050, 1050, HALF_TURN},
+        {Signal::Square441, 441, 441, 0.0},
+        {Signal::Imd60_7000, 60, 7000, 0.0},
+        {Signal::Imd5000_6000, 5000, 6000, 0.0},
+        {Signal::Imd8000_9000, 8000, 9000, 0.0},
     };
     for (const Case& c : cases) {
         const SignalChecks checks = checksFor(c.signal);
-        EXPECT_TRUE(checks.*c.button);
+        EXPECT_TRUE(checks[c.signal]);
         EXPECT_EQ(checkedCount(checks), 1);
         Generator g;
         select(g, c.signal);

@@ -89,7 +89,9 @@ TEST(SampleRules, ChecksAreAskedInTheFillOrderAndEveryCheckedOneWrites)
         SignalChecks checks;
         std::vector<Rule> rules;
     };
-    SignalChecks all{true, true, true, true, true, true, true};
+    SignalChecks all;
+    for (const SignalSpec& spec : SIGNALS)
+        all.set(spec.signal, true);
     const Case cases[] = {
         {{}, {}},
         {checksFor(Signal::Noise), {Rule::Noise}},
