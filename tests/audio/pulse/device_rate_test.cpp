@@ -1,11 +1,15 @@
 // The rate confirmed in the format chooser, end to end on the run's test
 // server. On a stock PipeWire (graph at 48 kHz, no other rate allowed) the
-// request runs the device at 44,100 Hz while the signal plays, every frame
+// request runs the graph at 44,100 Hz while the signal plays, every frame
 // heard exactly; the next program to play gets 48 kHz again. Without a
-// request the device stays at 48 kHz and the report says so. PulseAudio takes no
-// request: the report tells the truth from the sink's own rate and format.
-// The device's rate is read from outside the program: PipeWire's own view of
-// the sink node (pw-dump), PulseAudio's (pactl).
+// request the graph stays at 48 kHz and the report says so. Whether the
+// sink itself follows the graph is PipeWire's to decide (0.3.65's null sink
+// does, 1.4.2's stays at 48 kHz and PipeWire converts in front of it): the
+// report must name the rate the sink runs at and say whether anything
+// converts. PulseAudio takes no request: the report tells the truth from the
+// sink's own rate and format. The rates are read from outside the program:
+// PipeWire's own view of the sink node (pw-dump) and of its graph (pw-top),
+// PulseAudio's (pactl).
 #include "fed_stream.h"
 #include "frame_check.h"
 #include "message_queue.h"
@@ -16,6 +20,7 @@
 #include "audio/pulse/backend.h"
 #include "audio/wave_contract.h"
 #include "ui/output_path_text.h"
+#include "ui/pcm_formats.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -28,8 +33,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 namespace sonivex::audio {
 namespace {
@@ -48,8 +57,8 @@ constexpr std::uint32_t STOCK_RATE_HZ = 48'000;
 // How long PipeWire may take to run the graph at a new rate once a stream
 // asks for it: a few graph cycles, generous for a loaded machine.
 constexpr auto SWITCHED_WITHIN = 5s;
-// How long the device may idle at the requested rate after the stream
-// closes: WirePlumber suspends an idle device after 5 s.
+// How long the sink may idle after the stream closes: WirePlumber suspends
+// an idle sink after 5 s.
 constexpr auto IDLE_RETURN_WITHIN = 15s;
 // Enough reads of the server for the backend to judge the graph's rate.
 constexpr std::size_t JUDGED_AFTER_BUFFERS = 12;
@@ -64,22 +73,27 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-// The test sink as PipeWire itself has it: the node's state, and the rate
-// of the format it runs at (0 while it has none: suspended). The sink is
-// the graph's driver, so the rate is the graph's.
+// The test sink as PipeWire itself has it: the node's state, the rate of
+// the format it runs at (0 while it has none: suspended), and the rate of
+// the graph it drives (0 while that does not run). The two differ where the
+// sink does not take the graph's rate: PipeWire then converts in front of
+// it.
 struct SinkNode {
     std::string state;
-    std::uint32_t rateHz = 0;
+    std::uint32_t formatRateHz = 0;
+    std::uint32_t graphRateHz = 0;
 
-    bool runsAt(std::uint32_t rate) const { return state == "running" && rateHz == rate; }
+    bool graphRunsAt(std::uint32_t rate) const { return state == "running" && graphRateHz == rate; }
 };
 
 std::ostream& operator<<(std::ostream& os, const SinkNode& n)
 {
-    return os << n.state << " at " << n.rateHz << " Hz";
+    return os << n.state << ", graph at " << n.graphRateHz << " Hz, the sink's format at " << n.formatRateHz
+              << " Hz";
 }
 
-SinkNode sinkNode()
+// The node's state and format rate (pw-dump); no graph rate yet.
+SinkNode sinkFormat()
 {
     const QByteArray dump = QByteArray::fromStdString(
         testing::commandOutput("pw-dump " + std::string(testing::TEST_SINK) + " 2>/dev/null"));
@@ -88,13 +102,60 @@ SinkNode sinkNode()
         if (object["type"].toString() != "PipeWire:Interface:Node")
             continue;
         const QJsonObject info = object["info"].toObject();
-        SinkNode node{info["state"].toString().toStdString(), 0};
+        SinkNode node{info["state"].toString().toStdString()};
         const QJsonArray formats = info["params"].toObject()["Format"].toArray();
         if (!formats.isEmpty())
-            node.rateHz = static_cast<std::uint32_t>(formats.first().toObject()["rate"].toInt());
+            node.formatRateHz = static_cast<std::uint32_t>(formats.first().toObject()["rate"].toInt());
         return node;
     }
-    return {"not found", 0};
+    return {"not found"};
+}
+
+// The rate of the graph the test sink drives, from pw-top's batch mode:
+// the RATE column of the sink's row in the second listing, the first one
+// measured over a whole interval. Nothing where pw-top has no batch mode
+// (0.3.65). Takes about a second.
+std::optional<std::uint32_t> graphRateFromPwTop()
+{
+    std::istringstream in(testing::commandOutput("pw-top -b -n 2 2>/dev/null"));
+    std::optional<std::uint32_t> rate;
+    constexpr std::size_t RATE_COLUMN = 3;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream row(line);
+        const std::vector<std::string> columns{std::istream_iterator<std::string>(row), {}};
+        if (columns.size() > RATE_COLUMN + 1 && columns.back() == testing::TEST_SINK)
+            rate = static_cast<std::uint32_t>(std::strtoul(columns[RATE_COLUMN].c_str(), nullptr, 10));
+    }
+    return rate;
+}
+
+// The sink with its graph's rate. Where pw-top cannot tell, the sink's own
+// format does: 0.3.65 sets a null sink up at the graph's rate (measured
+// with its resampler's log, 44.1 and 48 kHz graphs alike).
+SinkNode sinkNode()
+{
+    SinkNode node = sinkFormat();
+    node.graphRateHz = graphRateFromPwTop().value_or(node.formatRateHz);
+    return node;
+}
+
+// The sink as sinkNode() sees it, read while the player keeps the stream
+// fed: pw-top takes longer than the queued buffers last.
+SinkNode sinkNodeWhilePlaying(Player& player)
+{
+    auto node = std::async(std::launch::async, sinkNode);
+    while (node.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && player.play(1)) {
+    }
+    return node.get();
+}
+
+// What the report must say of the rate while the signal plays, by the rate
+// the sink runs at: unchanged at the stream's rate, else converted to it.
+void expectRateSaid(const std::string& text, std::uint32_t sinkRateHz)
+{
+    const bool unchanged = sinkRateHz == STREAM_RATE_HZ;
+    EXPECT_EQ(contains(text, "The 44,100 Hz 16-bit samples reach it unchanged"), unchanged) << text;
+    EXPECT_EQ(contains(text, "The server converts 44,100 Hz to " + ui::hzText(sinkRateHz)), !unchanged) << text;
 }
 
 // The sink's resample method for a sink input, as pactl names it.
@@ -156,18 +217,22 @@ protected:
     PulseWaveBackend be_;
 };
 
-// Once 44,100 Hz is confirmed, PipeWire runs the sink at 44,100 Hz while the
-// signal plays, the report says so (before it plays too) and that nothing
-// converts, and a recording of the sink started after the switch holds every
-// frame written, but for the graph's own dropouts, counted beside those of
-// the reference client asking for the same rate.
-TEST_F(StockPipeWire, ConfirmedRateRunsTheDeviceAtItWhilePlayingAndEveryFrameIsHeard)
+// Once 44,100 Hz is confirmed, PipeWire runs its graph at 44,100 Hz while
+// the signal plays, and a recording of the sink started after the switch
+// holds every frame written, but for the graph's own dropouts, counted
+// beside those of the reference client asking for the same rate. Before it
+// plays the report says what is asked and does not promise what the sink
+// will do; while it plays it names the rate the sink runs at, PipeWire's
+// own, and says whether PipeWire converts in front of it.
+TEST_F(StockPipeWire, ConfirmedRateRunsTheGraphAtItEveryFrameIsHeardAndTheReportNamesTheSinksRate)
 {
     be_.requestDeviceRate(STREAM_RATE_HZ);
     OutputPath before;
     ASSERT_EQ(be_.getOutputPath(NULL_HWAVEOUT, &before), MMSYSERR_NOERROR);
     EXPECT_EQ(before.requestedRateHz, STREAM_RATE_HZ);
-    EXPECT_TRUE(contains(ui::outputPathText(before, fixedPcmFormat()), "PipeWire will run it at 44,100 Hz"));
+    const std::string predicted = ui::outputPathText(before, fixedPcmFormat());
+    EXPECT_TRUE(contains(predicted, "PipeWire will run its graph at 44,100 Hz")) << predicted;
+    EXPECT_EQ(contains(predicted, "would reach it unchanged"), before.deviceRateHz == STREAM_RATE_HZ) << predicted;
 
     SinkNode whilePlaying;
     OutputPath path;
@@ -177,12 +242,12 @@ TEST_F(StockPipeWire, ConfirmedRateRunsTheDeviceAtItWhilePlayingAndEveryFrameIsH
         Player player(be_, counting);
         ASSERT_TRUE(player.opened());
         ASSERT_TRUE(player.play(2));
-        ASSERT_TRUE(eventually([&] { return player.play(1) && sinkNode().runsAt(STREAM_RATE_HZ); }, SWITCHED_WITHIN))
-            << "the sink is " << sinkNode();
+        ASSERT_TRUE(eventually([&] { return (whilePlaying = sinkNodeWhilePlaying(player)).graphRunsAt(STREAM_RATE_HZ); },
+                               SWITCHED_WITHIN))
+            << "the sink is " << whilePlaying;
         MonitorRecorder recorder(server_, std::string(testing::TEST_SINK_MONITOR));
         ASSERT_TRUE(recorder.start());
         ASSERT_TRUE(player.play(RECORDED_BUFFERS));
-        whilePlaying = sinkNode();
         ASSERT_EQ(be_.getOutputPath(player.handle(), &path), MMSYSERR_NOERROR);
         // Fed no more, the stream plays what is queued and runs dry.
         EXPECT_TRUE(recorder.waitForQuietAfterSound());
@@ -190,14 +255,13 @@ TEST_F(StockPipeWire, ConfirmedRateRunsTheDeviceAtItWhilePlayingAndEveryFrameIsH
         ours = checkFromFirstHeard(recorder.frames(), player.written(), firstHeard);
         EXPECT_GE(ours.writtenReached + 2 * FRAMES, player.written() - firstHeard) << "the recording ends early";
     }
-    EXPECT_TRUE(whilePlaying.runsAt(STREAM_RATE_HZ)) << whilePlaying;
     EXPECT_TRUE(path.playing);
     EXPECT_EQ(path.requestedRateHz, STREAM_RATE_HZ);
-    EXPECT_EQ(path.deviceRateHz, STREAM_RATE_HZ);
+    EXPECT_EQ(path.deviceRateHz, whilePlaying.formatRateHz) << "the report names the rate the sink runs at";
     EXPECT_EQ(path.graphRate, OutputPath::GraphRate::StreamRate);
     const std::string text = ui::playingOutputPathText(path, fixedPcmFormat());
-    EXPECT_FALSE(contains(text, "converts")) << text;
-    EXPECT_TRUE(contains(text, "The 44,100 Hz 16-bit samples reach it unchanged")) << text;
+    expectRateSaid(text, whilePlaying.formatRateHz);
+    EXPECT_FALSE(contains(text, "format dialog")) << text;
     EXPECT_EQ(testing::whyNotHeardExactly(ours, path.underruns, true), "");
 
     // The reference client, asking for the same rate on the same server.
@@ -217,7 +281,7 @@ TEST_F(StockPipeWire, ConfirmedRateRunsTheDeviceAtItWhilePlayingAndEveryFrameIsH
         testing::ChildProcess pacat({"pacat", "-s", server_, "--property=node.force-rate=44100", "--raw",
                                      "--format=s16le", "--rate=44100", "--channels=2", (dir / "counting.raw").string()},
                                     {}, dir / "pacat.out");
-        EXPECT_TRUE(eventually([&] { return (pacatNode = sinkNode()).runsAt(STREAM_RATE_HZ); }, SWITCHED_WITHIN))
+        EXPECT_TRUE(eventually([&] { return (pacatNode = sinkNode()).graphRunsAt(STREAM_RATE_HZ); }, SWITCHED_WITHIN))
             << "for pacat the sink is " << pacatNode;
         ASSERT_TRUE(heardPacat.start());
         EXPECT_TRUE(heardPacat.waitForQuietAfterSound());
@@ -225,6 +289,7 @@ TEST_F(StockPipeWire, ConfirmedRateRunsTheDeviceAtItWhilePlayingAndEveryFrameIsH
         reference = checkFromFirstHeard(heardPacat.frames(), REFERENCE_FRAMES, pacatFirstHeard);
     }
     std::cout << "[ rate     ] sink while ours played: " << whilePlaying << "; for pacat: " << pacatNode << "\n"
+              << "[ report   ] " << text << "\n"
               << "[ frames   ] ours from frame " << firstHeard << ": " << figures(ours) << "; our underruns "
               << path.underruns << "\n"
               << "[ frames   ] pacat --property=node.force-rate=44100 from frame " << pacatFirstHeard << ": "
@@ -233,8 +298,8 @@ TEST_F(StockPipeWire, ConfirmedRateRunsTheDeviceAtItWhilePlayingAndEveryFrameIsH
 }
 
 // The request ends with the stream: another program's stream that asks for
-// nothing runs the device at 48 kHz again, whether it starts at once, while
-// the device idles at the requested rate, or after the device suspended.
+// nothing runs the graph at 48 kHz again, whether it starts at once, while
+// the sink idles at the requested rate, or after the sink suspended.
 TEST_F(StockPipeWire, DeviceGoesBackToItsOwnRateOnceTheStreamCloses)
 {
     const std::filesystem::path dir(std::getenv("SONIVEX_TEST_SERVER_DIR"));
@@ -246,9 +311,10 @@ TEST_F(StockPipeWire, DeviceGoesBackToItsOwnRateOnceTheStreamCloses)
             Player player(be_, counting);
             ASSERT_TRUE(player.opened());
             ASSERT_TRUE(player.play(2));
-            ASSERT_TRUE(
-                eventually([&] { return player.play(1) && sinkNode().runsAt(STREAM_RATE_HZ); }, SWITCHED_WITHIN))
-                << "the sink is " << sinkNode();
+            SinkNode node;
+            ASSERT_TRUE(eventually([&] { return (node = sinkNodeWhilePlaying(player)).graphRunsAt(STREAM_RATE_HZ); },
+                                   SWITCHED_WITHIN))
+                << "the sink is " << node;
         }
         const auto closedAt = std::chrono::steady_clock::now();
         const auto since = [&] {
@@ -258,23 +324,23 @@ TEST_F(StockPipeWire, DeviceGoesBackToItsOwnRateOnceTheStreamCloses)
         std::cout << "[ idle     ] " << (untilSuspended ? "once suspended" : "at once") << ": ";
         if (untilSuspended) {
             SinkNode idle;
-            ASSERT_TRUE(eventually([&] { return (idle = sinkNode()).rateHz != STREAM_RATE_HZ; }, IDLE_RETURN_WITHIN))
+            ASSERT_TRUE(eventually([&] { return (idle = sinkFormat()).state == "suspended"; }, IDLE_RETURN_WITHIN))
                 << "the sink is still " << idle;
-            std::cout << "the sink left 44,100 Hz " << since() << " ms after the stream closed (" << idle << "); ";
+            std::cout << "the sink suspended " << since() << " ms after the stream closed; ";
         }
         const testing::ChildProcess other({"pacat", "-s", server_, "--raw", "--format=s16le", "--rate=44100",
                                            "--channels=2", "/dev/zero"},
                                           {}, dir / "other.out");
         SinkNode forOther;
-        EXPECT_TRUE(eventually([&] { return (forOther = sinkNode()).runsAt(STOCK_RATE_HZ); }, SWITCHED_WITHIN))
+        EXPECT_TRUE(eventually([&] { return (forOther = sinkNode()).graphRunsAt(STOCK_RATE_HZ); }, SWITCHED_WITHIN))
             << "for another program the sink is " << forOther;
         std::cout << "another program's stream then " << forOther << ", " << since() << " ms after the close\n";
     }
 }
 
-// After Cancel (the request withdrawn) the device stays at 48 kHz while the
-// signal plays, and the report says that the server converts and how to
-// avoid it.
+// After Cancel (the request withdrawn) the graph and the sink stay at
+// 48 kHz while the signal plays, and the report says that the server
+// converts and how to avoid it.
 TEST_F(StockPipeWire, WithoutARequestTheDeviceStaysAtItsRateAndTheReportSaysItConverts)
 {
     be_.requestDeviceRate(STREAM_RATE_HZ);
@@ -282,8 +348,9 @@ TEST_F(StockPipeWire, WithoutARequestTheDeviceStaysAtItsRateAndTheReportSaysItCo
     Player player(be_, counting);
     ASSERT_TRUE(player.opened());
     ASSERT_TRUE(player.play(JUDGED_AFTER_BUFFERS));
-    const SinkNode node = sinkNode();
-    EXPECT_TRUE(node.runsAt(STOCK_RATE_HZ)) << node;
+    const SinkNode node = sinkNodeWhilePlaying(player);
+    EXPECT_TRUE(node.graphRunsAt(STOCK_RATE_HZ)) << node;
+    EXPECT_EQ(node.formatRateHz, STOCK_RATE_HZ) << node;
     OutputPath path;
     ASSERT_TRUE(eventually(
         [&] {
@@ -303,7 +370,10 @@ TEST_F(StockPipeWire, WithoutARequestTheDeviceStaysAtItsRateAndTheReportSaysItCo
 // On PipeWire at 48 kHz that also allows 44,100 Hz, as the README's
 // setting has it (with-test-server.sh --graph-rate 48000 --also-allow 44100):
 // the idle sink shows 48 kHz, but the graph follows the stream's rate once
-// it plays. The report claims no conversion before, and sees none while.
+// it plays. The report claims no conversion before; while playing it names
+// the rate the sink runs at, and where that is not the stream's (1.4.2's
+// null sink stays at 48 kHz) says that PipeWire converts in front of it,
+// with no advice to ask for or allow a rate the graph already runs at.
 class PipeWireAllowing44100 : public ::testing::Test {
 protected:
     void SetUp() override
@@ -318,7 +388,7 @@ protected:
     PulseWaveBackend be_;
 };
 
-TEST_F(PipeWireAllowing44100, TheReportClaimsNoConversionBeforeAndSeesNoneWhilePlaying)
+TEST_F(PipeWireAllowing44100, TheReportClaimsNoConversionBeforeAndNamesTheSinksRateWhilePlaying)
 {
     OutputPath idle;
     ASSERT_EQ(be_.getOutputPath(NULL_HWAVEOUT, &idle), MMSYSERR_NOERROR);
@@ -330,21 +400,25 @@ TEST_F(PipeWireAllowing44100, TheReportClaimsNoConversionBeforeAndSeesNoneWhileP
     Player player(be_, counting);
     ASSERT_TRUE(player.opened());
     ASSERT_TRUE(player.play(JUDGED_AFTER_BUFFERS));
+    const SinkNode node = sinkNodeWhilePlaying(player);
+    EXPECT_TRUE(node.graphRunsAt(STREAM_RATE_HZ)) << node;
+    // The sink's rate comes to the backend in the server's events: it may
+    // lag the sink by a moment.
     OutputPath path;
     ASSERT_TRUE(eventually(
         [&] {
             return player.play(1) && be_.getOutputPath(player.handle(), &path) == MMSYSERR_NOERROR &&
-                   path.graphRate != OutputPath::GraphRate::NotSeen && path.deviceRateHz == STREAM_RATE_HZ;
+                   path.graphRate != OutputPath::GraphRate::NotSeen && path.deviceRateHz == node.formatRateHz;
         },
         ANSWER))
-        << "the sink stayed at " << path.deviceRateHz << " Hz";
-    EXPECT_TRUE(sinkNode().runsAt(STREAM_RATE_HZ)) << sinkNode();
+        << "the report says " << path.deviceRateHz << " Hz, PipeWire " << node;
     EXPECT_EQ(path.graphRate, OutputPath::GraphRate::StreamRate);
     const std::string playing = ui::playingOutputPathText(path, fixedPcmFormat());
-    EXPECT_TRUE(contains(playing, "reach it unchanged")) << playing;
-    EXPECT_FALSE(contains(playing, "convert")) << playing;
+    expectRateSaid(playing, node.formatRateHz);
     EXPECT_FALSE(contains(playing, "allow 44,100 Hz")) << playing;
-    std::cout << "[ rate     ] allowed 44,100 Hz: before playing\n" << before << "\nwhile playing\n" << playing << "\n";
+    EXPECT_FALSE(contains(playing, "format dialog")) << playing;
+    std::cout << "[ rate     ] allowed 44,100 Hz, the sink " << node << ": before playing\n"
+              << before << "\nwhile playing\n" << playing << "\n";
 }
 
 // On PulseAudio: a null sink of its own per case, the default sink while
