@@ -60,13 +60,15 @@ namespace sonivex::audio {
 
 class PulseWaveBackend : public WaveBackend {
 public:
+    static constexpr std::chrono::milliseconds DEFAULT_WAIT_BUDGET{2000};
+
     struct Options {
         // Server address as libpulse takes it; empty: the user's default.
         std::string server;
         // How long one device count or open may wait for the server in all.
         // Close never waits, so this is also the budget of open and close
         // together.
-        std::chrono::milliseconds waitBudget{2000};
+        std::chrono::milliseconds waitBudget = DEFAULT_WAIT_BUDGET;
     };
 
     PulseWaveBackend() : PulseWaveBackend(Options{}) {}

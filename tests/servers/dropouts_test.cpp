@@ -31,15 +31,9 @@ constexpr std::size_t SKIP = 300;
 constexpr std::size_t SOON = CATCH_UP_FRAMES / 2;
 constexpr std::size_t LATE = CATCH_UP_FRAMES + 1'000;
 
-// Frames no two of which are alike and none silent.
 std::vector<Frame> played()
 {
-    std::vector<Frame> p(PLAYED);
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        const auto mixed = static_cast<std::uint32_t>(i * 2'654'435'761u);
-        p[i] = {static_cast<std::int16_t>(mixed | 1u), static_cast<std::int16_t>(mixed >> 16)};
-    }
-    return p;
+    return distinctFrames(PLAYED);
 }
 
 using Recording = std::vector<Frame>;

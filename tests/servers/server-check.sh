@@ -40,22 +40,33 @@ EOF
 format=(--raw --format=s16le --rate="$rate" --channels=2)
 parec --device=nullsink.monitor "${format[@]}" --latency-msec=20 >"$work/heard.raw" &
 parec_pid=$!
-sleep 0.5
+# The monitor sends silence as soon as the recording runs.
+wait_until --alive "$parec_pid" 10 test -s "$work/heard.raw" || { echo "server-check: parec recorded nothing" >&2; exit 1; }
 pacat "${format[@]}" "$work/played.raw" &
 pacat_pid=$!
-graph=""
-if [ "$SONIVEX_TEST_SERVER" = pipewire ]; then
-  # The rate the sink actually runs at while it plays: its negotiated format.
-  sleep 1
-  graph=$(pw-dump nullsink 2>/dev/null | python3 -c '
+# The rate the sink actually runs at while it plays: its negotiated format.
+sink_rate() {
+  pw-dump nullsink 2>/dev/null | python3 -c '
 import json, sys
 for node in json.load(sys.stdin):
     for f in node.get("info", {}).get("params", {}).get("Format", []):
         print(f.get("rate", "?")); sys.exit()
-print("?")')
+sys.exit(1)'
+}
+graph=""
+if [ "$SONIVEX_TEST_SERVER" = pipewire ]; then
+  wait_until --alive "$pacat_pid" 10 sink_rate && graph=$(sink_rate) || graph="?"
 fi
 wait "$pacat_pid"
-sleep 0.5 # the last frames reach the monitor
+# The last frames played have reached the monitor.
+heard_to_the_end() {
+  python3 - "$work/played.raw" "$work/heard.raw" <<'TAIL'
+import sys
+tail = open(sys.argv[1], "rb").read()[-64:]
+sys.exit(0 if tail in open(sys.argv[2], "rb").read() else 1)
+TAIL
+}
+wait_until --alive "$parec_pid" 5 heard_to_the_end || echo "server-check: the signal's end was not heard within 5 s" >&2
 kill "$parec_pid"
 wait "$parec_pid" 2>/dev/null || true
 parec_pid=""

@@ -59,6 +59,20 @@ std::string framesAround(const std::vector<Frame>& frames, std::size_t at)
 
 } // namespace
 
+std::vector<Frame> distinctFrames(std::size_t count)
+{
+    // Multiplied by a large odd number, the index wraps to a different 32-bit
+    // value each time; the low bit set keeps the left sample from zero.
+    constexpr std::uint32_t SPREAD = 2'654'435'761u;
+    constexpr int RIGHT_SHIFT = 16;
+    std::vector<Frame> frames(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto mixed = static_cast<std::uint32_t>(i * SPREAD);
+        frames[i] = {static_cast<std::int16_t>(mixed | 1u), static_cast<std::int16_t>(mixed >> RIGHT_SHIFT)};
+    }
+    return frames;
+}
+
 std::vector<Frame> framesOf(const std::vector<std::uint8_t>& bytes)
 {
     const auto sample = [&bytes](std::size_t at) {

@@ -26,6 +26,9 @@ struct Frame {
 // The frames of 16-bit little-endian stereo bytes; a partial frame at the
 // end is left out.
 std::vector<Frame> framesOf(const std::vector<std::uint8_t>& bytes);
+// `count` frames no two of which are alike and none silent: a made-up
+// signal in which any lost, repeated or changed frame shows.
+std::vector<Frame> distinctFrames(std::size_t count);
 
 struct FrameCheck {
     bool aligned = false;           // both hold sound to line up

@@ -17,15 +17,9 @@ constexpr std::size_t WRITTEN = 20'000;
 constexpr std::size_t LEAD_IN = 500; // silence before the sound starts
 constexpr std::size_t AT = 9'000;    // where a fault is put
 
-// Frames no two of which are alike and none silent.
 std::vector<Frame> written()
 {
-    std::vector<Frame> w(WRITTEN);
-    for (std::size_t i = 0; i < w.size(); ++i) {
-        const auto mixed = static_cast<std::uint32_t>(i * 2'654'435'761u);
-        w[i] = {static_cast<std::int16_t>(mixed | 1u), static_cast<std::int16_t>(mixed >> 16)};
-    }
-    return w;
+    return distinctFrames(WRITTEN);
 }
 
 std::vector<Frame> recordingOf(const std::vector<Frame>& w)

@@ -8,6 +8,7 @@
 #include "form_fixture.h"
 #include "forwarding_backend.h"
 #include "monitor_recorder.h"
+#include "server_waits.h"
 #include "test_server.h"
 
 #include "audio/pulse/backend.h"
@@ -31,6 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using audio::NULL_HWAVEOUT;
+using audio::testing::HEARD_FRAMES;
 using audio::testing::MonitorRecorder;
 using ui::testing::FormTest;
 using ui::testing::waitUntil;
@@ -38,13 +40,10 @@ using Clock = std::chrono::steady_clock;
 
 // What the window promises: a stall is told within this.
 constexpr int TOLD_WITHIN_MS = 5000;
-// Room for a second box, which must not come: no event to wait for.
-constexpr int NO_SECOND_BOX_MS = 1500;
 // A well window handles a tooltip or a key in milliseconds; one that waits on
 // the server takes its answer budget (2 s) or more.
 constexpr auto ANSWERS_WITHIN = 250ms;
 constexpr int PLAYING_WITHIN_MS = 10'000;
-constexpr std::size_t HEARD_FRAMES = 22'050;
 
 enum class Stall { PulseServerStopped, GraphStopped, SinkSuspended };
 
@@ -178,7 +177,9 @@ TEST_P(HungServer, AStallIsALostDeviceToldOnceTheWindowAnswersAndPlaysAgainOnceW
     ASSERT_TRUE(waitUntil([&] { return stream().hWaveOut == NULL_HWAVEOUT; }, TOLD_WITHIN_MS))
         << "the stalled stream kept the device";
     const auto told = Clock::now() - stalledAt;
-    QTest::qWait(NO_SECOND_BOX_MS);
+    // The handle is clear only once its MM_WOM_CLOSE, its last notification,
+    // was handled: no later message of it can raise a second box.
+    deliverPosted();
     const std::vector<std::string> texts = boxTexts();
     EXPECT_EQ(std::vector(texts.begin() + static_cast<std::ptrdiff_t>(boxesWhilePlaying), texts.end()),
               std::vector<std::string>{std::string(ui::MSG_DEVICE_ERROR)});

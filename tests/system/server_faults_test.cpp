@@ -5,6 +5,7 @@
 #include "form_fixture.h"
 #include "forwarding_backend.h"
 #include "monitor_recorder.h"
+#include "server_waits.h"
 #include "test_server.h"
 
 #include "audio/pulse/backend.h"
@@ -34,15 +35,12 @@ using ui::testing::waitUntil;
 using Clock = std::chrono::steady_clock;
 
 // Longer than the backend waits for any answer of the server.
-constexpr int ANSWER_MS = 3000;
-constexpr auto ANSWER = std::chrono::milliseconds(ANSWER_MS);
-constexpr auto BACKEND_TIMEOUT = 2s;
+constexpr int ANSWER_MS = audio::testing::WINDOW_ANSWER_MS;
+constexpr auto ANSWER = audio::testing::WINDOW_ANSWER;
 // About a second of buffers: the stream is cycling, not just started.
 constexpr std::size_t WRITES_OF_A_SECOND = 10;
-// Room for a second box, which must not come: no event to wait for.
-constexpr int NO_SECOND_BOX_MS = 1500;
 // Half a second of sound, heard within a deadline generous for a loaded machine.
-constexpr std::size_t HEARD_FRAMES = 22'050;
+using audio::testing::HEARD_FRAMES;
 constexpr int HEARD_WITHIN_MS = 10'000;
 
 // The real backend, with the stream's accepted writes counted: each one
@@ -70,7 +68,7 @@ protected:
             GTEST_SKIP() << "no test server (run under scripts/test.sh)";
         if (!privateServerInstallable())
             GTEST_SKIP() << "no pulseaudio program here for a server of the test's own";
-        backend.emplace(audio::PulseWaveBackend::Options{.server = server.address(), .waitBudget = BACKEND_TIMEOUT});
+        backend.emplace(audio::PulseWaveBackend::Options{.server = server.address(), .waitBudget = audio::PulseWaveBackend::DEFAULT_WAIT_BUDGET});
         audio::setWaveBackend(&*backend);
     }
 
@@ -171,7 +169,9 @@ TEST_P(ServerKilled, NothingHangsTheWindowAnswersAndAStartPlaysOnceTheServerIsBa
         EXPECT_TRUE(waitUntil([&] { return stream().hWaveOut == NULL_HWAVEOUT; }, ANSWER_MS))
             << "the stream kept the lost device";
         EXPECT_EQ(stream().WaveBuf1, nullptr) << "the buffers outlived the lost device";
-        QTest::qWait(NO_SECOND_BOX_MS);
+        // The handle is clear only once its MM_WOM_CLOSE, its last notification,
+        // was handled: no later message of it can raise a second box.
+        deliverPosted();
         const std::vector<std::string> texts = boxTexts();
         EXPECT_EQ(std::vector(texts.begin() + static_cast<std::ptrdiff_t>(boxesWhilePlaying), texts.end()),
                   std::vector<std::string>{std::string(ui::MSG_DEVICE_ERROR)});

@@ -5,6 +5,7 @@
 // The device check finds no device, and a Test press fails like any failed
 // open instead of playing into nothing under "&Test_ON".
 #include "form_fixture.h"
+#include "server_waits.h"
 #include "test_server.h"
 
 #include "audio/pulse/backend.h"
@@ -26,7 +27,7 @@ using ui::testing::FormTest;
 using ui::testing::waitUntil;
 
 // Longer than the backend waits for any answer of the server.
-constexpr int ANSWER_MS = 3000;
+constexpr int ANSWER_MS = audio::testing::WINDOW_ANSWER_MS;
 
 class OnlyTheStandIn : public FormTest {
 protected:

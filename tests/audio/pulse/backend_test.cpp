@@ -6,6 +6,7 @@
 // remembering volumes and being killed.
 #include "frame_check.h"
 #include "message_queue.h"
+#include "server_waits.h"
 #include "test_server.h"
 
 #include "backend_inspector.h"
@@ -34,7 +35,7 @@ using testing::sinkInputView;
 constexpr std::size_t FRAMES = 4096;
 constexpr std::size_t BYTES = FRAMES * 4;
 constexpr std::uint32_t HDR_SIZE = sizeof(WaveHdr);
-constexpr auto ANSWER = 2s; // longest any notification may take here
+using testing::ANSWER;
 
 // Frame k of a sequence no two frames of which are alike, and none silent.
 Frame countingFrame(std::uint64_t k)

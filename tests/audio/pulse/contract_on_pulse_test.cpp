@@ -1,6 +1,7 @@
 // The wave-output contract on the PulseAudio backend, against the run's test
 // server; skipped without one.
 #include "backend_contract.h"
+#include "server_waits.h"
 #include "test_server.h"
 
 #include "backend_inspector.h"
@@ -15,7 +16,7 @@ using namespace std::chrono_literals;
 // time and libpulse's thread posts.
 class OnPulseAudio final : public ContractHarness {
 public:
-    static constexpr auto ANSWER = 2s; // the longest any notification may take here
+    static constexpr auto ANSWER = testing::ANSWER;
     static constexpr auto SILENCE = 200ms;
 
     WaveBackend& backend() override { return pulse; }

@@ -6,6 +6,7 @@
 #include "fed_stream.h"
 #include "frame_check.h"
 #include "heard_level.h"
+#include "server_waits.h"
 #include "message_queue.h"
 #include "monitor_recorder.h"
 #include "test_server.h"
@@ -43,7 +44,7 @@ using testing::MonitorRecorder;
 using testing::sinkInputView;
 
 constexpr std::size_t FRAMES = testing::FED_FRAMES;
-constexpr auto ANSWER = 2s;
+using testing::ANSWER;
 // How long after the server removed a killed stream the backend may take
 // to refuse writes: the news travels one socket; generous for a loaded machine.
 constexpr auto ENDED_WITHIN = 5s;
@@ -51,9 +52,6 @@ constexpr auto ENDED_WITHIN = 5s;
 // remember a volume.
 constexpr auto MOVED_WITHIN = 5s;
 constexpr auto REMEMBERED_WITHIN = 10s;
-// Room for a server to store a volume where it should not, which the test
-// then looks for: a wrong save has no event to wait for.
-constexpr auto WRONG_SAVE_WINDOW = 300ms;
 constexpr std::uint32_t RATE_HZ = 44'100;
 // The bar's start: position 0, 45,055 of 65,535 on both channels.
 constexpr std::uint32_t BAR_START_VOLUME = 0xAFFFAFFF;
@@ -307,7 +305,13 @@ TEST_F(OnTestServer, OtherAppsRememberedVolumeAndTheSinksStayAsTheyWere)
         constexpr std::uint32_t MOVED_BAR = 0x19991999; // about -20 dB
         ASSERT_EQ(be.setVolume(0, MOVED_BAR), MMSYSERR_NOERROR);
         EXPECT_TRUE(player.play(4));
-        std::this_thread::sleep_for(WRONG_SAVE_WINDOW);
+        // A server that stores a volume where it should not does so as it
+        // takes the change: once it shows the moved bar on our stream.
+        const auto index = testing::sinkInputIndex(be, player.handle());
+        ASSERT_TRUE(index.has_value());
+        const std::uint32_t moved = streamVolume(MOVED_BAR).values[0];
+        EXPECT_TRUE(eventually([&] { auto v = sinkInputView(server_, *index); return v && v->leftVolume == moved; },
+                               ANSWER));
     }
     OtherMusicApp again(server_, musicPlayer(name));
     ASSERT_TRUE(again.index().has_value());
