@@ -55,18 +55,56 @@ stop_pids() { # pid...
   done
 }
 
-# Runs the calling script again inside an Xvfb display of its own, unless it
-# already runs in one (the variable named first is the marker). Returns only
-# in the inner run; the outer one exits with the inner one's status.
+# Runs the calling script again on an Xvfb display of its own, unless it
+# already runs on one (the variable named first is the marker). Returns only
+# in the inner run; the outer one stops the display and exits with the inner
+# one's status.
 #   rerun_in_xvfb SONIVEX_E2E_IN_XVFB "$0" "$@"
+# Xvfb picks a free display number itself (-displayfd) and writes it only
+# once it accepts connections, so runs in parallel never share a number and
+# no client comes too early. -noreset: by default the server resets when its
+# last client leaves and drops any client then still in its connection
+# setup; at-spi-bus-launcher's brief connection at start did that to the
+# program under load ("could not connect to display"). A reset also clears
+# the root window's AT_SPI_BUS, which names the accessibility bus.
 rerun_in_xvfb() { # marker script [args...]
   local marker=$1
   shift
   [ "${!marker:-}" = 1 ] && [ -n "${DISPLAY:-}" ] && return 0
   export "$marker=1"
-  # -a: the first free display from a random start, so parallel runs
-  # rarely race for one number.
-  exec xvfb-run -a -n "$((RANDOM % 900 + 100))" -s "-screen 0 800x600x24" "$@"
+  # Long enough for a loaded two-core machine; a healthy start takes well
+  # under a second.
+  local start_timeout=20 cookie display ready status=0
+  xvfb_dir=$(mktemp -d "${TMPDIR:-/tmp}/sonivex-xvfb-XXXXXX")
+  xvfb_pid=""
+  xvfb_command_pid=""
+  trap 'stop_pids $xvfb_command_pid $xvfb_pid; rm -rf "$xvfb_dir"' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  export XAUTHORITY=$xvfb_dir/Xauthority
+  : >"$XAUTHORITY" # so xauth does not warn that it makes the file
+  cookie=$(mcookie)
+  # The server takes every cookie in its file, whatever display an entry
+  # names; the clients look theirs up by the number, added once it is known.
+  xauth -q add :0 . "$cookie"
+  exec {ready}< <(exec Xvfb -displayfd 3 -noreset -nolisten tcp -auth "$XAUTHORITY" \
+    -screen 0 800x600x24 3>&1 >"$xvfb_dir/xvfb.log" 2>&1)
+  xvfb_pid=$!
+  if ! read -r -t "$start_timeout" display <&"$ready"; then
+    echo "Xvfb did not start; its log:" >&2
+    cat "$xvfb_dir/xvfb.log" >&2
+    exit 1
+  fi
+  exec {ready}<&-
+  xauth -q add ":$display" . "$cookie"
+  export DISPLAY=:$display
+  # In the background so a TERM or INT reaches the trap at once; stdin is
+  # passed on, as a foreground command would have it.
+  "$@" <&0 &
+  xvfb_command_pid=$!
+  wait "$xvfb_command_pid" || status=$?
+  xvfb_command_pid=""
+  exit "$status"
 }
 
 # --- Debian packages ---------------------------------------------------------

@@ -11,7 +11,7 @@ set -euo pipefail
 program=$1
 screenshot=${2:-}
 if [ -z "${SONIVEX_TEST_PULSE:-}" ]; then echo "no test server"; exit 77; fi
-for tool in xvfb-run xdotool import parec sox; do
+for tool in Xvfb xauth xdotool import parec sox; do
   command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
 done
 root=$(cd "$(dirname "$(readlink -f "$0")")/../.." && pwd)

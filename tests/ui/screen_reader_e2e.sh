@@ -18,7 +18,7 @@ root=$(cd "$here/../.." && pwd)
 # Debian's python, where python3-pyatspi installs.
 python=/usr/bin/python3
 launcher=/usr/libexec/at-spi-bus-launcher
-for tool in xvfb-run xdotool dbus-run-session "$launcher"; do
+for tool in Xvfb xauth xdotool dbus-run-session "$launcher"; do
   command -v "$tool" >/dev/null || { echo "missing $tool"; exit 77; }
 done
 "$python" -c 'import pyatspi' 2>/dev/null || { echo "missing python3-pyatspi"; exit 77; }
