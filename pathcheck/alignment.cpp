@@ -1,0 +1,266 @@
+#include "pathcheck/alignment.h"
+
+#include "pathcheck/fft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <initializer_list>
+#include <numbers>
+#include <stdexcept>
+#include <utility>
+
+namespace sonivex::pathcheck::detail {
+
+namespace {
+
+// A written sample in full scale: s / 32768.
+constexpr double FULL_SCALE = 32'768.0;
+
+// The byte split: s = 256 * high + low, high in [-128, 127], low in [0, 255].
+constexpr int BYTE_BITS = 8;
+constexpr std::int64_t BYTE = 1 << BYTE_BITS;
+constexpr std::int16_t LOW_BYTE_MASK = 0xFF;
+
+// Windowed-sinc taps on either side of a half-frame position: the Blackman
+// window keeps the interpolation flat to within a fraction of a dB over
+// most of the band, ample to tell a half-frame fit from a whole-frame one.
+constexpr int HALF_FRAME_TAPS_EACH_SIDE = 16;
+constexpr double BLACKMAN_A0 = 0.42;
+constexpr double BLACKMAN_A1 = 0.5;
+constexpr double BLACKMAN_A2 = 0.08;
+
+using Spectrum = std::vector<std::complex<double>>;
+
+std::size_t offsetsIn(std::size_t lo, std::size_t hi)
+{
+    return hi - lo + 1;
+}
+
+void requireFit(std::size_t length, std::size_t available, std::size_t lo, std::size_t hi)
+{
+    if (lo > hi || hi + length > available)
+        throw std::invalid_argument("correlate: the stretch does not fit the written frames at every offset");
+}
+
+// Correlates, in the transform domain, a stretch with the written frames
+// at every offset of [lo, hi]: the inverse of the sum over pairs of
+// conj(A) * W, where W is the transform of the written frames from lo on.
+class Correlator {
+public:
+    Correlator(std::size_t length, std::size_t lo, std::size_t hi)
+        : lo_(lo), offsets_(offsetsIn(lo, hi)), sliceLength_(offsets_ - 1 + length),
+          fft_(fastFftSize(sliceLength_)), time_(fft_.size())
+    {
+    }
+
+    template <typename T, typename Map>
+    Spectrum transform(std::span<const T> values, Map map)
+    {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            time_[i] = static_cast<double>(map(values[i]));
+        Spectrum out(fft_.bins());
+        fft_.forward(std::span<const double>(time_).first(values.size()), out);
+        return out;
+    }
+
+    template <typename T, typename Map>
+    Spectrum transformSlice(std::span<const T> written, Map map)
+    {
+        return transform(written.subspan(lo_, sliceLength_), map);
+    }
+
+    std::vector<double> correlation(std::initializer_list<std::pair<const Spectrum*, const Spectrum*>> pairs)
+    {
+        Spectrum product(fft_.bins(), 0.0);
+        for (const auto& [a, b] : pairs)
+            for (std::size_t k = 0; k < product.size(); ++k)
+                product[k] += std::conj((*a)[k]) * (*b)[k];
+        fft_.inverse(product, time_);
+        return {time_.begin(), time_.begin() + static_cast<std::ptrdiff_t>(offsets_)};
+    }
+
+private:
+    std::size_t lo_;
+    std::size_t offsets_;
+    std::size_t sliceLength_;
+    RealFft fft_;
+    std::vector<double> time_;
+};
+
+double identity(double v)
+{
+    return v;
+}
+
+std::int16_t highByte(std::int16_t s)
+{
+    return static_cast<std::int16_t>(s >> BYTE_BITS);
+}
+
+std::int16_t lowByte(std::int16_t s)
+{
+    return static_cast<std::int16_t>(s & LOW_BYTE_MASK);
+}
+
+double blackman(double t)
+{
+    const double x = std::numbers::pi * t / HALF_FRAME_TAPS_EACH_SIDE;
+    return BLACKMAN_A0 + BLACKMAN_A1 * std::cos(x) + BLACKMAN_A2 * std::cos(2.0 * x);
+}
+
+// Taps for the value halfway between frames p and p + 1, from frames
+// p - TAPS + 1 to p + TAPS.
+std::array<double, 2 * HALF_FRAME_TAPS_EACH_SIDE> halfFrameTaps()
+{
+    std::array<double, 2 * HALF_FRAME_TAPS_EACH_SIDE> taps{};
+    for (int j = -HALF_FRAME_TAPS_EACH_SIDE + 1; j <= HALF_FRAME_TAPS_EACH_SIDE; ++j) {
+        const double t = j - 0.5;
+        taps[static_cast<std::size_t>(j + HALF_FRAME_TAPS_EACH_SIDE - 1)] =
+            std::sin(std::numbers::pi * t) / (std::numbers::pi * t) * blackman(t);
+    }
+    return taps;
+}
+
+double energyOf(const PlanarView& a)
+{
+    double e = 0.0;
+    for (const auto& ch : a)
+        for (const double v : ch)
+            e += v * v;
+    return e;
+}
+
+} // namespace
+
+Reference::Reference(PerChannel<std::vector<double>> values) : values_(std::move(values))
+{
+    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
+        squares_[ch].reserve(values_[ch].size() + 1);
+        squares_[ch].push_back(0.0);
+        for (const double v : values_[ch])
+            squares_[ch].push_back(squares_[ch].back() + v * v);
+    }
+}
+
+double Reference::energy(std::size_t ch, std::size_t from, std::size_t count) const
+{
+    return std::max(squares_[ch][from + count] - squares_[ch][from], 0.0);
+}
+
+Reference WrittenSignal::fullScale(const PerChannel<std::vector<std::int16_t>>& samples)
+{
+    PerChannel<std::vector<double>> values;
+    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
+        values[ch].reserve(samples[ch].size());
+        for (const std::int16_t s : samples[ch])
+            values[ch].push_back(s / FULL_SCALE);
+    }
+    return Reference(std::move(values));
+}
+
+WrittenSignal::WrittenSignal(PerChannel<std::vector<std::int16_t>> samples)
+    : samples_(std::move(samples)), reference_(fullScale(samples_))
+{
+    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
+        squares_[ch].reserve(samples_[ch].size() + 1);
+        squares_[ch].push_back(0);
+        for (const std::int16_t s : samples_[ch])
+            squares_[ch].push_back(squares_[ch].back() + std::int64_t{s} * s);
+    }
+}
+
+std::int64_t WrittenSignal::integerEnergy(std::size_t ch, std::size_t from, std::size_t count) const
+{
+    return squares_[ch][from + count] - squares_[ch][from];
+}
+
+Reference halfFrameLater(const Reference& written)
+{
+    static const auto taps = halfFrameTaps();
+    const auto frames = static_cast<std::ptrdiff_t>(written.size());
+    PerChannel<std::vector<double>> values;
+    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
+        const std::span<const double> x = written.values(ch);
+        values[ch].resize(written.size() > 0 ? written.size() - 1 : 0);
+        for (std::ptrdiff_t p = 0; p + 1 < frames; ++p) {
+            double y = 0.0;
+            for (std::size_t t = 0; t < taps.size(); ++t) {
+                const std::ptrdiff_t at = p - HALF_FRAME_TAPS_EACH_SIDE + 1 + static_cast<std::ptrdiff_t>(t);
+                if (at >= 0 && at < frames)
+                    y += taps[t] * x[static_cast<std::size_t>(at)];
+            }
+            values[ch][static_cast<std::size_t>(p)] = y;
+        }
+    }
+    return Reference(std::move(values));
+}
+
+PerChannel<std::vector<std::int64_t>> correlateExactly(const PerChannel<std::span<const std::int16_t>>& a,
+                                                       const WrittenSignal& w, std::size_t lo, std::size_t hi)
+{
+    requireFit(a[0].size(), w.size(), lo, hi);
+    Correlator c(a[0].size(), lo, hi);
+    PerChannel<std::vector<std::int64_t>> out;
+    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
+        const Spectrum aHigh = c.transform(a[ch], highByte);
+        const Spectrum aLow = c.transform(a[ch], lowByte);
+        const Spectrum wHigh = c.transformSlice(w.integers(ch), highByte);
+        const Spectrum wLow = c.transformSlice(w.integers(ch), lowByte);
+        const std::vector<double> highs = c.correlation({{&aHigh, &wHigh}});
+        const std::vector<double> mixed = c.correlation({{&aHigh, &wLow}, {&aLow, &wHigh}});
+        const std::vector<double> lows = c.correlation({{&aLow, &wLow}});
+        out[ch].resize(highs.size());
+        for (std::size_t o = 0; o < highs.size(); ++o)
+            out[ch][o] = std::llround(highs[o]) * BYTE * BYTE + std::llround(mixed[o]) * BYTE + std::llround(lows[o]);
+    }
+    return out;
+}
+
+std::vector<double> fitShares(const PlanarView& a, const Reference& w, std::size_t lo, std::size_t hi)
+{
+    requireFit(a[0].size(), w.size(), lo, hi);
+    const double total = energyOf(a);
+    std::vector<double> shares(offsetsIn(lo, hi), 0.0);
+    if (total <= 0.0)
+        return shares;
+    Correlator c(a[0].size(), lo, hi);
+    PerChannel<std::vector<double>> cross;
+    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
+        const Spectrum sa = c.transform(a[ch], identity);
+        const Spectrum sw = c.transformSlice(w.values(ch), identity);
+        cross[ch] = c.correlation({{&sa, &sw}});
+    }
+    for (std::size_t o = 0; o < shares.size(); ++o) {
+        double explained = 0.0;
+        for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
+            const double e = w.energy(ch, lo + o, a[ch].size());
+            if (e > 0.0 && cross[ch][o] > 0.0)
+                explained += cross[ch][o] * cross[ch][o] / e;
+        }
+        shares[o] = explained / total;
+    }
+    return shares;
+}
+
+DirectFit fitAt(const PlanarView& a, const Reference& w, std::size_t offset)
+{
+    DirectFit fit;
+    const double total = energyOf(a);
+    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
+        const std::span<const double> x = w.values(ch).subspan(offset, a[ch].size());
+        double cross = 0.0;
+        for (std::size_t m = 0; m < x.size(); ++m)
+            cross += a[ch][m] * x[m];
+        const double e = w.energy(ch, offset, x.size());
+        fit.gain[ch] = e > 0.0 ? std::max(cross, 0.0) / e : 0.0;
+        for (std::size_t m = 0; m < x.size(); ++m) {
+            const double d = a[ch][m] - fit.gain[ch] * x[m];
+            fit.residualEnergy += d * d;
+        }
+    }
+    fit.share = total > 0.0 ? 1.0 - fit.residualEnergy / total : 0.0;
+    return fit;
+}
+
+} // namespace sonivex::pathcheck::detail

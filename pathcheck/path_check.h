@@ -1,0 +1,174 @@
+// The path check's measurement: a recording of the monitor of the sink that
+// Sonivex's stream plays to, set beside the frames the program wrote, tells
+// whether every sample reached the device unchanged, and if not, what became
+// of it, in figures.
+//
+// The recording is lined up with the written frames first (an offset found
+// by cross-correlation over every offset the written frames allow, checked
+// against fits half a frame either way), then compared sample for sample.
+// Runs of digital silence inside it are dropouts and are left out of the
+// comparison; each stretch of sound between them is lined up on its own,
+// since a graph that drops a cycle may play the frames it held back later
+// or skip them.
+//
+// Pure computation; any thread, several at once.
+#pragma once
+
+#include "pathcheck/precision.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace sonivex::pathcheck {
+
+// One written frame, 16-bit stereo at 44,100 Hz.
+struct WrittenFrame {
+    std::int16_t left = 0;
+    std::int16_t right = 0;
+
+    bool operator==(const WrittenFrame&) const = default;
+};
+
+// A written sample as the sink's float format holds it: s / 32768, exact.
+inline constexpr float INT16_FULL_SCALE = 32768.0f;
+
+// A linear gain per channel, 1.0 at 0 dB, as libpulse's
+// pa_sw_volume_to_linear gives it.
+struct ChannelGains {
+    double left = 1.0;
+    double right = 1.0;
+
+    bool operator==(const ChannelGains&) const = default;
+};
+
+struct PathCheckInput {
+    // A stretch of the frames written that covers the recording.
+    std::span<const WrittenFrame> written;
+    // Interleaved stereo float32 from the sink's monitor, left first; a
+    // written sample s is heard unchanged as s / 32768.0f.
+    std::span<const float> recording;
+    std::uint32_t recordingRateHz = 0;
+    // The stream volume the program asked for (the bar's level).
+    ChannelGains streamVolume;
+    // The format the server scales and mixes in: PipeWire's graph is
+    // float32 whatever the device's format; PulseAudio's is the sink's.
+    SinkPrecision sinkPrecision = SinkPrecision::float32();
+    // The sink's own volume, when the server tells it.
+    std::optional<ChannelGains> deviceVolume;
+};
+
+enum class Verdict {
+    Exact,                 // every frame heard is the frame written
+    UnchangedApartFromBar, // every sample is the written one times the stream volume, to the sink's precision
+    Scaled,                // ... times a further factor per channel, to the sink's precision
+    Mixed,                 // sound that does not follow the written signal was added
+    Processed,             // any other change: filtered, distorted, samples altered
+    Resampled,             // no whole-frame offset lines the samples up, but the spectrum resembles the written one
+    NotHeard,              // the recording is silent or does not hold the written signal
+};
+
+// Digital silence inside the recording where the signal was due.
+struct Dropout {
+    std::size_t atFrame = 0; // recorded frame where it starts
+    std::size_t frames = 0;
+
+    bool operator==(const Dropout&) const = default;
+};
+
+struct PathCheck {
+    Verdict verdict = Verdict::NotHeard;
+
+    // What was asked, kept for the words.
+    ChannelGains streamVolume;
+    std::optional<ChannelGains> deviceVolume;
+    SinkPrecision sinkPrecision;
+
+    std::uint32_t recordingRateHz = 0;
+    std::size_t recordedFrames = 0;
+    // RMS of every recorded sample, in dB of full scale (1.0): a full-scale
+    // square reads 0 dBFS, a full-scale sine -3.01 dBFS.
+    double recordedLevelDbfs = 0.0;
+    // Silence before the first and after the last sound, not compared.
+    std::size_t leadingSilentFrames = 0;
+    std::size_t trailingSilentFrames = 0;
+
+    // Share of the recording's power (of its longest stretch of sound) that
+    // the written frames explain with a free gain per channel, at the best
+    // whole-frame offset and at the best half-frame one.
+    double wholeFrameFit = 0.0;
+    double halfFrameFit = 0.0;
+    bool aligned = false;
+    // The written frame heard at the first frame of sound.
+    std::size_t firstHeardWrittenFrame = 0;
+    // Offsets within the written frames at which that longest stretch fits
+    // no worse than the recording's own departure from them allows; more
+    // than 1 where the signal repeats, and then which one was heard is not
+    // known (the figures are those at the first heard frame's offset).
+    std::size_t equallyFittingOffsets = 0;
+    // Resampled and NotHeard only: cosine similarity of the written and
+    // recorded power spectra (1 for the same shape).
+    double spectrumSimilarity = 0.0;
+
+    // Aligned only. Frames heard and compared: all between the first and
+    // last sound but those of the dropouts.
+    std::size_t framesCompared = 0;
+    std::size_t framesExact = 0;
+    std::vector<Dropout> dropouts;
+    // Frames of sound between dropouts found nowhere in the written frames
+    // given, where a dropout could have moved them; not compared.
+    std::size_t framesNotLocated = 0;
+    std::size_t samplesCompared = 0;
+    // Samples farther than the sink's precision from the written sample
+    // times the stream volume (and the measured factor where it shows):
+    // Mixed and Processed only.
+    std::size_t samplesBeyondPrecision = 0;
+
+    // The least-squares factor from the written samples times the stream
+    // volume to the recorded ones, per channel; negative where the polarity
+    // was inverted.
+    ChannelGains measuredFactor;
+    // Whether that factor lies further from 1 than the bar's own rounding
+    // can move it (not judged for an exact or bar-only recording). The
+    // samples beyond precision are counted against it then, else against
+    // the stream volume alone.
+    bool factorShows = false;
+    // Scaled only, with the device's volume known: whether that volume is
+    // the measured factor, within the sink's precision and PulseAudio's
+    // volume steps.
+    std::optional<bool> deviceVolumeExplains;
+    // Mixed and Processed only. What the recording holds beyond the written
+    // samples times the stream volume (and the factor where it shows), each
+    // sample's difference less what the sink's rounding allows it: its RMS
+    // over the samples compared in dBFS, and the share of its power that
+    // follows the written signal (a least-squares fit of it by the written
+    // samples around each sample and by their powers). And the largest
+    // difference of one sample, in dBFS.
+    double residualLevelDbfs = 0.0;
+    double residualFollowingShare = 0.0;
+    double largestDifferenceDbfs = 0.0;
+};
+
+PathCheck checkPath(const PathCheckInput& input);
+
+// Tuning, named for the words and the tests.
+// A silent run this long or longer is a dropout: PipeWire's smallest graph
+// cycle (clock.min-quantum); a shorter one is left to the comparison.
+inline constexpr std::size_t MIN_DROPOUT_FRAMES = 32;
+// A graph that dropped a cycle may skip up to this many frames to catch up
+// (as tests/servers/dropouts.h allows).
+inline constexpr std::size_t CATCH_UP_FRAMES = 4 * 1024;
+// The written frames must explain more of the recording's power than they
+// leave for it to count as holding them.
+inline constexpr double ALIGNED_MIN_FIT = 0.5;
+// Mixed: the residual mostly does not follow the written signal, and most
+// samples carry it, as a sound playing alongside does.
+inline constexpr double MIXED_MAX_FOLLOWING_SHARE = 0.5;
+inline constexpr double MIXED_MIN_SAMPLE_SHARE = 0.5;
+// Power spectra more alike than not: the recording resembles the written
+// signal.
+inline constexpr double SPECTRUM_MIN_SIMILARITY = 0.5;
+
+} // namespace sonivex::pathcheck

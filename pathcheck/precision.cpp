@@ -1,0 +1,61 @@
+#include "pathcheck/precision.h"
+
+#include <cmath>
+#include <limits>
+
+namespace sonivex::pathcheck {
+
+namespace {
+
+double unitRoundoff(int significandBits)
+{
+    return std::ldexp(1.0, -significandBits);
+}
+
+// What the recording's conversion from the sink's format to float32 adds.
+double recordingRounding(SinkPrecision p, double exact)
+{
+    return p.bits > FLOAT32_SIGNIFICAND_BITS
+               ? roundingBound(1, unitRoundoff(FLOAT32_SIGNIFICAND_BITS)) * std::abs(exact)
+               : 0.0;
+}
+
+} // namespace
+
+double roundingBound(int n, double u)
+{
+    const double nu = n * u;
+    return nu / (1.0 - nu);
+}
+
+double sampleTolerance(SinkPrecision p, double x, double gain, int gains)
+{
+    const double exact = x * gain;
+    if (p.encoding == SinkPrecision::Encoding::Float) {
+        const int roundings = ROUNDINGS_PER_GAIN * gains;
+        const double underflow = roundings * static_cast<double>(std::numeric_limits<float>::denorm_min());
+        return roundingBound(roundings, unitRoundoff(p.bits)) * std::abs(exact) + underflow +
+               recordingRounding(p, exact);
+    }
+    const double step = std::ldexp(1.0, -(p.bits - 1));
+    const double gainRounding = std::abs(x) * std::ldexp(1.0, -(FIXED_POINT_GAIN_FRACTION_BITS + 1));
+    return gains * (step + gainRounding) + recordingRounding(p, exact);
+}
+
+double combinedVolumeStepBound(double streamGain, double deviceGain)
+{
+    const double steps = VOLUME_STEPS_AT_NORM * std::cbrt(streamGain * deviceGain);
+    if (steps <= 0.0)
+        return 0.0;
+    return std::pow(1.0 + 0.5 / steps, 3) - 1.0;
+}
+
+std::string precisionWords(SinkPrecision p)
+{
+    if (p.encoding == SinkPrecision::Encoding::Float)
+        return p.bits == FLOAT32_SIGNIFICAND_BITS ? "32-bit float"
+                                                  : "float with a " + std::to_string(p.bits) + "-bit significand";
+    return std::to_string(p.bits) + "-bit integer";
+}
+
+} // namespace sonivex::pathcheck

@@ -1,0 +1,123 @@
+#include "pathcheck/spectrum.h"
+
+#include "pathcheck/fft.h"
+#include "synth/synth.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <numbers>
+#include <numeric>
+
+namespace sonivex::pathcheck {
+
+namespace {
+
+constexpr std::size_t CHANNELS = synth::CHANNELS;
+constexpr double DB_PER_POWER_DECADE = 10.0;
+// The amplitude of a sine from its bin: twice the bin over the window's sum.
+constexpr double ONE_SIDED = 2.0;
+
+using Planar = std::array<std::vector<double>, CHANNELS>;
+
+std::vector<double> hann(std::size_t n)
+{
+    std::vector<double> w(n);
+    for (std::size_t i = 0; i < n; ++i)
+        w[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
+    return w;
+}
+
+Spectrum welch(const Planar& channels, std::size_t frameLength, double binWidthHz)
+{
+    const std::size_t samples = channels[0].size();
+    const std::size_t hop = frameLength / 2;
+    const std::size_t frames = samples <= frameLength ? 1 : (samples - frameLength) / hop + 1;
+    const std::vector<double> window = hann(frameLength);
+    const double windowSum = std::accumulate(window.begin(), window.end(), 0.0);
+
+    RealFft fft(frameLength);
+    std::vector<double> block(frameLength);
+    std::vector<std::complex<double>> bins(fft.bins());
+    std::vector<double> power(fft.bins(), 0.0);
+    for (const auto& channel : channels) {
+        for (std::size_t f = 0; f < frames; ++f) {
+            const std::size_t start = f * hop;
+            for (std::size_t i = 0; i < frameLength; ++i)
+                block[i] = start + i < samples ? channel[start + i] * window[i] : 0.0;
+            fft.forward(block, bins);
+            for (std::size_t k = 0; k < bins.size(); ++k)
+                power[k] += std::norm(bins[k]);
+        }
+    }
+    const double scale = ONE_SIDED * ONE_SIDED / (windowSum * windowSum * static_cast<double>(frames * CHANNELS));
+    Spectrum s;
+    s.binWidthHz = binWidthHz;
+    s.framesAveraged = frames;
+    s.levelDbfs.resize(power.size());
+    for (std::size_t k = 0; k < power.size(); ++k)
+        s.levelDbfs[k] = power[k] > 0.0 ? DB_PER_POWER_DECADE * std::log10(power[k] * scale)
+                                        : -std::numeric_limits<double>::infinity();
+    return s;
+}
+
+std::size_t frameLengthAt(std::uint32_t rateHz, double binWidthHz)
+{
+    return static_cast<std::size_t>(std::lround(rateHz / binWidthHz));
+}
+
+double powerOf(double dbfs)
+{
+    return std::pow(10.0, dbfs / DB_PER_POWER_DECADE);
+}
+
+} // namespace
+
+double commonBinWidthHz(std::uint32_t recordingRateHz)
+{
+    const double common = std::gcd(synth::SAMPLE_RATE_HZ, recordingRateHz);
+    return common / std::ceil(common / WELCH_BIN_HZ);
+}
+
+SpectrumPair spectraOf(std::span<const WrittenFrame> written, std::span<const float> recording,
+                       std::uint32_t recordingRateHz)
+{
+    const double binWidth = commonBinWidthHz(recordingRateHz);
+    Planar w;
+    for (auto& c : w)
+        c.reserve(written.size());
+    for (const WrittenFrame& f : written) {
+        w[0].push_back(f.left / static_cast<double>(INT16_FULL_SCALE));
+        w[1].push_back(f.right / static_cast<double>(INT16_FULL_SCALE));
+    }
+    Planar r;
+    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
+        r[ch].reserve(recording.size() / CHANNELS);
+        for (std::size_t i = ch; i + CHANNELS - ch <= recording.size(); i += CHANNELS)
+            r[ch].push_back(recording[i]);
+    }
+    return {welch(w, frameLengthAt(synth::SAMPLE_RATE_HZ, binWidth), binWidth),
+            welch(r, frameLengthAt(recordingRateHz, binWidth), binWidth)};
+}
+
+double spectrumSimilarity(const SpectrumPair& spectra)
+{
+    const std::size_t bins = std::min(spectra.written.levelDbfs.size(), spectra.recorded.levelDbfs.size());
+    double both = 0.0;
+    double written = 0.0;
+    double recorded = 0.0;
+    for (std::size_t k = 1; k < bins; ++k) {
+        const double w = powerOf(spectra.written.levelDbfs[k]);
+        const double r = powerOf(spectra.recorded.levelDbfs[k]);
+        both += w * r;
+        written += w * w;
+        recorded += r * r;
+    }
+    if (written <= 0.0 || recorded <= 0.0)
+        return 0.0;
+    return both / std::sqrt(written * recorded);
+}
+
+} // namespace sonivex::pathcheck

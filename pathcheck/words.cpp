@@ -1,0 +1,308 @@
+#include "pathcheck/words.h"
+
+#include "synth/synth.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace sonivex::pathcheck {
+
+namespace {
+
+constexpr double DB_PER_AMPLITUDE_DECADE = 20.0;
+constexpr double PERCENT = 100.0;
+constexpr double MILLISECONDS_PER_SECOND = 1000.0;
+constexpr std::size_t THOUSAND = 1000;
+// U+2212, the minus sign, which a screen reader reads as "minus".
+constexpr std::string_view MINUS = "\u2212";
+
+std::string withThousands(std::size_t n)
+{
+    if (n < THOUSAND)
+        return std::to_string(n);
+    const std::string rest = std::to_string(n % THOUSAND);
+    return withThousands(n / THOUSAND) + "," + std::string(3 - rest.size(), '0') + rest;
+}
+
+// A figure with `decimals` places and the typographic minus, a plus too
+// where asked; a value that rounds to zero shows no sign.
+std::string signedFigure(double v, int decimals, bool plus = false)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::abs(v));
+    std::string shown;
+    if (std::atof(buffer) != 0.0 && v < 0.0)
+        shown = MINUS;
+    else if (std::atof(buffer) != 0.0 && plus)
+        shown = "+";
+    return shown.append(buffer);
+}
+
+std::string figure(double v, int decimals)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+    return buffer;
+}
+
+double decibels(double linear)
+{
+    return DB_PER_AMPLITUDE_DECADE * std::log10(std::abs(linear));
+}
+
+std::string gainDb(double linear)
+{
+    if (linear == 0.0)
+        return "silence";
+    return signedFigure(decibels(linear), 2) + " dB";
+}
+
+// A change of level, signed either way.
+std::string changeDb(double linear)
+{
+    if (linear == 0.0)
+        return "silence";
+    return signedFigure(decibels(linear), 2, true) + " dB";
+}
+
+std::string levelDbfs(double dbfs)
+{
+    if (std::isinf(dbfs))
+        return "digital silence";
+    return signedFigure(dbfs, 1) + " dBFS RMS";
+}
+
+// A gain as PulseAudio's and PipeWire's volume controls show it: percent
+// on their cube-root scale.
+std::string volumePercent(double linear)
+{
+    return figure(PERCENT * std::cbrt(linear), 0) + " %";
+}
+
+std::string percentOf(double share)
+{
+    return figure(PERCENT * share, 1) + " %";
+}
+
+std::string framesText(std::size_t frames)
+{
+    return withThousands(frames) + (frames == 1 ? " frame" : " frames");
+}
+
+std::string millisecondsOf(std::size_t frames)
+{
+    return figure(MILLISECONDS_PER_SECOND * static_cast<double>(frames) / synth::SAMPLE_RATE_HZ, 1) + " ms";
+}
+
+std::string secondsAt(std::size_t frame, std::uint32_t rateHz)
+{
+    return figure(static_cast<double>(frame) / rateHz, 2) + " s";
+}
+
+// "-40.0 dB" for both channels alike, else each named.
+template <typename Format>
+std::string perChannel(const ChannelGains& g, Format format)
+{
+    if (format(g.left) == format(g.right))
+        return format(g.left);
+    return format(g.left) + " on the left and " + format(g.right) + " on the right";
+}
+
+std::string streamVolumeText(const ChannelGains& g)
+{
+    return "the stream volume (" + perChannel(g, gainDb) + ")";
+}
+
+std::string factorText(const ChannelGains& f)
+{
+    const auto one = [](double v) { return changeDb(v) + (v < 0.0 ? " with the polarity inverted" : ""); };
+    return perChannel(f, one);
+}
+
+std::string deviceVolumeText(const ChannelGains& d)
+{
+    return perChannel(d, [](double v) { return volumePercent(v) + ", " + gainDb(v); });
+}
+
+bool atUnity(const ChannelGains& g)
+{
+    return g == ChannelGains{};
+}
+
+std::string precisionText(const PathCheck& c)
+{
+    return "the precision of " + precisionWords(c.sinkPrecision) + " samples";
+}
+
+std::string heardFrames(const PathCheck& c)
+{
+    const std::string all = c.framesCompared == 1 ? "The one frame heard" : "All " + framesText(c.framesCompared) + " heard";
+    return c.dropouts.empty() ? all : all + " outside the dropouts";
+}
+
+// What a recorded sample was compared with.
+std::string expectedText(const PathCheck& c)
+{
+    std::string s = "the sample written";
+    if (!atUnity(c.streamVolume))
+        s += " times " + streamVolumeText(c.streamVolume);
+    if (c.factorShows)
+        s += " times the measured factor (" + factorText(c.measuredFactor) + ")";
+    return s;
+}
+
+std::string beyondText(const PathCheck& c)
+{
+    return withThousands(c.samplesBeyondPrecision) + " of " + withThousands(c.samplesCompared) +
+           (c.samplesBeyondPrecision == 1 ? " sample differs" : " samples differ") + " from " + expectedText(c) +
+           " by more than " + precisionText(c) + "; the largest difference is " +
+           signedFigure(c.largestDifferenceDbfs, 1) + " dBFS.";
+}
+
+std::string verdictSentences(const PathCheck& c)
+{
+    switch (c.verdict) {
+    case Verdict::Exact: {
+        std::string s = heardFrames(c) + " reached the device unchanged: every recorded sample is the sample written.";
+        if (!atUnity(c.streamVolume))
+            s += " The samples are not lowered by " + streamVolumeText(c.streamVolume) + ".";
+        return s;
+    }
+    case Verdict::UnchangedApartFromBar: {
+        std::string s = heardFrames(c) +
+                        " reached the device unchanged apart from the bar's level: every recorded sample is the sample "
+                        "written times " + streamVolumeText(c.streamVolume) + ", to " + precisionText(c) + ".";
+        if (c.deviceVolume && !atUnity(*c.deviceVolume))
+            s += " The device's own volume (" + deviceVolumeText(*c.deviceVolume) + ") is not in the samples.";
+        return s;
+    }
+    case Verdict::Scaled: {
+        std::string s = "The samples reached the device scaled beyond the bar's level: every recorded sample is " +
+                        expectedText(c) + ", to " + precisionText(c) + ".";
+        if (!c.deviceVolume)
+            s += " The device's own volume is not known, so whether it accounts for the factor is not known.";
+        else if (c.deviceVolumeExplains.value_or(false))
+            s += " The device's own volume (" + deviceVolumeText(*c.deviceVolume) + ") accounts for it.";
+        else
+            s += " The device's own volume (" + deviceVolumeText(*c.deviceVolume) + ") does not account for it.";
+        return s;
+    }
+    case Verdict::Mixed:
+        return "The samples reached the device mixed with other sound: " + beyondText(c) +
+               " What was added beyond that precision is " + levelDbfs(c.residualLevelDbfs) +
+               ", and it does not follow the written signal (only " + percentOf(c.residualFollowingShare) +
+               " of its power does).";
+    case Verdict::Processed: {
+        std::string s = "The samples were changed on the way: " + beyondText(c) +
+                        " The difference beyond that precision is " + levelDbfs(c.residualLevelDbfs) + "; ";
+        if (c.residualFollowingShare >= MIXED_MAX_FOLLOWING_SHARE)
+            return s + percentOf(c.residualFollowingShare) +
+                   " of its power follows the written signal, as filtering or distortion leaves it.";
+        return s + "only " + percentOf(c.residualFollowingShare) +
+               " of its power follows the written signal, and too few samples carry it for a sound mixed in.";
+    }
+    case Verdict::Resampled:
+    case Verdict::NotHeard:
+        break;
+    }
+    return {};
+}
+
+std::string unalignedSentences(const PathCheck& c)
+{
+    const std::string similarity = "(similarity " + figure(c.spectrumSimilarity, 2) + ")";
+    if (c.verdict == Verdict::NotHeard && c.leadingSilentFrames == c.recordedFrames)
+        return "The recording holds only digital silence: nothing reached the device's monitor.";
+    std::string why;
+    if (c.recordingRateHz != synth::SAMPLE_RATE_HZ)
+        why = "The recording runs at " + withThousands(c.recordingRateHz) + " Hz, not at the " +
+              withThousands(synth::SAMPLE_RATE_HZ) + " Hz written";
+    else if (c.wholeFrameFit >= ALIGNED_MIN_FIT)
+        why = "No whole-frame offset lines the recorded samples up with the written ones: they fit best between two "
+              "written frames (" + percentOf(c.halfFrameFit) + " of the power explained, against " +
+              percentOf(c.wholeFrameFit) + " at a whole frame), as a rate conversion or a delay by part of a frame "
+              "leaves them";
+    else
+        why = "No offset lines the recorded samples up with the written ones: at the best, the written frames explain " +
+              percentOf(c.wholeFrameFit) + " of the recording's power";
+    if (c.verdict == Verdict::Resampled)
+        return why + ", so no recorded sample can be set beside a written one. The recording's spectrum resembles "
+                     "the written signal's " + similarity + ".";
+    return why + ", and the recording (" + levelDbfs(c.recordedLevelDbfs) +
+           ") has a spectrum unlike the written signal's " + similarity + ": it does not hold the written signal.";
+}
+
+std::string dropoutSentence(const PathCheck& c)
+{
+    const std::size_t n = c.dropouts.size();
+    if (n == 0)
+        return {};
+    std::string s = " The device played digital silence instead of the signal " +
+                    (n == 1 ? std::string("once") : withThousands(n) + " times") + ": ";
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Dropout& d = c.dropouts[i];
+        total += d.frames;
+        if (i >= DROPOUTS_LISTED)
+            continue;
+        if (i > 0)
+            s += i + 1 == n ? " and " : ", ";
+        s += framesText(d.frames) + " (" + millisecondsOf(d.frames) + ") at " + secondsAt(d.atFrame, c.recordingRateHz);
+    }
+    if (n > DROPOUTS_LISTED)
+        s += ", and " + withThousands(n - DROPOUTS_LISTED) + " more";
+    s += " into the recording";
+    if (n > 1)
+        s += ", " + framesText(total) + " in all";
+    return s + ".";
+}
+
+std::string alignedNotes(const PathCheck& c)
+{
+    std::string s = dropoutSentence(c);
+    if (c.framesNotLocated != 0)
+        s += " The " + framesText(c.framesNotLocated) +
+             " heard between dropouts were found nowhere in the written frames given and are not compared.";
+    if (c.equallyFittingOffsets > 1)
+        s += " The written signal repeats: the recording fits " + withThousands(c.equallyFittingOffsets) +
+             " places in the written frames as well as the one taken, so where in the stream it was recorded is "
+             "not known.";
+    if (c.leadingSilentFrames != 0 || c.trailingSilentFrames != 0)
+        s += " The " + framesText(c.leadingSilentFrames) + " of silence before the first sound and the " +
+             framesText(c.trailingSilentFrames) + " after the last are not compared.";
+    return s;
+}
+
+} // namespace
+
+std::string_view verdictName(Verdict v)
+{
+    switch (v) {
+    case Verdict::Exact:
+        return "exact";
+    case Verdict::UnchangedApartFromBar:
+        return "unchanged apart from the bar's level";
+    case Verdict::Scaled:
+        return "scaled by something other than the bar";
+    case Verdict::Mixed:
+        return "mixed with other sound";
+    case Verdict::Processed:
+        return "processed";
+    case Verdict::Resampled:
+        return "resampled";
+    case Verdict::NotHeard:
+        return "not heard";
+    }
+    return {};
+}
+
+std::string describe(const PathCheck& c)
+{
+    if (!c.aligned)
+        return unalignedSentences(c);
+    return verdictSentences(c) + alignedNotes(c);
+}
+
+} // namespace sonivex::pathcheck
