@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what Sonivex needs on Debian 12, only the packages missing:
+# Installs what Sonivex needs on Debian 12 or 13, only the packages missing:
 #   scripts/deps.sh run     what builds and runs the program: the compiler,
 #                         CMake, Qt, libpulse (the sound server's client
 #                         library), Qt's Wayland platform and a font that

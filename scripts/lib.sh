@@ -259,3 +259,91 @@ rerun_with_test_server() { # marker [--build target] server [options] -- script 
   export "$marker=1"
   exec "$(dirname "${BASH_SOURCE[0]}")/../tests/servers/with-test-server.sh" "$@"
 }
+
+# --- Debian systems in a folder, for the CI checks (.ci/minimal-debian.sh, .ci/debian13.sh)
+# A check keeps its systems (debootstrap roots) under one folder of its own,
+# mounts into them with system_mount, and removes the folder at exit with
+# remove_systems. Root only.
+SYSTEM_MOUNTS=()
+SYSTEM_PIDS=()
+
+system_mount() { # mount arguments... target
+  mount "$@"
+  SYSTEM_MOUNTS+=("${!#}")
+}
+
+# /proc, a read-only /sys, and a /dev of the system's own: the plain
+# character devices, its own pseudo-terminals and shared memory, and none of
+# the machine's sound cards, cameras or disks.
+system_mount_basics() { # root
+  local root=$1 node
+  system_mount -t proc proc "$root/proc"
+  system_mount -t sysfs -o ro,nosuid,nodev,noexec sysfs "$root/sys"
+  system_mount -t tmpfs -o mode=755,nosuid dev "$root/dev"
+  for node in null zero full random urandom tty; do
+    touch "$root/dev/$node"
+    system_mount --bind "/dev/$node" "$root/dev/$node"
+  done
+  mkdir "$root/dev/pts" "$root/dev/shm"
+  system_mount -t devpts -o newinstance,ptmxmode=0666,mode=620,gid=5 devpts "$root/dev/pts"
+  system_mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
+  ln -s pts/ptmx "$root/dev/ptmx"
+  ln -s /proc/self/fd "$root/dev/fd"
+  ln -s /proc/self/fd/0 "$root/dev/stdin"
+  ln -s /proc/self/fd/1 "$root/dev/stdout"
+  ln -s /proc/self/fd/2 "$root/dev/stderr"
+}
+
+# Sets the array named first to the command prefix that runs a command in
+# the system with a clean environment, as a login would have it. An array,
+# not a function, so that a command started in the background is itself $!.
+#   system_command in_root "$root"; "${in_root[@]}" apt-get update
+system_command() { # array-name root [VAR=value...]
+  local -n prefix=$1
+  prefix=(chroot "$2" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "${@:3}")
+}
+
+# Stops the processes in SYSTEM_PIDS, unmounts SYSTEM_MOUNTS newest first,
+# and removes the folder, never with a recursive remove over a mount (/dev
+# or /tmp/.X11-unix of this machine would go): fails instead, naming what is
+# still mounted.
+remove_systems() { # folder
+  local work=$1 i
+  ((${#SYSTEM_PIDS[@]})) && stop_pids "${SYSTEM_PIDS[@]}"
+  for ((i = ${#SYSTEM_MOUNTS[@]} - 1; i >= 0; i--)); do
+    umount "${SYSTEM_MOUNTS[i]}" 2>/dev/null || umount --lazy "${SYSTEM_MOUNTS[i]}" || true
+  done
+  if findmnt --list --noheadings -o TARGET | grep -q "^$work/"; then
+    echo "still mounted under $work, not removed:" >&2
+    findmnt --list --noheadings -o TARGET | grep "^$work/" >&2
+    return 1
+  fi
+  rm -rf --one-file-system "$work"
+}
+
+# The installed program's window in the system, on an Xvfb of this machine,
+# with nowhere to play: the device check's box comes up over it and is
+# closed with Return, as a user would; then the screen is saved as SHOT.
+# Leaves Xvfb and the program running (in SYSTEM_PIDS); fails, saying why,
+# if the window or its box does not show or the box does not close.
+show_system_window() { # root shot log-folder
+  local root=$1 shot=$2 logs=$3 display program
+  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$logs/display" >"$logs/xvfb.log" 2>&1 &
+  SYSTEM_PIDS+=($!)
+  wait_until --alive "${SYSTEM_PIDS[-1]}" 20 test -s "$logs/display" || { echo "Xvfb did not start" >&2; return 1; }
+  display=:$(cat "$logs/display")
+  mkdir -p "$root/tmp/.X11-unix"
+  system_mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+  install -d -m 700 "$root/run/user/0"
+  system_command program "$root" DISPLAY="$display" XDG_RUNTIME_DIR=/run/user/0 PULSE_SERVER=unix:/nonexistent/sonivex/native
+  "${program[@]}" /usr/bin/sonivex >"$logs/program.log" 2>&1 &
+  SYSTEM_PIDS+=($!)
+  sonivex_windows() { # count
+    (($(DISPLAY=$display xdotool search --onlyvisible --name "^Sonivex\.\.\.$" 2>/dev/null | grep -c '') == $1))
+  }
+  wait_until --alive "${SYSTEM_PIDS[-1]}" 30 sonivex_windows 2 ||
+    { cat "$logs/program.log" >&2; echo "the window and its box did not show" >&2; return 1; }
+  DISPLAY=$display xdotool key Return
+  wait_until --alive "${SYSTEM_PIDS[-1]}" 10 sonivex_windows 1 || { echo "the box did not close" >&2; return 1; }
+  DISPLAY=$display import -window root "$shot"
+}
