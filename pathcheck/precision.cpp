@@ -47,7 +47,11 @@ double combinedVolumeStepBound(double streamGain, double deviceGain)
     const double steps = VOLUME_STEPS_AT_NORM * std::cbrt(streamGain * deviceGain);
     if (steps <= 0.0)
         return 0.0;
-    return std::pow(1.0 + 0.5 / steps, 3) - 1.0;
+    // A product that lands halfway between steps reaches the bound exactly;
+    // the double arithmetic of the gains and of this bound may part them by
+    // a few of its own roundings.
+    constexpr int OWN_ROUNDINGS = 8;
+    return std::pow(1.0 + 0.5 / steps, 3) - 1.0 + OWN_ROUNDINGS * std::numeric_limits<double>::epsilon();
 }
 
 std::string precisionWords(SinkPrecision p)

@@ -156,7 +156,7 @@ std::string expectedText(const PathCheck& c)
 std::string beyondText(const PathCheck& c)
 {
     return withThousands(c.samplesBeyondPrecision) + " of " + withThousands(c.samplesCompared) +
-           (c.samplesBeyondPrecision == 1 ? " sample differs" : " samples differ") + " from " + expectedText(c) +
+           (c.samplesBeyondPrecision == 1 ? " samples differs" : " samples differ") + " from " + expectedText(c) +
            " by more than " + precisionText(c) + "; the largest difference is " +
            signedFigure(c.largestDifferenceDbfs, 1) + " dBFS.";
 }
@@ -219,7 +219,7 @@ std::string unalignedSentences(const PathCheck& c)
     if (c.recordingRateHz != synth::SAMPLE_RATE_HZ)
         why = "The recording runs at " + withThousands(c.recordingRateHz) + " Hz, not at the " +
               withThousands(synth::SAMPLE_RATE_HZ) + " Hz written";
-    else if (c.wholeFrameFit >= ALIGNED_MIN_FIT)
+    else if (c.halfFrameFit >= c.wholeFrameFit && c.halfFrameFit >= ALIGNED_MIN_FIT)
         why = "No whole-frame offset lines the recorded samples up with the written ones: they fit best between two "
               "written frames (" + percentOf(c.halfFrameFit) + " of the power explained, against " +
               percentOf(c.wholeFrameFit) + " at a whole frame), as a rate conversion or a delay by part of a frame "
