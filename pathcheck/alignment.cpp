@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <initializer_list>
+#include <numeric>
 #include <numbers>
 #include <stdexcept>
 #include <utility>
@@ -17,7 +18,12 @@ namespace {
 // A written sample in full scale: s / 32768.
 constexpr double FULL_SCALE = 32'768.0;
 
-// The byte split: s = 256 * high + low, high in [-128, 127], low in [0, 255].
+// The byte split of the written samples: s = 256 * high + low, high in
+// [-128, 127], low in [0, 255]. A correlation of 16-bit samples with one
+// byte of the written ones stays below 2^23 * sqrt(n * m) for n and m
+// samples, and a double FFT rounds it by about that times 2^-53 times
+// log2 of its size: a hundredth of a unit for minutes of recording, so each
+// rounds to its exact integer.
 constexpr int BYTE_BITS = 8;
 constexpr std::int64_t BYTE = 1 << BYTE_BITS;
 constexpr std::int16_t LOW_BYTE_MASK = 0xFF;
@@ -178,19 +184,21 @@ std::int64_t WrittenSignal::integerEnergy(std::size_t ch, std::size_t from, std:
 Reference halfFrameLater(const Reference& written)
 {
     static const auto taps = halfFrameTaps();
-    const auto frames = static_cast<std::ptrdiff_t>(written.size());
+    const std::size_t frames = written.size();
     PerChannel<std::vector<double>> values;
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
         const std::span<const double> x = written.values(ch);
-        values[ch].resize(written.size() > 0 ? written.size() - 1 : 0);
-        for (std::ptrdiff_t p = 0; p + 1 < frames; ++p) {
-            double y = 0.0;
-            for (std::size_t t = 0; t < taps.size(); ++t) {
-                const std::ptrdiff_t at = p - HALF_FRAME_TAPS_EACH_SIDE + 1 + static_cast<std::ptrdiff_t>(t);
-                if (at >= 0 && at < frames)
-                    y += taps[t] * x[static_cast<std::size_t>(at)];
-            }
-            values[ch][static_cast<std::size_t>(p)] = y;
+        values[ch].resize(frames > 0 ? frames - 1 : 0);
+        for (std::size_t p = 0; p + 1 < frames; ++p) {
+            // Taps from frame p - TAPS + 1; those before the first frame or
+            // past the last meet silence.
+            const auto from = static_cast<std::ptrdiff_t>(p) - HALF_FRAME_TAPS_EACH_SIDE + 1;
+            const std::size_t skip = from < 0 ? static_cast<std::size_t>(-from) : 0;
+            const std::size_t first = static_cast<std::size_t>(from) + skip;
+            const std::size_t count = std::min(taps.size() - skip, frames - first);
+            values[ch][p] = std::inner_product(taps.begin() + static_cast<std::ptrdiff_t>(skip),
+                                               taps.begin() + static_cast<std::ptrdiff_t>(skip + count),
+                                               x.begin() + static_cast<std::ptrdiff_t>(first), 0.0);
         }
     }
     return Reference(std::move(values));
@@ -203,16 +211,14 @@ PerChannel<std::vector<std::int64_t>> correlateExactly(const PerChannel<std::spa
     Correlator c(a[0].size(), lo, hi);
     PerChannel<std::vector<std::int64_t>> out;
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        const Spectrum aHigh = c.transform(a[ch], highByte);
-        const Spectrum aLow = c.transform(a[ch], lowByte);
+        const Spectrum whole = c.transform(a[ch], identity);
         const Spectrum wHigh = c.transformSlice(w.integers(ch), highByte);
         const Spectrum wLow = c.transformSlice(w.integers(ch), lowByte);
-        const std::vector<double> highs = c.correlation({{&aHigh, &wHigh}});
-        const std::vector<double> mixed = c.correlation({{&aHigh, &wLow}, {&aLow, &wHigh}});
-        const std::vector<double> lows = c.correlation({{&aLow, &wLow}});
+        const std::vector<double> highs = c.correlation({{&whole, &wHigh}});
+        const std::vector<double> lows = c.correlation({{&whole, &wLow}});
         out[ch].resize(highs.size());
         for (std::size_t o = 0; o < highs.size(); ++o)
-            out[ch][o] = std::llround(highs[o]) * BYTE * BYTE + std::llround(mixed[o]) * BYTE + std::llround(lows[o]);
+            out[ch][o] = std::llround(highs[o]) * BYTE + std::llround(lows[o]);
     }
     return out;
 }

@@ -303,16 +303,15 @@ ChannelGains leastSquaresFactor(const Compared& c, const PathCheckInput& in)
 // What the recording holds beyond the written samples times the stream
 // volume times `factor`: each sample's difference less the tolerance the
 // sink's rounding allows it (with `gains` gains), so that rounding counts
-// for nothing; its energy, how much of that follows the written signal
-// (fitted only when asked, being the costly part), and the largest
-// difference.
+// for nothing; its energy, how much of that follows the written signal,
+// and the largest difference.
 struct Beyond {
     detail::Following following;
     double largest = 0.0;
 };
 
 Beyond beyondModel(const Compared& c, const PathCheckInput& in, const WrittenSignal& w, const ChannelGains& factor,
-                   int gains, bool fitFollowing)
+                   int gains)
 {
     Beyond b;
     std::vector<double> rest;
@@ -325,10 +324,8 @@ Beyond beyondModel(const Compared& c, const PathCheckInput& in, const WrittenSig
             b.largest = std::max(b.largest, std::abs(d));
             rest[i] = std::copysign(std::max(std::abs(d) - toleranceFor(in, x, g, gains), 0.0), d);
         }
-        const detail::Following f = fitFollowing ? detail::followingWritten(rest, w.values(ch), c.writtenAt, g)
-                                                 : detail::Following{};
-        for (const double v : rest)
-            b.following.residualEnergy += v * v;
+        const detail::Following f = detail::followingWritten(rest, w.values(ch), c.writtenAt, g);
+        b.following.residualEnergy += f.residualEnergy;
         b.following.explainedEnergy += f.explainedEnergy;
     }
     return b;
@@ -357,8 +354,8 @@ void compare(PathCheck& out, const PathCheckInput& in, const WrittenSignal& w, c
             out.deviceVolumeExplains = deviceExplains(c, in, out.measuredFactor, *in.deviceVolume);
         return;
     }
-    const Beyond b = out.factorShows ? beyondModel(c, in, w, out.measuredFactor, SCALED_GAINS, true)
-                                     : beyondModel(c, in, w, ChannelGains{}, BAR_GAINS, true);
+    const Beyond b = out.factorShows ? beyondModel(c, in, w, out.measuredFactor, SCALED_GAINS)
+                                     : beyondModel(c, in, w, ChannelGains{}, BAR_GAINS);
     out.samplesBeyondPrecision = beyond;
     out.residualLevelDbfs = levelDbfs(b.following.residualEnergy, out.samplesCompared);
     out.largestDifferenceDbfs = DB_PER_AMPLITUDE_DECADE * std::log10(b.largest);
@@ -376,6 +373,8 @@ void compare(PathCheck& out, const PathCheckInput& in, const WrittenSignal& w, c
 // own, not a dropout.
 bool writtenSilentOver(const WrittenSignal& w, const PathCheckInput& in, std::size_t from, std::size_t count)
 {
+    if (from + count > w.size())
+        return false;
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
         const double g = gainOf(in.streamVolume, ch);
         for (std::size_t i = from; i < from + count; ++i) {
@@ -426,6 +425,34 @@ std::vector<bool> placeAroundAnchor(std::vector<Stretch>& stretches, std::size_t
     return placed;
 }
 
+// Each silent gap between stretches is a dropout, unless the written
+// frames are as silent there: such a gap is compared with the stretch after
+// it. Returns the stretches to compare: all that were placed.
+std::vector<Stretch> judgeGaps(PathCheck& out, const PathCheckInput& in, const WrittenSignal& w,
+                               std::vector<Stretch> stretches, const std::vector<bool>& placed)
+{
+    for (std::size_t j = 1; j < stretches.size(); ++j) {
+        const Stretch& before = stretches[j - 1];
+        Stretch& s = stretches[j];
+        const std::size_t gap = s.begin - before.end;
+        const bool ownSilence = placed[j - 1] && placed[j] && before.offset == s.offset &&
+                                writtenSilentOver(w, in, before.writtenBegin() + before.length(), gap);
+        if (ownSilence)
+            s.begin = before.end;
+        else
+            out.dropouts.push_back({before.end, gap});
+    }
+    std::vector<Stretch> compared;
+    for (std::size_t j = 0; j < stretches.size(); ++j) {
+        if (placed[j])
+            compared.push_back(stretches[j]);
+        else
+            out.framesNotLocated += stretches[j].length();
+    }
+    out.firstHeardWrittenFrame = compared.front().writtenBegin();
+    return compared;
+}
+
 } // namespace
 
 PathCheck checkPath(const PathCheckInput& in)
@@ -469,7 +496,8 @@ PathCheck checkPath(const PathCheckInput& in)
                          [](const Stretch& a, const Stretch& b) { return a.length() < b.length(); }) -
         stretches.begin());
     Stretch& a = stretches[anchor];
-    if (a.length() + 1 > w.size()) {
+    // The half-frame positions are one fewer than the frames.
+    if (a.length() >= w.size()) {
         judgeWithoutAlignment(out, in);
         return out;
     }
@@ -491,27 +519,7 @@ PathCheck checkPath(const PathCheckInput& in)
         equallyFittingOffsets(w, a, detail::fitAt(r.view(a), w.reference(), a.writtenBegin()));
 
     const std::vector<bool> placed = placeAroundAnchor(stretches, anchor, r, w);
-    // Each silent gap is a dropout unless the written frames are as silent
-    // there; such a gap is compared with the stretch after it.
-    for (std::size_t j = 1; j < stretches.size(); ++j) {
-        Stretch& before = stretches[j - 1];
-        Stretch& s = stretches[j];
-        const std::size_t gap = s.begin - before.end;
-        const bool ownSilence = placed[j - 1] && placed[j] && before.offset == s.offset &&
-                                writtenSilentOver(w, in, before.writtenBegin() + before.length(), gap);
-        if (ownSilence)
-            s.begin = before.end;
-        else
-            out.dropouts.push_back({before.end, gap});
-    }
-    std::vector<Stretch> compared;
-    for (std::size_t j = 0; j < stretches.size(); ++j) {
-        if (placed[j])
-            compared.push_back(stretches[j]);
-        else
-            out.framesNotLocated += stretches[j].length();
-    }
-    out.firstHeardWrittenFrame = compared.front().writtenBegin();
+    const std::vector<Stretch> compared = judgeGaps(out, in, w, stretches, placed);
     compare(out, in, w, gather(r, w, compared));
     return out;
 }

@@ -3,13 +3,13 @@
 // whether every sample reached the device unchanged, and if not, what became
 // of it, in figures.
 //
-// The recording is lined up with the written frames first (an offset found
-// by cross-correlation over every offset the written frames allow, checked
-// against fits half a frame either way), then compared sample for sample.
-// Runs of digital silence inside it are dropouts and are left out of the
-// comparison; each stretch of sound between them is lined up on its own,
-// since a graph that drops a cycle may play the frames it held back later
-// or skip them.
+// Runs of digital silence inside the recording are dropouts, left out of
+// the comparison. The longest stretch of sound between them is lined up
+// with the written frames by cross-correlation at every offset they allow,
+// and must fit a whole-frame offset better than any half-frame position
+// (else the samples lie between the written ones: resampled). The other
+// stretches are lined up near it, each within what a dropout may have
+// delayed or skipped. Then every sample is compared with its written one.
 //
 // Pure computation; any thread, several at once.
 #pragma once
@@ -106,7 +106,7 @@ struct PathCheck {
     // Offsets within the written frames at which that longest stretch fits
     // no worse than the recording's own departure from them allows; more
     // than 1 where the signal repeats, and then which one was heard is not
-    // known (the figures are those at the first heard frame's offset).
+    // known (the figures are those at the place taken).
     std::size_t equallyFittingOffsets = 0;
     // Resampled and NotHeard only: cosine similarity of the written and
     // recorded power spectra (1 for the same shape).
@@ -157,8 +157,7 @@ PathCheck checkPath(const PathCheckInput& input);
 // A silent run this long or longer is a dropout: PipeWire's smallest graph
 // cycle (clock.min-quantum); a shorter one is left to the comparison.
 inline constexpr std::size_t MIN_DROPOUT_FRAMES = 32;
-// A graph that dropped a cycle may skip up to this many frames to catch up
-// (as tests/servers/dropouts.h allows).
+// A graph that dropped a cycle may skip up to this many frames to catch up.
 inline constexpr std::size_t CATCH_UP_FRAMES = 4 * 1024;
 // The written frames must explain more of the recording's power than they
 // leave for it to count as holding them.

@@ -38,17 +38,21 @@ Following followingWritten(std::span<const double> residual, std::span<const dou
                    ? gain * written[static_cast<std::size_t>(at)]
                    : 0.0;
     };
-    std::vector<std::vector<double>> columns;
     const auto lags = static_cast<std::ptrdiff_t>(FOLLOWING_LAGS_EACH_SIDE);
+    std::vector<std::vector<double>> columns;
+    columns.reserve(2 * FOLLOWING_LAGS_EACH_SIDE + FOLLOWING_HIGHEST_POWER);
     for (std::ptrdiff_t lag = -lags; lag <= lags; ++lag) {
         std::vector<double>& c = columns.emplace_back(n);
         for (std::size_t i = 0; i < n; ++i)
             c[i] = writtenNear(i, lag);
     }
-    for (int power = 2; power <= FOLLOWING_HIGHEST_POWER; ++power) {
-        std::vector<double>& c = columns.emplace_back(n);
+    // Each power from the one before, times the written sample itself.
+    const std::vector<double> own = columns[FOLLOWING_LAGS_EACH_SIDE];
+    std::vector<double> power = own;
+    for (int p = 2; p <= FOLLOWING_HIGHEST_POWER; ++p) {
         for (std::size_t i = 0; i < n; ++i)
-            c[i] = std::pow(writtenNear(i, 0), power);
+            power[i] *= own[i];
+        columns.push_back(power);
     }
 
     // Modified Gram-Schmidt: each column made orthonormal to the kept ones,

@@ -142,6 +142,15 @@ std::string heardFrames(const PathCheck& c)
     return c.dropouts.empty() ? all : all + " outside the dropouts";
 }
 
+// For samples that carry no more than the bar: a device volume the server
+// says is set was not applied to them.
+std::string deviceVolumeNotInSamples(const PathCheck& c)
+{
+    if (!c.deviceVolume || atUnity(*c.deviceVolume))
+        return {};
+    return " The device's own volume (" + deviceVolumeText(*c.deviceVolume) + ") is not in the samples.";
+}
+
 // What a recorded sample was compared with.
 std::string expectedText(const PathCheck& c)
 {
@@ -168,15 +177,13 @@ std::string verdictSentences(const PathCheck& c)
         std::string s = heardFrames(c) + " reached the device unchanged: every recorded sample is the sample written.";
         if (!atUnity(c.streamVolume))
             s += " The samples are not lowered by " + streamVolumeText(c.streamVolume) + ".";
-        return s;
+        return s + deviceVolumeNotInSamples(c);
     }
     case Verdict::UnchangedApartFromBar: {
-        std::string s = heardFrames(c) +
-                        " reached the device unchanged apart from the bar's level: every recorded sample is the sample "
-                        "written times " + streamVolumeText(c.streamVolume) + ", to " + precisionText(c) + ".";
-        if (c.deviceVolume && !atUnity(*c.deviceVolume))
-            s += " The device's own volume (" + deviceVolumeText(*c.deviceVolume) + ") is not in the samples.";
-        return s;
+        return heardFrames(c) +
+               " reached the device unchanged apart from the bar's level: every recorded sample is the sample "
+               "written times " + streamVolumeText(c.streamVolume) + ", to " + precisionText(c) + "." +
+               deviceVolumeNotInSamples(c);
     }
     case Verdict::Scaled: {
         std::string s = "The samples reached the device scaled beyond the bar's level: every recorded sample is " +

@@ -388,8 +388,10 @@ TEST_P(PathCheckCases, FindsWhatTheServerDid)
     const auto [signal, index] = GetParam();
     const Case& c = cases()[index];
     const Written& w = writtenOf(signal);
-    const PathCheck result = run(w, c.make(w));
+    const Made made = c.make(w);
+    const PathCheck result = run(w, made);
     SCOPED_TRACE(describe(result));
+    EXPECT_EQ(result.recordedFrames, made.recording.size() / synth::CHANNELS) << "the recording was looked at";
     c.expect(result, w);
 }
 

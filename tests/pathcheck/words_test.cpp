@@ -61,13 +61,15 @@ const std::vector<WordsCase>& cases()
          },
          {"All 66,150 frames heard reached the device unchanged", "every recorded sample is the sample written."},
          {"differ", "dropout", "silence", "repeats", "not lowered"}},
-        {"exact although the bar is down",
+        {"exact although the bar and the device are down",
          [] {
              PathCheck c = aligned(Verdict::Exact);
              c.streamVolume = {BAR_40_DB, BAR_40_DB};
+             c.deviceVolume = ChannelGains{DEVICE_HALF, DEVICE_HALF};
              return c;
          },
-         {"reached the device unchanged", "The samples are not lowered by the stream volume (\u221240.00 dB)."},
+         {"reached the device unchanged", "The samples are not lowered by the stream volume (\u221240.00 dB).",
+          "The device's own volume (50 %, \u221218.06 dB) is not in the samples."},
          {"apart from the bar"}},
         {"unchanged apart from the bar",
          [] {

@@ -1,0 +1,105 @@
+// Time of one path check of 3 s of recording against 4 s of written frames,
+// the recording taken 0.5 s in: what the capability costs the user after
+// its recording ends. Report medians: --benchmark_repetitions=5
+// --benchmark_report_aggregates_only=true.
+#include "pathcheck/path_check.h"
+#include "synth/synth.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using namespace sonivex;
+using pathcheck::WrittenFrame;
+
+constexpr std::size_t WRITTEN_FRAMES = 4 * synth::SAMPLE_RATE_HZ;
+constexpr std::size_t RECORDED_FROM = synth::SAMPLE_RATE_HZ / 2;
+constexpr std::size_t RECORDED_FRAMES = 3 * synth::SAMPLE_RATE_HZ;
+constexpr double BAR_GAIN = 0.01;
+constexpr double MIXED_GAIN = 0.01;
+constexpr std::uint64_t OTHER_NOISE_SEED = 12'345;
+constexpr std::size_t DROPOUT_FRAMES = 512;
+constexpr std::size_t DROPOUT_EVERY = synth::SAMPLE_RATE_HZ / 2;
+constexpr std::uint32_t CONVERTED_RATE_HZ = 48'000;
+
+std::vector<WrittenFrame> framesOf(synth::Signal s, std::size_t count, std::uint64_t seed = 1)
+{
+    synth::Generator g;
+    g.RandomState = seed;
+    synth::select(g, s);
+    std::array<std::uint8_t, synth::BUFFER_BYTES> buffer{};
+    std::vector<WrittenFrame> frames;
+    const auto sampleAt = [&](std::size_t at) {
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(buffer[at] | buffer[at + 1] << 8));
+    };
+    while (frames.size() < count) {
+        synth::FillBuffer(g, synth::checksFor(s), buffer.data());
+        for (std::size_t f = 0; f < synth::FRAMES_PER_BUFFER && frames.size() < count; ++f)
+            frames.push_back({sampleAt(f * synth::BYTES_PER_FRAME), sampleAt(f * synth::BYTES_PER_FRAME + 2)});
+    }
+    return frames;
+}
+
+enum class Path { Exact, Bar, Mixed, Dropouts, Resampled };
+
+std::vector<float> recordingOf(const std::vector<WrittenFrame>& written, Path path)
+{
+    std::vector<float> r;
+    const double gain = path == Path::Bar ? BAR_GAIN : 1.0;
+    for (std::size_t f = RECORDED_FROM; f < RECORDED_FROM + RECORDED_FRAMES; ++f)
+        for (const std::int16_t s : {written[f].left, written[f].right})
+            r.push_back(static_cast<float>(s) / pathcheck::INT16_FULL_SCALE * static_cast<float>(gain));
+    if (path == Path::Mixed) {
+        const std::vector<WrittenFrame> other = framesOf(synth::Signal::Noise, RECORDED_FRAMES, OTHER_NOISE_SEED);
+        for (std::size_t f = 0; f < RECORDED_FRAMES; ++f) {
+            r[2 * f] += static_cast<float>(MIXED_GAIN * other[f].left / pathcheck::INT16_FULL_SCALE);
+            r[2 * f + 1] += static_cast<float>(MIXED_GAIN * other[f].right / pathcheck::INT16_FULL_SCALE);
+        }
+    }
+    if (path == Path::Dropouts)
+        for (std::size_t f = DROPOUT_EVERY; f + DROPOUT_FRAMES < RECORDED_FRAMES; f += DROPOUT_EVERY)
+            std::fill(r.begin() + static_cast<std::ptrdiff_t>(2 * f),
+                      r.begin() + static_cast<std::ptrdiff_t>(2 * (f + DROPOUT_FRAMES)), 0.0f);
+    if (path == Path::Resampled) {
+        std::vector<float> converted;
+        const double step = static_cast<double>(synth::SAMPLE_RATE_HZ) / CONVERTED_RATE_HZ;
+        for (double t = 0.0; t + 1.0 < RECORDED_FRAMES; t += step) {
+            const auto i = static_cast<std::size_t>(t);
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                converted.push_back(static_cast<float>(r[2 * i + ch] + (t - i) * (r[2 * (i + 1) + ch] - r[2 * i + ch])));
+        }
+        return converted;
+    }
+    return r;
+}
+
+void checkPath(benchmark::State& state, synth::Signal signal, Path path)
+{
+    const std::vector<WrittenFrame> written = framesOf(signal, WRITTEN_FRAMES);
+    const std::vector<float> recording = recordingOf(written, path);
+    const double stream = path == Path::Bar ? BAR_GAIN : 1.0;
+    const pathcheck::PathCheckInput input{written, recording,
+                                          path == Path::Resampled ? CONVERTED_RATE_HZ : synth::SAMPLE_RATE_HZ,
+                                          {stream, stream}, pathcheck::SinkPrecision::float32(), std::nullopt};
+    for (auto _ : state) {
+        pathcheck::PathCheck result = pathcheck::checkPath(input);
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+BENCHMARK_CAPTURE(checkPath, noise_exact, synth::Signal::Noise, Path::Exact)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(checkPath, noise_bar, synth::Signal::Noise, Path::Bar)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(checkPath, noise_mixed, synth::Signal::Noise, Path::Mixed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(checkPath, noise_dropouts, synth::Signal::Noise, Path::Dropouts)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(checkPath, noise_resampled, synth::Signal::Noise, Path::Resampled)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(checkPath, sine_exact, synth::Signal::Sine1050, Path::Exact)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(checkPath, imd_mixed, synth::Signal::Imd60_7000, Path::Mixed)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
