@@ -497,10 +497,8 @@ PathCheck checkPath(const PathCheckInput& in)
         stretches.begin());
     Stretch& a = stretches[anchor];
     // The half-frame positions are one fewer than the frames.
-    if (a.length() >= w.size()) {
-        judgeWithoutAlignment(out, in);
-        return out;
-    }
+    if (a.length() >= w.size())
+        throw std::invalid_argument("checkPath: the written frames given do not cover the recording");
     const std::vector<double> whole = detail::fitShares(r.view(a), w.reference(), 0, w.size() - a.length());
     const detail::Reference half = detail::halfFrameLater(w.reference());
     const std::vector<double> halves = detail::fitShares(r.view(a), half, 0, half.size() - a.length());

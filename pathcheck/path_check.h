@@ -45,19 +45,22 @@ struct ChannelGains {
 };
 
 struct PathCheckInput {
-    // A stretch of the frames written that covers the recording.
-    std::span<const WrittenFrame> written;
+    // A stretch of the frames written that covers the recording, with
+    // room to spare for where it may lie: checkPath throws
+    // std::invalid_argument if the longest stretch of sound in the
+    // recording is not shorter than it.
+    std::span<const WrittenFrame> written{};
     // Interleaved stereo float32 from the sink's monitor, left first; a
     // written sample s is heard unchanged as s / 32768.0f.
-    std::span<const float> recording;
+    std::span<const float> recording{};
     std::uint32_t recordingRateHz = 0;
     // The stream volume the program asked for (the bar's level).
-    ChannelGains streamVolume;
+    ChannelGains streamVolume{};
     // The format the server scales and mixes in: PipeWire's graph is
     // float32 whatever the device's format; PulseAudio's is the sink's.
     SinkPrecision sinkPrecision = SinkPrecision::float32();
     // The sink's own volume, when the server tells it.
-    std::optional<ChannelGains> deviceVolume;
+    std::optional<ChannelGains> deviceVolume{};
 };
 
 enum class Verdict {

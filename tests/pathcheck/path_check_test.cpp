@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <ostream>
 #include <string>
 
@@ -403,6 +404,14 @@ INSTANTIATE_TEST_SUITE_P(Recordings, PathCheckCases,
                              return sonivex::testing::caseName(std::string(synth::specOf(signal).renderName) + " " +
                                                                cases()[std::get<1>(info.param)].name);
                          });
+
+TEST(PathCheckInput, WrittenFramesThatCannotCoverTheRecordingAreRefused)
+{
+    const Written& w = writtenOf(Signal::Noise);
+    const std::vector<float> longer = heard(w.frames);
+    EXPECT_THROW(run(w, Made{.recording = longer}), std::invalid_argument);
+    EXPECT_THROW(checkPath({{}, longer, synth::SAMPLE_RATE_HZ}), std::invalid_argument);
+}
 
 // Where a signal repeats, the recording fits several places: as many as
 // the written frames hold the recorded stretch exactly, counted here one by
