@@ -6,12 +6,17 @@ namespace sonivex::ui {
 
 namespace {
 
+// PipeWire runs its graph at the rate asked for; whether the device follows
+// depends on the rates it takes (1.4's null sink keeps its own and converts
+// in front of it), which only a playing stream shows.
 std::string pipeWireEffect(std::uint32_t chosenRateHz, const audio::WaveFormatEx& stream)
 {
-    const std::string samples = chosenRateHz == stream.nSamplesPerSec
-                                    ? ", so the samples reach it unchanged."
-                                    : ", and the server converts the " + hzText(stream.nSamplesPerSec) + " samples to it.";
-    return "OK: while the signal plays, the device will run at " + hzText(chosenRateHz) + samples +
+    const std::string samples =
+        chosenRateHz == stream.nSamplesPerSec
+            ? "; a device that takes that rate gets the samples unchanged, one that does not gets them converted to "
+              "its own rate."
+            : ", and the server converts the " + hzText(stream.nSamplesPerSec) + " samples to it.";
+    return "OK: while the signal plays, PipeWire's graph will run at " + hzText(chosenRateHz) + samples +
            "\nOther programs playing meanwhile may be resampled, and may hear a short break when the rate switches.";
 }
 
@@ -21,7 +26,7 @@ std::string confirmText(const std::optional<audio::OutputPath>& path, std::uint3
                         const audio::WaveFormatEx& stream)
 {
     if (!path)
-        return "OK: on PipeWire, the device will run at " + hzText(chosenRateHz) +
+        return "OK: on PipeWire, the graph will run at " + hzText(chosenRateHz) +
                " while the signal plays; another server keeps its device's rate.";
     if (path->onPipeWire)
         return pipeWireEffect(chosenRateHz, stream);

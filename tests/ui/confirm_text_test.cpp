@@ -30,15 +30,18 @@ TEST(ConfirmText, SaysWhatOkDoesToTheDeviceAndWhatItCostsWhereTheServerTakesARat
         std::vector<std::string> never;
     };
     const Case cases[] = {
+        // The graph follows the request; a device that keeps its own rate
+        // (PipeWire 1.4's null sink does) still gets converted samples.
         {"PipeWire, 44,100 Hz chosen", server(true), 44'100,
-         {"the device will run at 44,100 Hz", "reach it unchanged", "Other programs", "short break"},
-         {"converts", "PulseAudio"}},
+         {"graph will run at 44,100 Hz", "a device that takes that rate gets the samples unchanged",
+          "converted to its own rate", "Other programs", "short break"},
+         {"the device will run", "PulseAudio"}},
         {"PipeWire, 48,000 Hz chosen", server(true), 48'000,
-         {"the device will run at 48,000 Hz", "converts the 44,100 Hz samples", "short break"},
+         {"graph will run at 48,000 Hz", "converts the 44,100 Hz samples", "short break"},
          {"unchanged"}},
         {"PulseAudio", server(false), 44'100, {"PulseAudio takes no rate", "keeps the rate"},
          {"will run at", "short break", "unchanged"}},
-        {"server not known", std::nullopt, 44'100, {"on PipeWire", "44,100 Hz", "another server keeps"},
+        {"server not known", std::nullopt, 44'100, {"on PipeWire, the graph will run at 44,100 Hz", "another server keeps"},
          {"unchanged"}},
     };
     for (const Case& c : cases) {

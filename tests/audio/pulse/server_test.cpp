@@ -74,6 +74,20 @@ std::uint32_t graphRateHz()
     return rate != nullptr ? static_cast<std::uint32_t>(std::strtoul(rate, nullptr, 10)) : RATE_HZ;
 }
 
+// The rate the test sink's node runs at, from its negotiated format as
+// pw-dump shows it; 0 if it has none.
+std::uint32_t pipeWireSinkRateHz()
+{
+    const std::string rate = testing::commandOutput(
+        "pw-dump " + std::string(testing::TEST_SINK) +
+        " 2>/dev/null | python3 -c 'import json, sys\n"
+        "for n in json.load(sys.stdin):\n"
+        "    for f in n.get(\"info\", {}).get(\"params\", {}).get(\"Format\", []):\n"
+        "        print(f.get(\"rate\", 0)); sys.exit()\n"
+        "print(0)'");
+    return static_cast<std::uint32_t>(std::strtoul(rate.c_str(), nullptr, 10));
+}
+
 double toDb(double ratio)
 {
     return 20.0 * std::log10(ratio);
@@ -348,7 +362,10 @@ TEST_F(OnTestServer, OutputPathTellsWhetherTheServerConverts)
     OutputPath playing;
     ASSERT_EQ(be.getOutputPath(player.handle(), &playing), MMSYSERR_NOERROR);
     const bool converts = graphRateHz() != RATE_HZ;
-    EXPECT_EQ(playing.deviceRateHz, graphRateHz());
+    // On PipeWire the report names the rate the sink itself runs at, which
+    // need not be the graph's: 1.4's null sink keeps its own 48 kHz and
+    // PipeWire converts in front of it.
+    EXPECT_EQ(playing.deviceRateHz, onPipeWire() ? pipeWireSinkRateHz() : graphRateHz());
     EXPECT_TRUE(playing.playing);
     if (onPipeWire())
         EXPECT_EQ(playing.graphRate, converts ? OutputPath::GraphRate::OtherRate : OutputPath::GraphRate::StreamRate)
