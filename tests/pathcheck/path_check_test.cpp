@@ -58,11 +58,6 @@ constexpr std::size_t LOST_AT = 11'025;
 constexpr std::size_t DELAYED_AT = 33'075;
 constexpr std::uint64_t OTHER_NOISE_SEED = 12'345;
 
-double decibels(double linear)
-{
-    return 20.0 * std::log10(std::abs(linear));
-}
-
 struct Written {
     Signal signal;
     std::vector<WrittenFrame> frames;
@@ -134,8 +129,8 @@ void expectAlignedOnTheRecording(const PathCheck& c, const Written& w, std::size
 
 void expectFactorDb(const PathCheck& c, double db)
 {
-    EXPECT_NEAR(decibels(c.measuredFactor.left), db, FACTOR_TOLERANCE_DB);
-    EXPECT_NEAR(decibels(c.measuredFactor.right), db, FACTOR_TOLERANCE_DB);
+    EXPECT_NEAR(amplitudeDb(c.measuredFactor.left), db, FACTOR_TOLERANCE_DB);
+    EXPECT_NEAR(amplitudeDb(c.measuredFactor.right), db, FACTOR_TOLERANCE_DB);
 }
 
 // The bar at 40 dB as PulseAudio scales a float32 sink, with one written
@@ -273,7 +268,7 @@ const std::vector<Case>& cases()
          [](const PathCheck& c, const Written& w) {
              EXPECT_EQ(c.verdict, Verdict::Scaled);
              expectAlignedOnTheRecording(c, w);
-             expectFactorDb(c, decibels(deviceAtHalf().left));
+             expectFactorDb(c, amplitudeDb(deviceAtHalf().left));
              EXPECT_EQ(c.deviceVolumeExplains, true);
          }},
         {"the device at 50 percent behind the bar each in float",
@@ -294,7 +289,7 @@ const std::vector<Case>& cases()
          [](const PathCheck& c, const Written& w) {
              EXPECT_EQ(c.verdict, Verdict::Scaled);
              expectAlignedOnTheRecording(c, w);
-             expectFactorDb(c, decibels(deviceAtHalf().left));
+             expectFactorDb(c, amplitudeDb(deviceAtHalf().left));
              EXPECT_EQ(c.deviceVolumeExplains, false);
          }},
         {"the device at 50 percent while it says 49 percent",

@@ -41,7 +41,8 @@ float pulseAudioS32Sample(std::int32_t s, double gain)
     const std::int64_t t = (std::int64_t{s} * (std::int64_t{1} << WIDEN) * fixed) >> FIXED_POINT_SHIFT;
     const auto clamped = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(t, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-    return static_cast<float>(clamped) * (1.0f / 2147483648.0f);
+    constexpr float S32_FULL_SCALE = 2147483648.0f;
+    return static_cast<float>(clamped) * (1.0f / S32_FULL_SCALE);
 }
 
 struct Server {

@@ -10,6 +10,7 @@ namespace {
 
 constexpr double VOLUME_NORM = 0x10000;
 constexpr double DB_PER_AMPLITUDE_DECADE = 20.0;
+constexpr double DB_PER_POWER_DECADE = 10.0;
 constexpr double PERCENT = 100.0;
 constexpr int FIXED_POINT_SHIFT = 16;
 constexpr double FIXED_POINT_ONE = 1 << FIXED_POINT_SHIFT;
@@ -119,6 +120,21 @@ std::vector<float> scaledByPulseAudioS16(std::span<const WrittenFrame> frames, d
     return eachSample(frames, [gain](std::int16_t s) { return pulseAudioS16Sample(s, gain); });
 }
 
+double amplitudeDb(double ratio)
+{
+    return DB_PER_AMPLITUDE_DECADE * std::log10(std::abs(ratio));
+}
+
+double powerDb(double ratio)
+{
+    return DB_PER_POWER_DECADE * std::log10(ratio);
+}
+
+double powerOfDb(double db)
+{
+    return std::pow(10.0, db / DB_PER_POWER_DECADE);
+}
+
 void scale(std::vector<float>& samples, float gain)
 {
     for (float& v : samples)
@@ -130,7 +146,7 @@ double rmsDbfs(std::span<const float> samples)
     double e = 0.0;
     for (const float v : samples)
         e += static_cast<double>(v) * v;
-    return 10.0 * std::log10(e / static_cast<double>(samples.size()));
+    return powerDb(e / static_cast<double>(samples.size()));
 }
 
 void mixIn(std::vector<float>& samples, std::span<const float> other, double levelDbfs)
@@ -183,7 +199,7 @@ double levelBesideDbfs(std::span<const float> heard, std::span<const float> chan
             left += rest * rest;
         }
     }
-    return 10.0 * std::log10(left / static_cast<double>(heard.size()));
+    return powerDb(left / static_cast<double>(heard.size()));
 }
 
 } // namespace sonivex::pathcheck::test

@@ -43,6 +43,11 @@ float pipeWireGain(std::uint32_t volume);
 std::vector<float> scaledByPulseAudioS16(std::span<const WrittenFrame> frames, double gain);
 float pulseAudioS16Sample(std::int16_t s, double gain);
 
+// Decibels of an amplitude ratio and of a power ratio, and back to power.
+double amplitudeDb(double ratio);
+double powerDb(double ratio);
+double powerOfDb(double db);
+
 // Every sample times `gain`, in float.
 void scale(std::vector<float>& samples, float gain);
 // `other`'s samples added at a gain that puts them at `levelDbfs` RMS.

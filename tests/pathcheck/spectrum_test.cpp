@@ -55,7 +55,7 @@ TEST(Spectra, AFullScaleSineReadsZeroDbfsOnTheSameBinAtEveryRate)
         EXPECT_EQ(peakBin(p.written), BIN) << rate;
         EXPECT_EQ(peakBin(p.recorded), BIN) << rate;
         EXPECT_NEAR(p.recorded.levelDbfs[BIN], 0.0, LEVEL_TOLERANCE_DB) << rate;
-        EXPECT_NEAR(p.written.levelDbfs[BIN], 20.0 * std::log10((INT16_FULL_SCALE - 1) / INT16_FULL_SCALE),
+        EXPECT_NEAR(p.written.levelDbfs[BIN], amplitudeDb((INT16_FULL_SCALE - 1) / INT16_FULL_SCALE),
                     LEVEL_TOLERANCE_DB)
             << rate;
         EXPECT_GT(p.recorded.framesAveraged, 1u);
@@ -78,7 +78,7 @@ TEST(Spectra, ARecordingAtTheBarsLevelLiesThatFarBelowInEveryBin)
         for (std::size_t k = 1; k < p.written.levelDbfs.size(); ++k) {
             if (p.written.levelDbfs[k] < peak - CLEAR_OF_ROUNDING_DB)
                 continue;
-            ASSERT_NEAR(p.recorded.levelDbfs[k] - p.written.levelDbfs[k], 20.0 * std::log10(gain), LEVEL_TOLERANCE_DB)
+            ASSERT_NEAR(p.recorded.levelDbfs[k] - p.written.levelDbfs[k], amplitudeDb(gain), LEVEL_TOLERANCE_DB)
                 << "bin " << k;
             ++compared;
         }
@@ -96,14 +96,16 @@ TEST(Spectra, NoiseReadsItsLevelSpreadOverTheBins)
     const std::vector<float> heardNoise = heard(written);
     const SpectrumPair p = spectraOf(written, heardNoise, synth::SAMPLE_RATE_HZ);
     constexpr double HANN_NOISE_BANDWIDTH_BINS = 1.5;
+    constexpr double ONE_SIDED_SINE_SCALE = 4.0;
+    constexpr double LEVEL_OF_MEAN_TOLERANCE_DB = 0.1;
     const std::size_t bins = p.written.levelDbfs.size();
     const double frameLength = 2.0 * static_cast<double>(bins - 1);
-    const double expected = rmsDbfs(heardNoise) + 10.0 * std::log10(4.0 * HANN_NOISE_BANDWIDTH_BINS / frameLength);
+    const double expected = rmsDbfs(heardNoise) + powerDb(ONE_SIDED_SINE_SCALE * HANN_NOISE_BANDWIDTH_BINS / frameLength);
     double mean = 0.0;
     for (std::size_t k = 1; k + 1 < bins; ++k)
-        mean += std::pow(10.0, p.recorded.levelDbfs[k] / 10.0);
+        mean += powerOfDb(p.recorded.levelDbfs[k]);
     mean /= static_cast<double>(bins - 2);
-    EXPECT_NEAR(10.0 * std::log10(mean), expected, 0.1);
+    EXPECT_NEAR(powerDb(mean), expected, LEVEL_OF_MEAN_TOLERANCE_DB);
 }
 
 TEST(Spectra, UnrelatedSignalsAreNotAlike)
