@@ -5,8 +5,10 @@
 # (default: every server this machine allows, as scripts/test.sh tests on).
 # With --load a clean build of the program into a folder of its own runs
 # alongside all the while, as another build loads a developer's machine.
-# Prints one line per pass and, at the end, the passes that failed per
-# server; the exit status is 1 if any did. Build first (scripts/build.sh).
+# Prints one line per pass, naming the tests that failed, and, at the end,
+# per server the passes that failed and each failed test with the number of
+# passes it failed in; the exit status is 1 if any pass failed.
+# Build first (scripts/build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib.sh
@@ -31,9 +33,10 @@ trap '[ -z "$load_pid" ] || kill -TERM -- "-$load_pid" 2>/dev/null || true' EXIT
 
 choose_test_servers
 (($#)) && TEST_SERVERS=("$@")
-declare -A failed
+declare -A failed failed_tests
 for server in "${TEST_SERVERS[@]}"; do
   failed[$server]=0
+  failed_tests[$server]=""
   case $server in
   pulseaudio) options=() ;;
   pipewire) options=(--graph-rate 44100) ;;
@@ -46,12 +49,18 @@ for server in "${TEST_SERVERS[@]}"; do
         tests/servers/with-test-server.sh "$server" --no-sink -- "${ctest_cmd[@]}" -L '^standin$'
     } >"$log" 2>&1 || status="FAILED (see $log)"
     [ "$status" = passed ] || failed[$server]=$((failed[$server] + 1))
-    echo "$server pass $i of $runs: $status, $(grep -ho '[0-9]* tests failed out of [0-9]*' "$log" | paste -sd' ')"
+    # The names from ctest's list of failed tests (not its list of skipped
+    # ones), so a flaky test shows in the lines.
+    names=$(sed -n '/^The following tests FAILED:/,/^[^\t]/ s/^\t[0-9]* - \([^ ]*\) (.*)$/\1/p' "$log" | paste -sd' ')
+    echo "$server pass $i of $runs: $status, $(grep -ho '[0-9]* tests failed out of [0-9]*' "$log" | paste -sd' ')${names:+: $names}"
+    failed_tests[$server]+=" $names"
   done
 done
 code=0
 for server in "${TEST_SERVERS[@]}"; do
   echo "$server: ${failed[$server]} of $runs passes failed"
+  # Each test that failed, and in how many passes.
+  tr ' ' '\n' <<<"${failed_tests[$server]}" | sort | uniq -c | awk 'NF == 2 { printf "  %s in %d\n", $2, $1 }'
   ((failed[$server] == 0)) || code=1
 done
 exit "$code"
