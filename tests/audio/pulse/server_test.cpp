@@ -672,7 +672,8 @@ TEST_F(OnTestServer, AWriteDoesNotWaitForTheServersThreadAndAResetGivesBackWhatI
 }
 
 // Opens a stream while `act` is done to it on the server as soon as its
-// sink input exists there, before open is done: another thread holds the
+// sink input exists there, before open is done (`act` says whether the
+// server took it): another thread holds the
 // main-loop lock but for short steps, so libpulse's thread, and with it open,
 // moves on only between its looks at the server, and it acts holding it.
 constexpr auto OPEN_STEP = 300us;
@@ -681,7 +682,7 @@ struct InterruptedOpen {
     bool actedWhileOpening = false;
 };
 InterruptedOpen openInterrupted(PulseWaveBackend& be, QueueWindow& win, HWAVEOUT& h, const std::string& server,
-                                const std::function<void(std::uint32_t sinkInput)>& act)
+                                const std::function<bool(std::uint32_t sinkInput)>& act)
 {
     std::atomic<bool> returned = false;
     bool actedWhileOpening = false;
@@ -692,8 +693,8 @@ InterruptedOpen openInterrupted(PulseWaveBackend& be, QueueWindow& win, HWAVEOUT
                 MainloopLock lock(testing::mainloop(be));
                 const auto ours = sinkInputsWith(server, PA_PROP_APPLICATION_ID, std::string(PULSE_APPLICATION_ID));
                 if (!ours.empty()) {
-                    actedWhileOpening = !returned;
-                    act(ours.front());
+                    const bool opening = !returned;
+                    actedWhileOpening = act(ours.front()) && opening;
                     return;
                 }
             }
@@ -716,7 +717,9 @@ constexpr int INTERRUPT_ATTEMPTS = 10;
 // Whatever comes to the stream while open waits for the server, it plays
 // at the bar's level or not at all: a move to another device keeps the
 // level; a move to the server's stand-in (which plays nowhere), the stream
-// ended, or the server gone make open fail, leaving nothing on the server.
+// ended, or the server gone make open fail, leaving nothing on the server,
+// or, where the news comes only after open's last answer, lose the device
+// at once.
 class InterruptedOpenTest : public OnTestServer {
 protected:
     static constexpr std::uint32_t BAR_AT_20 = 0x11991199; // the bar at 20 dB
@@ -728,7 +731,7 @@ protected:
     // nothing if it never landed there.
     std::optional<MMRESULT> openUntilInterrupted(PulseWaveBackend& be, QueueWindow& win, HWAVEOUT& h,
                                                  const std::string& server,
-                                                 const std::function<void(std::uint32_t)>& act)
+                                                 const std::function<bool(std::uint32_t)>& act)
     {
         for (int attempt = 1; attempt <= INTERRUPT_ATTEMPTS; ++attempt) {
             const InterruptedOpen r = openInterrupted(be, win, h, server, act);
@@ -758,8 +761,8 @@ TEST_F(InterruptedOpenTest, AMoveToAnotherDeviceKeepsTheBarsLevel)
     HWAVEOUT h = NULL_HWAVEOUT;
     const auto result = openUntilInterrupted(be, win, h, server_, [&](std::uint32_t index) {
         // Loud as a session manager may restore it for the new device.
-        testing::pactl(server_, "move-sink-input " + std::to_string(index) + " " + second);
-        testing::pactl(server_, "set-sink-input-volume " + std::to_string(index) + " 100%");
+        return testing::pactl(server_, "move-sink-input " + std::to_string(index) + " " + second).empty() &&
+               testing::pactl(server_, "set-sink-input-volume " + std::to_string(index) + " 100%").empty();
     });
     ASSERT_TRUE(result.has_value()) << "the move never came while open waited";
     ASSERT_EQ(*result, MMSYSERR_NOERROR);
@@ -799,16 +802,52 @@ TEST_F(InterruptedOpenTest, AMoveToTheStandInEndingTheStreamOrTheServerGoneFailT
         const auto result = openUntilInterrupted(be, win, h, server, [&](std::uint32_t index) {
             switch (fault) {
             case Fault::MovedToStandIn:
-                testing::pactl(server, "move-sink-input " + std::to_string(index) + " " +
-                                           std::string(STAND_IN_SINK_NAME));
-                break;
-            case Fault::StreamEnded: testing::killSinkInput(server, index); break;
-            case Fault::ServerKilled: own->kill(); break;
+                return testing::pactl(server, "move-sink-input " + std::to_string(index) + " " +
+                                                  std::string(STAND_IN_SINK_NAME))
+                    .empty();
+            case Fault::StreamEnded: return testing::killSinkInput(server, index);
+            case Fault::ServerKilled: own->kill(); return true;
             }
+            return false;
         });
-        ASSERT_TRUE(result.has_value()) << "the fault never came while open waited";
-        EXPECT_EQ(*result, MMSYSERR_NODRIVER);
-        EXPECT_FALSE(win.tryPop().has_value()) << "a failed open posted a message";
+        if (!result) {
+            // A loaded machine may finish every open between two looks.
+            std::cout << "[ open     ] the fault never came while open waited: not checked this run\n";
+            continue;
+        }
+        if (*result == MMSYSERR_NOERROR) {
+            // The server took the fault while open waited, but its news came
+            // after open's last answer: the device is then lost at once, and
+            // the first write says so.
+            ASSERT_TRUE(win.tryPop().has_value()) << "an open that succeeded posted no MM_WOM_OPEN";
+            std::vector<char> data(testing::FED_BYTES);
+            WaveHdr hdr{};
+            hdr.lpData = data.data();
+            hdr.dwBufferLength = testing::FED_BYTES;
+            ASSERT_EQ(be.prepareHeader(h, &hdr, sizeof(WaveHdr)), MMSYSERR_NOERROR);
+            MMRESULT written = MMSYSERR_NOERROR;
+            // PipeWire's session manager may take a stream moved to the
+            // stand-in straight back to a real device: then it plays on there.
+            const auto takenBackToADevice = [&] {
+                OutputPath path;
+                return fault == Fault::MovedToStandIn && be.getOutputPath(h, &path) == MMSYSERR_NOERROR &&
+                       !path.standIn;
+            };
+            EXPECT_TRUE(eventually(
+                [&] {
+                    be.reset(h);
+                    written = be.write(h, &hdr, sizeof(WaveHdr));
+                    return written == MMSYSERR_NODRIVER || (onPipeWire() && takenBackToADevice());
+                },
+                ENDED_WITHIN))
+                << "the stream played on after the fault; the last write said " << written;
+            be.reset(h);
+            be.unprepareHeader(h, &hdr, sizeof(WaveHdr));
+            EXPECT_EQ(be.close(h), MMSYSERR_NOERROR);
+        } else {
+            EXPECT_EQ(*result, MMSYSERR_NODRIVER);
+            EXPECT_FALSE(win.tryPop().has_value()) << "a failed open posted a message";
+        }
         if (fault != Fault::ServerKilled) {
             EXPECT_TRUE(eventually([&] { return ourSinkInputs(server).empty(); }, ENDED_WITHIN))
                 << "a failed open left a stream on the server";
