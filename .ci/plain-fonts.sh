@@ -63,11 +63,12 @@ FONTCONFIG_FILE=$packaged QT_QPA_PLATFORM=offscreen "$ui_tests" --gtest_filter="
   fail "a caption does not fit with the fonts the package brings"
 
 # The window as such a desktop shows it; nowhere to play, so the device
-# check's box comes up over it.
+# check's box comes up over it. -noreset: Xvfb would otherwise reset when
+# the last xdotool of the wait leaves, dropping a program still connecting.
 shot=$build/plain-fonts.png
 # shellcheck disable=SC2016 # expanded by the inner shell
 FONTCONFIG_FILE=$packaged PULSE_SERVER=unix:/nonexistent/sonivex/native \
-  xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+  xvfb-run -a -s "-screen 0 800x600x24 -noreset" bash -c '
     . scripts/lib.sh
     "$0" & pid=$!
     shown() { xdotool search --onlyvisible --name "^Sonivex\.\.\.$" >/dev/null; }
