@@ -33,30 +33,9 @@ mirror=$(awk '$2 == "bookworm" { print $1; exit }' <<<"$suites")
 
 work=$(mktemp -d "$build/minimal-debian.XXXXXX")
 root=$work/root
-mounts=()
-pids=()
-cleanup() {
-  ((${#pids[@]})) && stop_pids "${pids[@]}"
-  local i
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
-    umount "${mounts[i]}" || umount --lazy "${mounts[i]}" || true
-  done
-  # Never a recursive remove over a mount: /dev or /tmp/.X11-unix would go.
-  if findmnt --list --noheadings -o TARGET | grep -q "^$work/"; then
-    echo "minimal-debian: still mounted under $work, not removed:" >&2
-    findmnt --list --noheadings -o TARGET | grep "^$work/" >&2
-    exit 1
-  fi
-  rm -rf --one-file-system "$work"
-}
-trap cleanup EXIT
-mount_in_root() { # mount arguments... target
-  mount "$@"
-  mounts+=("${!#}")
-}
+trap 'remove_systems "$work" || exit 1' EXIT
 # A command in the system, with a clean environment as a login would have.
-# Not a function where it runs in the background, so $! is its own pid.
-in_root=(chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8)
+system_command in_root "$root"
 in_root() { # command [args...]
   "${in_root[@]}" "$@"
 }
@@ -65,7 +44,7 @@ say "debootstrap --variant=minbase bookworm from $mirror"
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
   { tail -n 20 "$work/debootstrap.log" >&2; fail "debootstrap failed"; }
 awk '$2 ~ /^bookworm/ { print "deb", $1, $2, "main" }' <<<"$suites" >"$root/etc/apt/sources.list"
-mount_in_root -t proc proc "$root/proc"
+system_mount -t proc proc "$root/proc"
 say "minbase: $(in_root dpkg-query -W | grep -c '') packages, $(du -sm --exclude=proc "$root" | cut -f1) MB"
 
 cp "$deb" "$root/tmp/"
@@ -91,25 +70,9 @@ caption_check() {
 }
 caption_check || fail "a caption does not fit with the fonts a minimal Debian gets with the package"
 
-# The window as that system shows it. Nowhere to play, so the device
-# check's box comes up over it first, and is closed as a user would.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_until --alive "${pids[-1]}" 20 test -s "$work/display" || fail "Xvfb did not start"
-display=:$(cat "$work/display")
-mkdir -p "$root/tmp/.X11-unix"
-mount_in_root --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
-"${in_root[@]}" DISPLAY="$display" XDG_RUNTIME_DIR=/run/user/0 PULSE_SERVER=unix:/nonexistent/sonivex/native \
-  /usr/bin/sonivex >"$work/program.log" 2>&1 &
-pids+=($!)
-windows() { # count
-  (($(DISPLAY=$display xdotool search --onlyvisible --name "^Sonivex\.\.\.$" 2>/dev/null | grep -c '') == $1))
-}
-wait_until --alive "${pids[-1]}" 30 windows 2 || { cat "$work/program.log" >&2; fail "the window and its box did not show"; }
-DISPLAY=$display xdotool key Return
-wait_until --alive "${pids[-1]}" 10 windows 1 || fail "the box did not close"
+# The window as that system shows it, behind the device check's box.
 shot=$build/minimal-debian.png
-DISPLAY=$display import -window root "$shot"
+show_system_window "$root" "$shot" "$work" || fail "the window did not show as it should"
 say "the window is in $shot"
 
 # Without the package's fonts the same tests must fail.
