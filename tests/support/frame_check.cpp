@@ -159,8 +159,11 @@ bool onlyGraphDropouts(const FrameCheck& c, std::size_t cycleFrames)
 {
     const bool wholeCycles = std::all_of(c.gapLengths.begin(), c.gapLengths.end(),
                                          [cycleFrames](std::size_t run) { return run % cycleFrames == 0; });
+    // A graph that played silence may skip one more cycle as it catches up
+    // (PipeWire 1.4 converting in front of a 48 kHz sink did, under load).
+    const std::size_t catchUp = c.gapLengths.size() * cycleFrames;
     return c.aligned && !c.lostTrack && c.differing == 0 && c.repeatedFrames == 0 && wholeCycles &&
-           c.lostFrames <= c.silentFrames;
+           c.lostFrames <= c.silentFrames + catchUp;
 }
 
 std::string whyNotHeardExactly(const FrameCheck& c, std::uint32_t underruns, bool graphMayDropOut)

@@ -53,8 +53,9 @@ struct FrameCheck {
 
 // Whether the recording departs from the written frames only where a
 // graph played whole cycles of `cycleFrames` silent frames (a PipeWire graph
-// dropout, which every client gets alike), and skipped at most as much to
-// catch up. Any other difference, shift or repeat is not one.
+// dropout, which every client gets alike), and lost at most as much and one
+// more cycle per dropout as the graph caught up. Any other difference, shift
+// or repeat is not one.
 bool onlyGraphDropouts(const FrameCheck& c, std::size_t cycleFrames);
 
 // The smallest cycle of PipeWire's graph that plays silence in a dropout.

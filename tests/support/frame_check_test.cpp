@@ -99,6 +99,12 @@ TEST(FrameCheck, OnlyWholeCyclesOfSilenceAreGraphDropouts)
         {"nothing", [](std::vector<Frame>&) {}, true},
         {"a cycle of silence, the frames delayed", [&](std::vector<Frame>& r) { r.insert(at(r), CYCLE, Frame{}); }, true},
         {"two cycles in place of frames", [&](std::vector<Frame>& r) { std::fill_n(at(r), 2 * CYCLE, Frame{}); }, true},
+        {"a cycle of silence, then a cycle skipped to catch up",
+         [&](std::vector<Frame>& r) {
+             std::fill_n(at(r), CYCLE, Frame{});
+             r.erase(at(r) + CYCLE, at(r) + 2 * CYCLE);
+         },
+         true},
         {"less than a cycle", [&](std::vector<Frame>& r) { r.insert(at(r), CYCLE - 1, Frame{}); }, false},
         {"more lost than silent",
          [&](std::vector<Frame>& r) {
