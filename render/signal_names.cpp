@@ -7,25 +7,25 @@ using synth::SIGNALS;
 
 std::optional<Signal> signalFromName(std::string_view name)
 {
-    for (const auto& spec : SIGNALS) {
-        if (spec.renderName == name)
-            return spec.signal;
+    for (const auto& info : SIGNALS) {
+        if (info.renderName == name)
+            return info.signal;
     }
     return std::nullopt;
 }
 
 std::string_view nameOf(Signal s)
 {
-    return synth::specOf(s).renderName;
+    return synth::infoOf(s).renderName;
 }
 
 std::string allSignalNames()
 {
     std::string all;
-    for (const auto& spec : SIGNALS) {
+    for (const auto& info : SIGNALS) {
         if (!all.empty())
             all += ", ";
-        all += spec.renderName;
+        all += info.renderName;
     }
     return all;
 }

@@ -26,9 +26,9 @@ SignalChecks checksFor(Signal s)
 
 void select(Generator& g, Signal s)
 {
-    const SignalSpec& spec = specOf(s);
-    if (spec.rule != Rule::Noise)
-        load(g, spec.toneLeftHz, spec.toneRightHz, 0.0, spec.rightStartPhase);
+    const SignalInfo& info = infoOf(s);
+    if (info.rule != Rule::Noise)
+        load(g, info.toneLeftHz, info.toneRightHz, 0.0, info.rightStartPhase);
 }
 
 void x_1khz_0(Generator& g) { select(g, Signal::Sine1050); }

@@ -69,8 +69,8 @@ void forEachCheckedRule(const SignalChecks& c, WriteRule&& write)
 {
     for (const Rule rule : RULES_IN_FILL_ORDER) {
         bool checked = false;
-        for (const SignalSpec& spec : SIGNALS)
-            checked = checked || (spec.rule == rule && c[spec.signal]);
+        for (const SignalInfo& info : SIGNALS)
+            checked = checked || (info.rule == rule && c[info.signal]);
         if (checked)
             write(rule);
     }

@@ -33,7 +33,7 @@ inline constexpr double PHASE_TURN = 6.28318;
 inline constexpr double HALF_TURN = 3.14159;
 static_assert(HALF_TURN * 2 == PHASE_TURN);
 
-struct SignalSpec {
+struct SignalInfo {
     Signal signal;
     // The tone of each channel (or the two tones a mix is made of), and the
     // right channel's phase at selection; noise has none.
@@ -51,7 +51,7 @@ struct SignalSpec {
 };
 
 // In the order of the window's buttons from the top.
-inline constexpr std::array<SignalSpec, SIGNAL_COUNT> SIGNALS{{
+inline constexpr std::array<SignalInfo, SIGNAL_COUNT> SIGNALS{{
     {Signal::Noise, 0, 0, 0.0, Rule::Noise, "noise", "rb_noise", "Random Noise (white)", ""},
     {Signal::Sine1050, 1050, 1050, 0.0, Rule::TwoSine, "sine-1050", "rb_1k_0", "1,050 Hz L/R  at 0 deg.", "x_1khz_0"},
     {Signal::Sine1050Antiphase, 1050, 1050, HALF_TURN, Rule::TwoSine, "sine-1050-antiphase", "rb_1k_180",
@@ -64,7 +64,7 @@ inline constexpr std::array<SignalSpec, SIGNAL_COUNT> SIGNALS{{
      "x_imd_3"},
 }};
 
-constexpr const SignalSpec& specOf(Signal s)
+constexpr const SignalInfo& infoOf(Signal s)
 {
     return SIGNALS[static_cast<std::size_t>(s)];
 }

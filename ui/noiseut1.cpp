@@ -53,9 +53,9 @@ constexpr auto FORM1_BINDINGS = [] {
     std::size_t n = 0;
     for (const EventBinding& b : WINDOW_BINDINGS)
         all[n++] = b;
-    for (const synth::SignalSpec& spec : synth::SIGNALS)
-        if (!spec.selection.empty())
-            all[n++] = {spec.button.data(), EventKind::RadioClick, spec.selection.data()};
+    for (const synth::SignalInfo& info : synth::SIGNALS)
+        if (!info.selection.empty())
+            all[n++] = {info.button.data(), EventKind::RadioClick, info.selection.data()};
     return all;
 }();
 
@@ -188,8 +188,8 @@ void TForm1::makeCheckedRadioTheTabStop()
 synth::SignalChecks TForm1::checkedSignals() const
 {
     synth::SignalChecks checks;
-    for (const synth::SignalSpec& spec : synth::SIGNALS)
-        checks.set(spec.signal, signalButton(spec.signal).isChecked());
+    for (const synth::SignalInfo& info : synth::SIGNALS)
+        checks.set(info.signal, signalButton(info.signal).isChecked());
     return checks;
 }
 
@@ -200,12 +200,12 @@ QRadioButton& TForm1::signalButton(synth::Signal s) const
 
 void TForm1::takeSignalButtons()
 {
-    for (const synth::SignalSpec& spec : synth::SIGNALS) {
-        auto* button = findChild<QRadioButton*>(qstr(spec.button), Qt::FindDirectChildrenOnly);
+    for (const synth::SignalInfo& info : synth::SIGNALS) {
+        auto* button = findChild<QRadioButton*>(qstr(info.button), Qt::FindDirectChildrenOnly);
         if (button == nullptr)
-            throw std::logic_error("the window has no button " + std::string(spec.button));
-        button->setText(qstr(spec.caption));
-        signalButtons_[static_cast<std::size_t>(spec.signal)] = button;
+            throw std::logic_error("the window has no button " + std::string(info.button));
+        button->setText(qstr(info.caption));
+        signalButtons_[static_cast<std::size_t>(info.signal)] = button;
     }
 }
 

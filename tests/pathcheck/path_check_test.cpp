@@ -396,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(Recordings, PathCheckCases,
                                             ::testing::Range<std::size_t>(0, cases().size())),
                          [](const auto& info) {
                              const Signal signal = std::get<0>(info.param);
-                             return sonivex::testing::caseName(std::string(synth::specOf(signal).renderName) + " " +
+                             return sonivex::testing::caseName(std::string(synth::infoOf(signal).renderName) + " " +
                                                                cases()[std::get<1>(info.param)].name);
                          });
 
@@ -414,7 +414,7 @@ TEST(PathCheckInput, WrittenFramesThatCannotCoverTheRecordingAreRefused)
 TEST(PathCheckOffsets, AnExactRecordingFitsEveryPlaceThatHoldsTheSameFrames)
 {
     for (const Signal s : {Signal::Noise, Signal::Sine1050, Signal::Imd60_7000, Signal::Square441}) {
-        SCOPED_TRACE(std::string(synth::specOf(s).renderName));
+        SCOPED_TRACE(std::string(synth::infoOf(s).renderName));
         const Written& w = writtenOf(s);
         const auto recorded = w.recorded();
         std::size_t places = 0;

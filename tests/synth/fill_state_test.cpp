@@ -111,8 +111,8 @@ TEST_P(FillState, EveryCheckedButtonWritesInTurnAndTheLastWriteStays)
     Buffer b{};
     Buffer expected{};
     SignalChecks allButTheAntiphaseTone;
-    for (const SignalSpec& spec : SIGNALS)
-        allButTheAntiphaseTone.set(spec.signal, spec.signal != Signal::Sine1050Antiphase);
+    for (const SignalInfo& info : SIGNALS)
+        allButTheAntiphaseTone.set(info.signal, info.signal != Signal::Sine1050Antiphase);
     GetParam().fill(all, allButTheAntiphaseTone, b.data());
 
     Generator noiseOnly;

@@ -51,7 +51,7 @@ TEST(Selection, EachToneOperationLoadsItsFourSettingsAndNothingElse)
 TEST(Selection, SignalsMapToTheirOneButtonAndOperation)
 {
     const auto checkedCount = [](const SignalChecks& c) {
-        return std::count_if(SIGNALS.begin(), SIGNALS.end(), [&](const SignalSpec& s) { return c[s.signal]; });
+        return std::count_if(SIGNALS.begin(), SIGNALS.end(), [&](const SignalInfo& s) { return c[s.signal]; });
     };
     struct Case {
         Signal signal;

@@ -90,8 +90,8 @@ TEST(SampleRules, ChecksAreAskedInTheFillOrderAndEveryCheckedOneWrites)
         std::vector<Rule> rules;
     };
     SignalChecks all;
-    for (const SignalSpec& spec : SIGNALS)
-        all.set(spec.signal, true);
+    for (const SignalInfo& info : SIGNALS)
+        all.set(info.signal, true);
     const Case cases[] = {
         {{}, {}},
         {checksFor(Signal::Noise), {Rule::Noise}},

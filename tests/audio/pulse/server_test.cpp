@@ -124,6 +124,12 @@ std::vector<std::uint32_t> sinkInputsWith(const std::string& server, const std::
     return found;
 }
 
+// This program's sink inputs on the server.
+std::vector<std::uint32_t> ourSinkInputs(const std::string& server)
+{
+    return sinkInputsWith(server, PA_PROP_APPLICATION_ID, std::string(PULSE_APPLICATION_ID));
+}
+
 // Another music player: pacat playing silence, known by its application
 // name, that the server remembers a volume for (by its media role).
 // Who a player is to the server, which remembers volumes by it: its
@@ -691,7 +697,7 @@ InterruptedOpen openInterrupted(PulseWaveBackend& be, QueueWindow& win, HWAVEOUT
         while (!returned && std::chrono::steady_clock::now() < until) {
             {
                 MainloopLock lock(testing::mainloop(be));
-                const auto ours = sinkInputsWith(server, PA_PROP_APPLICATION_ID, std::string(PULSE_APPLICATION_ID));
+                const auto ours = ourSinkInputs(server);
                 if (!ours.empty()) {
                     const bool opening = !returned;
                     actedWhileOpening = act(ours.front()) && opening;
@@ -710,8 +716,8 @@ InterruptedOpen openInterrupted(PulseWaveBackend& be, QueueWindow& win, HWAVEOUT
     return r;
 }
 
-// Opens, interrupted as above, until `act` lands while open waits; false if
-// it never did.
+// How often an open is tried before a fault that never lands while open
+// waits is given up (a loaded machine may finish every open between looks).
 constexpr int INTERRUPT_ATTEMPTS = 10;
 
 // Whatever comes to the stream while open waits for the server, it plays
@@ -723,10 +729,6 @@ constexpr int INTERRUPT_ATTEMPTS = 10;
 class InterruptedOpenTest : public OnTestServer {
 protected:
     static constexpr std::uint32_t BAR_AT_20 = 0x11991199; // the bar at 20 dB
-    std::vector<std::uint32_t> ourSinkInputs(const std::string& server)
-    {
-        return sinkInputsWith(server, PA_PROP_APPLICATION_ID, std::string(PULSE_APPLICATION_ID));
-    }
     // Opens until `act` lands while open waits; the open's result, or
     // nothing if it never landed there.
     std::optional<MMRESULT> openUntilInterrupted(PulseWaveBackend& be, QueueWindow& win, HWAVEOUT& h,
@@ -860,14 +862,10 @@ TEST_F(InterruptedOpenTest, AMoveToTheStandInEndingTheStreamOrTheServerGoneFailT
 // sanitizer runs would report).
 class Teardown : public OnTestServer {
 protected:
-    std::vector<std::uint32_t> ourSinkInputs()
-    {
-        return sinkInputsWith(server_, PA_PROP_APPLICATION_ID, std::string(PULSE_APPLICATION_ID));
-    }
     void expectNoSinkInputLeft()
     {
-        EXPECT_TRUE(eventually([&] { return ourSinkInputs().empty(); }, ENDED_WITHIN))
-            << ourSinkInputs().size() << " sink inputs of ours are left";
+        EXPECT_TRUE(eventually([&] { return ourSinkInputs(server_).empty(); }, ENDED_WITHIN))
+            << ourSinkInputs(server_).size() << " sink inputs of ours are left";
     }
 };
 
