@@ -3,6 +3,7 @@
 #include "audio/pulse/mapping.h"
 #include "audio/pulse/sink_facts.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sonivex::audio {
@@ -11,6 +12,21 @@ namespace {
 
 // Only device 0 has a volume: this program's own stream volume.
 constexpr std::uint32_t VOLUME_DEVICES = 1;
+constexpr std::uint8_t STEREO = 2;
+
+StereoGains linearGains(const pa_cvolume& v)
+{
+    return {pa_sw_volume_to_linear(v.values[0]), pa_sw_volume_to_linear(v.values[1])};
+}
+
+RecordingSource recordingSource(const SourceFacts& facts, std::optional<std::uint32_t> streamSink)
+{
+    return {.name = facts.name,
+            .description = facts.description,
+            .monitor = facts.monitorOf.has_value(),
+            .monitorOfStreamSink = facts.monitorOf.has_value() && facts.monitorOf == streamSink,
+            .rateHz = facts.format.rate};
+}
 
 } // namespace
 
@@ -24,6 +40,7 @@ PulseWaveBackend::~PulseWaveBackend()
     // With libpulse's thread stopped no callback can run, so the streams and
     // then the connection can go without the lock.
     connection_.stop();
+    recording_.reset();
     streams_.clear();
 }
 
@@ -210,6 +227,86 @@ void PulseWaveBackend::requestDeviceRate(std::uint32_t rateHz)
 {
     MainloopLock lock(connection_.mainloop());
     requestedRateHz_ = rateHz;
+}
+
+} // namespace sonivex::audio
+
+namespace sonivex::audio {
+
+MMRESULT PulseWaveBackend::recordingSources(HWAVEOUT h, std::vector<RecordingSource>* sources)
+{
+    if (sources == nullptr)
+        return MMSYSERR_INVALPARAM;
+    MainloopLock lock(connection_.mainloop());
+    const PulseStream* stream = findStream(h);
+    if (stream == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (!connection_.ready())
+        return MMSYSERR_NODRIVER;
+    const auto sink = stream->sinkIndex();
+    sources->clear();
+    for (const auto& [index, facts] : connection_.state().sources)
+        sources->push_back(recordingSource(facts, sink));
+    // The monitor of the stream's own sink first: what the check records
+    // unless the user picks a loop.
+    std::stable_partition(sources->begin(), sources->end(),
+                          [](const RecordingSource& s) { return s.monitorOfStreamSink; });
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseWaveBackend::startRecording(HWAVEOUT h, const std::string& source, std::size_t frames,
+                                          RecordingListener* listener)
+{
+    if (listener == nullptr || frames == 0)
+        return MMSYSERR_INVALPARAM;
+    MainloopLock lock(connection_.mainloop());
+    recording_.reset();
+    const PulseStream* stream = findStream(h);
+    if (stream == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    if (!connection_.ready())
+        return MMSYSERR_NODRIVER;
+    const ServerState& state = connection_.state();
+    const auto sinkIndex = stream->sinkIndex();
+    const auto sink = sinkIndex ? state.sinks.find(*sinkIndex) : state.sinks.end();
+    if (sink == state.sinks.end())
+        return MMSYSERR_NODRIVER; // the stream has lost its device
+    const auto found = std::find_if(state.sources.begin(), state.sources.end(),
+                                    [&](const auto& entry) { return entry.second.name == source; });
+    if (found == state.sources.end())
+        return MMSYSERR_BADDEVICEID;
+
+    Recording facts;
+    facts.source = recordingSource(found->second, sinkIndex);
+    facts.rateHz = facts.source.rateHz;
+    facts.sinkFormat = sampleFormatName(sink->second.format.format);
+    facts.onPipeWire = isPipeWireServer(state.serverName);
+    if (sink->second.muted)
+        facts.deviceVolume = StereoGains{0.0, 0.0};
+    else if (sink->second.volume.channels == STEREO)
+        facts.deviceVolume = linearGains(sink->second.volume);
+    facts.streamVolume = linearGains(streamVolume(volume_));
+
+    auto recording = std::make_unique<PulseRecording>(connection_.context(), frames, *listener);
+    if (recording->start(source, facts.rateHz) != RecordingFailure::None)
+        return MMSYSERR_ERROR;
+    recording_ = std::move(recording);
+    recordingFacts_ = std::move(facts);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT PulseWaveBackend::endRecording(Recording* recording)
+{
+    if (recording == nullptr)
+        return MMSYSERR_INVALPARAM;
+    MainloopLock lock(connection_.mainloop());
+    if (!recording_)
+        return MMSYSERR_INVALHANDLE;
+    *recording = std::move(recordingFacts_);
+    recording->failure = recording_->failure();
+    recording->samples = recording_->takeSamples();
+    recording_.reset();
+    return MMSYSERR_NOERROR;
 }
 
 } // namespace sonivex::audio

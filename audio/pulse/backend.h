@@ -37,6 +37,9 @@
 // stand-in sink, is lost the same way; one moved to another device plays on
 // (PulseStream).
 //
+// The path check's recordings (PathRecorder) use the same connection; a
+// recording never waits either: its news reaches its listener.
+//
 // getOutputPath tells what the server last said about the sink an open
 // handle's stream plays to now, or with NULL_HWAVEOUT the default sink;
 // whether PipeWire's graph converts is known only from an open stream's
@@ -45,6 +48,8 @@
 
 #include "audio/pulse/connection.h"
 #include "audio/pulse/playback.h"
+#include "audio/pulse/recording.h"
+#include "audio/path_recorder.h"
 #include "audio/wave.h"
 #include "audio/wave_contract.h"
 
@@ -58,7 +63,7 @@
 
 namespace sonivex::audio {
 
-class PulseWaveBackend : public WaveBackend {
+class PulseWaveBackend : public WaveBackend, public PathRecorder {
 public:
     static constexpr std::chrono::milliseconds DEFAULT_WAIT_BUDGET{2000};
 
@@ -90,6 +95,11 @@ public:
     MMRESULT getOutputPath(HWAVEOUT h, OutputPath* path) override;
     void requestDeviceRate(std::uint32_t rateHz) override;
 
+    MMRESULT recordingSources(HWAVEOUT h, std::vector<RecordingSource>* sources) override;
+    MMRESULT startRecording(HWAVEOUT h, const std::string& source, std::size_t frames,
+                            RecordingListener* listener) override;
+    MMRESULT endRecording(Recording* recording) override;
+
 private:
     // The tests look into an open stream (what the server granted, its sink
     // input, its queue) through this, so that the backend's face is only the
@@ -109,6 +119,10 @@ private:
     HandleTable<std::unique_ptr<PulseStream>> streams_;
     std::uint32_t volume_ = FULL_VOLUME;
     std::uint32_t requestedRateHz_ = 0;
+    // The path check's recording, if one was started and not yet taken,
+    // and what was known of the path when it began.
+    std::unique_ptr<PulseRecording> recording_;
+    Recording recordingFacts_;
 };
 
 } // namespace sonivex::audio

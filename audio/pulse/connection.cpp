@@ -156,12 +156,14 @@ void PulseConnection::subscribe()
 {
     pa_context_set_subscribe_callback(context_.get(), onServerEvent, this);
     const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK |
+                                                          PA_SUBSCRIPTION_MASK_SOURCE |
                                                           PA_SUBSCRIPTION_MASK_SINK_INPUT);
     // Subscribed before the first questions, so that no change between
     // their answers and the subscription goes unseen.
     letRun(pa_context_subscribe(context_.get(), mask, nullptr, nullptr));
     askServerInfo();
     askAllSinks();
+    askSources(PA_INVALID_INDEX);
 }
 
 // Each answer below lands in state_; the connection outlives its contexts.
@@ -227,6 +229,21 @@ void PulseConnection::askSink(std::uint32_t index)
     letRun(o);
 }
 
+void PulseConnection::askSources(std::uint32_t index)
+{
+    const auto take = [](pa_context*, const pa_source_info* info, int eol, void* self) {
+        auto& connection = *static_cast<PulseConnection*>(self);
+        if (eol != 0 || info == nullptr)
+            return;
+        if (auto facts = sourceFactsFrom(*info))
+            connection.state_.sources[info->index] = std::move(*facts);
+        else
+            connection.state_.sources.erase(info->index);
+    };
+    letRun(index == PA_INVALID_INDEX ? pa_context_get_source_info_list(context_.get(), take, this)
+                                     : pa_context_get_source_info_by_index(context_.get(), index, take, this));
+}
+
 void PulseConnection::askSinkInput(std::uint32_t index)
 {
     pa_operation* o = pa_context_get_sink_input_info(
@@ -257,6 +274,12 @@ void PulseConnection::onServerEvent(pa_context*, pa_subscription_event_type_t ev
             connection.state_.sinks.erase(index);
         else
             connection.askSink(index);
+        break;
+    case PA_SUBSCRIPTION_EVENT_SOURCE:
+        if (removed)
+            connection.state_.sources.erase(index);
+        else
+            connection.askSources(index);
         break;
     case PA_SUBSCRIPTION_EVENT_SINK_INPUT:
         if (removed)

@@ -131,6 +131,8 @@ private:
     void askServerInfo();
     void askSink(std::uint32_t index);
     void askAllSinks();
+    // One source by index, or with PA_INVALID_INDEX all of them.
+    void askSources(std::uint32_t index);
     void askSinkInput(std::uint32_t index);
     static void onContextState(pa_context* c, void* connection);
     static void onServerEvent(pa_context* c, pa_subscription_event_type_t event, std::uint32_t index,

@@ -1,4 +1,5 @@
-// What the server has told this client about itself, its sinks and this
+// What the server has told this client about itself, its sinks, its
+// sources and this
 // client's own sink inputs, kept current from the server's change events.
 // The reports read it without asking the server anything, so a slow or hung
 // server never holds up the window: they show what was last seen.
@@ -24,6 +25,17 @@ struct SinkFacts {
     bool muted = false;
 };
 
+// A source: an input, or the monitor of a sink (what the sink plays).
+struct SourceFacts {
+    std::string name;
+    std::string description;
+    pa_sample_spec format{};
+    // The sink it monitors, by the server's index; nothing for an input.
+    std::optional<std::uint32_t> monitorOf;
+};
+
+std::optional<SourceFacts> sourceFactsFrom(const pa_source_info& info);
+
 // What a sink's answer says, or nothing for a sink without a name: no
 // stream could be sent to it, and no report could name it.
 std::optional<SinkFacts> sinkFactsFrom(const pa_sink_info& info);
@@ -36,6 +48,8 @@ struct ServerState {
     std::string defaultSink;
     // By the server's sink index.
     std::map<std::uint32_t, SinkFacts> sinks;
+    // By the server's source index.
+    std::map<std::uint32_t, SourceFacts> sources;
     // This client's sink inputs, by index: the resample method the server
     // names for each (empty: none).
     std::map<std::uint32_t, std::string> resampleMethods;

@@ -1,0 +1,110 @@
+// Recording what reached a device, for the path check: the monitor of the
+// sink the program's stream plays to (what the server hands the device), or
+// an input the user has looped the device's output back into.
+//
+// Thread contract
+// ---------------
+// * Every PathRecorder call comes from the UI thread and never waits for the
+//   server: a start sends its request and returns; what the server answers
+//   arrives later, and the recorder tells its RecordingListener.
+// * RecordingListener::recordingEnded is called on the backend's own thread:
+//   it must only post the news to the UI thread. It is never called after
+//   endRecording (or the recorder's destruction) has returned.
+// * Nothing recorded is written anywhere: it lives in memory until the
+//   recording is taken, and then with the taker.
+#pragma once
+
+#include "audio/wave.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sonivex::audio {
+
+struct RecordingSource {
+    // As the server names it, for startRecording.
+    std::string name;
+    // As a mixer shows it.
+    std::string description;
+    // What a sink plays, taken inside the server; otherwise an input.
+    bool monitor = false;
+    // The monitor of the sink the stream asked about plays to now.
+    bool monitorOfStreamSink = false;
+    // The rate the source runs at, which the recording keeps.
+    std::uint32_t rateHz = 0;
+};
+
+enum class RecordingFailure {
+    None,
+    NotPlaying,  // the stream asked about is not open or has lost its device
+    NoServer,    // no server to ask
+    NoSource,    // no source of that name, or it went away while recording
+    Refused,     // the server refused the recording stream
+    DataLost,    // the recording lost data (an overrun or a hole): no sample may be left out
+};
+
+// One channel's gain as a factor, 1.0 at full; left then right.
+struct StereoGains {
+    double left = 1.0;
+    double right = 1.0;
+};
+
+struct Recording {
+    RecordingFailure failure = RecordingFailure::None;
+    // Interleaved stereo float32, left first, at rateHz: a 16-bit sample s
+    // that passed unchanged reads s / 32768.
+    std::vector<float> samples;
+    std::uint32_t rateHz = 0;
+    RecordingSource source;
+    // What the server said, when the recording began, about the sink the
+    // stream plays to: its sample format by libpulse's name ("s16le",
+    // "float32le"; empty when not known), whether the server is PipeWire's,
+    // and the sink's own volume (nothing when it is not one stereo pair).
+    std::string sinkFormat;
+    bool onPipeWire = false;
+    std::optional<StereoGains> deviceVolume;
+    // The stream's own volume as the server applies it: the bar's level.
+    StereoGains streamVolume;
+};
+
+class RecordingListener {
+public:
+    virtual ~RecordingListener() = default;
+    // The recording is complete or has failed: take it with endRecording.
+    // On the backend's thread; post only.
+    virtual void recordingEnded() = 0;
+};
+
+class PathRecorder {
+public:
+    virtual ~PathRecorder() = default;
+    // The sources that could be recorded beside the open stream `h`, as far
+    // as the server has said; never waits.
+    virtual MMRESULT recordingSources(HWAVEOUT h, std::vector<RecordingSource>* sources) = 0;
+    // Starts recording `frames` frames of `source` (a name given by
+    // recordingSources) as stereo float32 at the source's own rate, while
+    // `h` plays. One recording at a time: this ends any before it.
+    virtual MMRESULT startRecording(HWAVEOUT h, const std::string& source, std::size_t frames,
+                                    RecordingListener* listener) = 0;
+    // Ends the recording, complete or not, and hands over what it holds;
+    // the listener hears nothing more of it.
+    virtual MMRESULT endRecording(Recording* recording) = 0;
+};
+
+// The recorder the path check uses; set at start-up (or by a test), on the
+// UI thread; not owned. Null: no check can run.
+void setPathRecorder(PathRecorder* recorder);
+PathRecorder* pathRecorder();
+
+class ScopedPathRecorder {
+public:
+    explicit ScopedPathRecorder(PathRecorder& recorder) { setPathRecorder(&recorder); }
+    ~ScopedPathRecorder() { setPathRecorder(nullptr); }
+    ScopedPathRecorder(const ScopedPathRecorder&) = delete;
+    ScopedPathRecorder& operator=(const ScopedPathRecorder&) = delete;
+};
+
+} // namespace sonivex::audio
