@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
+. tests/servers/test_servers.sh
 rerun_with_test_server SONIVEX_LEAKS_IN_SERVER --build sonivex_full_run "$(first_test_server)" -- "$0" "$@"
 log=$(mktemp /tmp/sonivex-leaks-XXXXXX.log)
 trap 'rm -f "$log"' EXIT

@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
+. tests/servers/test_servers.sh
 # Not lib.sh's build folder: this one is built with the sanitizers.
 asan_build=${SONIVEX_ASAN_BUILD_DIR:-build-asan}
 sanitizers="-fsanitize=address,undefined"

@@ -19,6 +19,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
+. tests/servers/test_servers.sh
 seconds=${1:-600}
 workers=${SONIVEX_SOAK_STRESS_WORKERS:-1}
 # A server of its own. PulseAudio logs each underrun of the stream it plays

@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
+. tests/servers/test_servers.sh
 # Not lib.sh's build folder: this one is built with the sanitizer.
 tsan_build=${SONIVEX_TSAN_BUILD_DIR:-build-tsan}
 bash scripts/deps.sh test

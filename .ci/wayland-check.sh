@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
+. tests/servers/test_servers.sh
 program=$build/app/sonivex
 [ -x "$program" ] || { echo "missing $program: build first (scripts/build.sh)" >&2; exit 2; }
 for tool in weston xvfb-run xdotool import parec sox; do

@@ -22,6 +22,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 runs=${2:-3}
 . scripts/lib.sh
+. tests/servers/test_servers.sh
 settle=2
 
 if [ "${SONIVEX_BENCH_IN_SERVER:-}" != 1 ]; then

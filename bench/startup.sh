@@ -22,6 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
+. tests/servers/test_servers.sh
 build=${1:-$build}
 runs=${2:-11}
 sonivex=$build/app/sonivex

@@ -13,6 +13,7 @@ seconds=${1:-30}
 runs=${2:-3}
 changes=${3:-15}
 . scripts/lib.sh
+. tests/servers/test_servers.sh
 # A server of its own (on PipeWire at a 44.1 kHz graph, so the stream is
 # not resampled), so no test run meets it.
 rerun_with_test_server SONIVEX_BENCH_IN_SERVER --build stream_bench_driver "$(first_test_server)" \

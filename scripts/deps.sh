@@ -7,7 +7,8 @@
 #                         plays through the desktop's.
 #   scripts/deps.sh test    that, the test and benchmark tools, and the private
 #                         test servers that this machine's sound stack allows
-#                         (see choose_test_servers in scripts/lib.sh).
+#                         (see choose_test_servers in
+#                         tests/servers/test_servers.sh).
 #   --dry-run             prints what it would install and apt's simulation
 #                         of it, and installs nothing.
 # Nothing is installed that makes apt remove a package.
@@ -17,6 +18,7 @@
 # machine's package database; use it with --dry-run.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../tests/servers/test_servers.sh"
 
 set_name=run
 dry=()

@@ -13,6 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
+. tests/servers/test_servers.sh
 bash scripts/deps.sh test
 export SONIVEX_DEPS_DONE=test
 bash scripts/build.sh

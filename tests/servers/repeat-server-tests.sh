@@ -12,6 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/lib.sh
+. tests/servers/test_servers.sh
 load=0
 [ "${1:-}" = --load ] && { load=1; shift; }
 runs=${1:?usage: $0 [--load] RUNS [pulseaudio|pipewire...]}
