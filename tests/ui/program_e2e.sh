@@ -56,6 +56,13 @@ wait_until 10 newest_has_focus "$title" || fail "the notice did not take the foc
 xdotool key Return
 wait_until 10 shown "$chooser" 1 || fail "the chooser did not show"
 wait_until 10 newest_has_focus "$chooser" || fail "the chooser did not take the focus"
+if [ -n "$screenshot" ]; then
+  # The program's windows have no X background, so where the chooser stood
+  # over the window its pixels stay until the program repaints there.
+  window_picture() { import -window root -crop "$window_geometry" +repage rgb:- | md5sum; }
+  repainted() { [ "$(window_picture)" != "$under_chooser" ]; }
+  under_chooser=$(window_picture)
+fi
 xdotool key Return
 wait_until 10 gone "$chooser" || fail "the chooser did not close"
 
@@ -63,8 +70,9 @@ wait_until 10 gone "$chooser" || fail "the chooser did not close"
 # chooser; give it to the main window as a click on it would.
 xdotool search --onlyvisible --name "$title" windowfocus --sync
 if [ -n "$screenshot" ]; then
-  # Only for the picture: time for the window to repaint where the chooser was.
-  sleep 0.5
+  # Only for the picture, so no failure: had the chooser not drawn itself yet
+  # when its place was read, the deadline only delays the picture.
+  wait_until 5 repainted || echo "the window's picture did not change after the chooser closed" >&2
   import -window root -crop "$window_geometry" +repage "$screenshot"
 fi
 
