@@ -29,6 +29,15 @@ constexpr int SCALED_GAINS = 2;
 // (about 1e-13 at these sizes); a frame changed in a second of signal moves
 // a share by far more.
 constexpr double SHARE_TIE = 1e-9;
+// A piece stays where it continues its neighbour unless another place
+// explains this much more of its power.
+constexpr double CONTINUITY_SLACK = 0.01;
+// The longest stretch is lined up by the best of this many parts of this
+// many frames, spread over it (by itself when not twice as long): long
+// enough for noise to fit one place only and a tone to fit whole frames
+// clearly better than half ones.
+constexpr std::size_t ANCHOR_CHUNKS = 3;
+constexpr std::size_t ANCHOR_FRAMES = 16'384;
 
 // Recorded frames [begin, end), which hold written frames [begin + offset,
 // end + offset).
@@ -386,7 +395,35 @@ bool writtenSilentOver(const WrittenSignal& w, const PathCheckInput& in, std::si
     return true;
 }
 
-// Places every stretch but the anchor, outward from it: each within the
+// Whether a placed piece holds the written frames at its offset: a piece
+// that fits worse there was moved by something the placing cannot follow,
+// and is not compared.
+bool holdsWritten(const Recording& r, const WrittenSignal& w, const Stretch& s)
+{
+    return detail::fitAt(r.view(s), w.reference(), s.writtenBegin()).share >= ALIGNED_MIN_FIT;
+}
+
+// The offset for piece `s` among written starts [lo, hi]: the one that
+// continues its neighbour's (`continuing`) unless another fits clearly
+// better. A short piece of a periodic signal that was processed fits many
+// places nearly alike, and a skip that leaves no silence fits its
+// continuation badly.
+std::optional<std::ptrdiff_t> placePiece(const Recording& r, const WrittenSignal& w, const Stretch& s,
+                                         std::ptrdiff_t lo, std::ptrdiff_t hi, std::ptrdiff_t continuing)
+{
+    const auto best = bestOffset(r, w, s, lo, hi, static_cast<std::ptrdiff_t>(s.begin) + continuing);
+    const std::ptrdiff_t continuedStart = static_cast<std::ptrdiff_t>(s.begin) + continuing;
+    if (!best || *best == continuing || continuedStart < 0 ||
+        static_cast<std::size_t>(continuedStart) + s.length() > w.size())
+        return best;
+    const auto shareAt = [&](std::ptrdiff_t offset) {
+        return detail::fitAt(r.view(s), w.reference(), static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.begin) + offset))
+            .share;
+    };
+    return shareAt(continuing) >= shareAt(*best) - CONTINUITY_SLACK ? continuing : *best;
+}
+
+// Places every piece but the anchor, outward from it: each within the
 // frames a dropout before it may have delayed or skipped. Returns whether
 // each was placed.
 std::vector<bool> placeAroundAnchor(std::vector<Stretch>& stretches, std::size_t anchor, const Recording& r,
@@ -404,10 +441,10 @@ std::vector<bool> placeAroundAnchor(std::vector<Stretch>& stretches, std::size_t
         // skipped (up to the catch-up further), lost preferred among ties.
         const std::ptrdiff_t lost = static_cast<std::ptrdiff_t>(s.begin) + before.offset;
         const std::ptrdiff_t lo = static_cast<std::ptrdiff_t>(before.end) + before.offset;
-        if (const auto o = bestOffset(r, w, s, lo, lost + catchUp, lost)) {
+        if (const auto o = placePiece(r, w, s, lo, lost + catchUp, before.offset)) {
             s.offset = *o;
-            placed[j] = true;
-            reference = j;
+            placed[j] = holdsWritten(r, w, s);
+            reference = placed[j] ? j : reference;
         }
     }
     reference = anchor;
@@ -416,13 +453,72 @@ std::vector<bool> placeAroundAnchor(std::vector<Stretch>& stretches, std::size_t
         Stretch& s = stretches[j];
         const auto gap = static_cast<std::ptrdiff_t>(after.begin - s.end);
         const std::ptrdiff_t lost = static_cast<std::ptrdiff_t>(s.begin) + after.offset;
-        if (const auto o = bestOffset(r, w, s, lost - catchUp, lost + gap, lost)) {
+        if (const auto o = placePiece(r, w, s, lost - catchUp, lost + gap, after.offset)) {
             s.offset = *o;
-            placed[j] = true;
-            reference = j;
+            placed[j] = holdsWritten(r, w, s);
+            reference = placed[j] ? j : reference;
         }
     }
     return placed;
+}
+
+// A graph under load may skip or repeat a cycle without playing silence,
+// so the stretches are placed piece by piece: pieces of PIECE_FRAMES from
+// each stretch's start, where such a skip falls at a cycle's edge. Returns
+// the pieces, and which of the anchor stretch's pieces fits its offset
+// best, to anchor the rest.
+std::vector<Stretch> piecesOf(const std::vector<Stretch>& stretches, std::size_t anchor, const Stretch& chunk,
+                              const Recording& r, const WrittenSignal& w, std::size_t& anchorPiece)
+{
+    std::vector<Stretch> pieces;
+    double bestShare = -1.0;
+    for (std::size_t j = 0; j < stretches.size(); ++j) {
+        const Stretch& s = stretches[j];
+        for (std::size_t begin = s.begin; begin < s.end; begin += PIECE_FRAMES) {
+            pieces.push_back({begin, std::min(begin + PIECE_FRAMES, s.end), s.offset});
+            if (j != anchor || begin < chunk.begin || begin >= chunk.end)
+                continue;
+            const double share = detail::fitAt(r.view(pieces.back()), w.reference(), pieces.back().writtenBegin()).share;
+            if (share > bestShare) {
+                bestShare = share;
+                anchorPiece = pieces.size() - 1;
+            }
+        }
+    }
+    return pieces;
+}
+
+// A part of the longest stretch lined up alone at every whole and half
+// frame: a stretch that holds a skip without silence fits neither well as
+// a whole, but at least one of its parts holds none.
+struct AnchorFit {
+    Stretch chunk;
+    std::vector<double> shares; // whole-frame fit for written starts 0, 1, ...
+    double whole = 0.0;
+    double half = 0.0;
+};
+
+AnchorFit bestAnchorChunk(const Recording& r, const WrittenSignal& w, const detail::Reference& half,
+                          const Stretch& longest)
+{
+    std::vector<Stretch> chunks{longest};
+    if (longest.length() > 2 * ANCHOR_FRAMES) {
+        chunks.clear();
+        const std::size_t step = (longest.length() - ANCHOR_FRAMES) / (ANCHOR_CHUNKS - 1);
+        for (std::size_t i = 0; i < ANCHOR_CHUNKS; ++i)
+            chunks.push_back({longest.begin + i * step, longest.begin + i * step + ANCHOR_FRAMES, 0});
+    }
+    AnchorFit best;
+    best.whole = -1.0;
+    for (const Stretch& c : chunks) {
+        std::vector<double> shares = detail::fitShares(r.view(c), w.reference(), 0, w.size() - c.length());
+        const double whole = *std::max_element(shares.begin(), shares.end());
+        if (whole <= best.whole)
+            continue;
+        const std::vector<double> halves = detail::fitShares(r.view(c), half, 0, half.size() - c.length());
+        best = {c, std::move(shares), whole, *std::max_element(halves.begin(), halves.end())};
+    }
+    return best;
 }
 
 // Each silent gap between stretches is a dropout, unless the written
@@ -435,6 +531,8 @@ std::vector<Stretch> judgeGaps(PathCheck& out, const PathCheckInput& in, const W
         const Stretch& before = stretches[j - 1];
         Stretch& s = stretches[j];
         const std::size_t gap = s.begin - before.end;
+        if (gap == 0)
+            continue; // pieces of one stretch
         const bool ownSilence = placed[j - 1] && placed[j] && before.offset == s.offset &&
                                 writtenSilentOver(w, in, before.writtenBegin() + before.length(), gap);
         if (ownSilence)
@@ -499,11 +597,10 @@ PathCheck checkPath(const PathCheckInput& in)
     // The half-frame positions are one fewer than the frames.
     if (a.length() >= w.size())
         throw std::invalid_argument("checkPath: the written frames given do not cover the recording");
-    const std::vector<double> whole = detail::fitShares(r.view(a), w.reference(), 0, w.size() - a.length());
     const detail::Reference half = detail::halfFrameLater(w.reference());
-    const std::vector<double> halves = detail::fitShares(r.view(a), half, 0, half.size() - a.length());
-    out.wholeFrameFit = *std::max_element(whole.begin(), whole.end());
-    out.halfFrameFit = *std::max_element(halves.begin(), halves.end());
+    const AnchorFit fit = bestAnchorChunk(r, w, half, a);
+    out.wholeFrameFit = fit.whole;
+    out.halfFrameFit = fit.half;
     if (out.wholeFrameFit < ALIGNED_MIN_FIT || out.halfFrameFit >= out.wholeFrameFit) {
         judgeWithoutAlignment(out, in);
         return out;
@@ -511,13 +608,16 @@ PathCheck checkPath(const PathCheckInput& in)
     out.aligned = true;
     const std::size_t span = last + 1 - first;
     const std::size_t room = w.size() > span ? (w.size() - span) / 2 : 0;
-    a.offset = bestStart(whole, static_cast<std::ptrdiff_t>(a.begin - first + room)) -
-               static_cast<std::ptrdiff_t>(a.begin);
+    const Stretch& chunk = fit.chunk;
+    a.offset = bestStart(fit.shares, static_cast<std::ptrdiff_t>(chunk.begin - first + room)) -
+               static_cast<std::ptrdiff_t>(chunk.begin);
     out.equallyFittingOffsets =
         equallyFittingOffsets(w, a, detail::fitAt(r.view(a), w.reference(), a.writtenBegin()));
 
-    const std::vector<bool> placed = placeAroundAnchor(stretches, anchor, r, w);
-    const std::vector<Stretch> compared = judgeGaps(out, in, w, stretches, placed);
+    std::size_t anchorPiece = 0;
+    std::vector<Stretch> pieces = piecesOf(stretches, anchor, Stretch{chunk.begin, chunk.end, a.offset}, r, w, anchorPiece);
+    const std::vector<bool> placed = placeAroundAnchor(pieces, anchorPiece, r, w);
+    const std::vector<Stretch> compared = judgeGaps(out, in, w, pieces, placed);
     compare(out, in, w, gather(r, w, compared));
     return out;
 }

@@ -120,8 +120,9 @@ struct PathCheck {
     std::size_t framesCompared = 0;
     std::size_t framesExact = 0;
     std::vector<Dropout> dropouts;
-    // Frames of sound between dropouts found nowhere in the written frames
-    // given, where a dropout could have moved them; not compared.
+    // Frames of sound found nowhere in the written frames given, where a
+    // dropout or a skipped cycle could have moved them, or that do not hold
+    // the written frames where they fit best; not compared.
     std::size_t framesNotLocated = 0;
     std::size_t samplesCompared = 0;
     // Samples farther than the sink's precision from the written sample
@@ -162,6 +163,11 @@ PathCheck checkPath(const PathCheckInput& input);
 inline constexpr std::size_t MIN_DROPOUT_FRAMES = 32;
 // A graph that dropped a cycle may skip up to this many frames to catch up.
 inline constexpr std::size_t CATCH_UP_FRAMES = 4 * 1024;
+// The recording is placed piece by piece, so that a graph cycle skipped or
+// repeated without silence moves only the pieces after it; a skip inside a
+// piece leaves that piece unlocated. PipeWire's cycles (1,024 frames by
+// default, 256 at low latency) are whole multiples of it.
+inline constexpr std::size_t PIECE_FRAMES = 256;
 // The written frames must explain more of the recording's power than they
 // leave for it to count as holding them.
 inline constexpr double ALIGNED_MIN_FIT = 0.5;

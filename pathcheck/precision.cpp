@@ -54,6 +54,26 @@ double combinedVolumeStepBound(double streamGain, double deviceGain)
     return std::pow(1.0 + 0.5 / steps, 3) - 1.0 + OWN_ROUNDINGS * std::numeric_limits<double>::epsilon();
 }
 
+std::optional<SinkPrecision> sinkPrecisionOf(std::string_view format, bool onPipeWire)
+{
+    if (onPipeWire)
+        return SinkPrecision::float32();
+    struct Known {
+        std::string_view prefix;
+        SinkPrecision precision;
+    };
+    // s24-32 before s24: the longer name first.
+    constexpr Known KNOWN[] = {
+        {"float32", SinkPrecision::float32()},     {"s16", SinkPrecision::integer(16)},
+        {"s24-32", SinkPrecision::integer(24)},    {"s24", SinkPrecision::integer(24)},
+        {"s32", SinkPrecision::integer(32)},
+    };
+    for (const Known& k : KNOWN)
+        if (format.starts_with(k.prefix))
+            return k.precision;
+    return std::nullopt;
+}
+
 std::string precisionWords(SinkPrecision p)
 {
     if (p.encoding == SinkPrecision::Encoding::Float)

@@ -34,7 +34,9 @@
 #pragma once
 
 #include <compare>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace sonivex::pathcheck {
 
@@ -57,6 +59,13 @@ struct SinkPrecision {
     static constexpr SinkPrecision integer(int bits) { return {Encoding::Integer, bits}; }
     bool operator==(const SinkPrecision&) const = default;
 };
+
+// The precision a sink keeps the stream's samples at, from libpulse's name
+// of its sample format ("s16le", "float32le", "s24-32be"): PipeWire's graph
+// scales and mixes in float32 whatever the device's format. Nothing for a
+// format that is not linear (aLaw, uLaw, u8) or not known: no tolerance can
+// be derived for it.
+std::optional<SinkPrecision> sinkPrecisionOf(std::string_view format, bool onPipeWire);
 
 // The bound on the relative error of n roundings of unit roundoff u.
 double roundingBound(int n, double unitRoundoff);

@@ -56,6 +56,9 @@ constexpr std::uint32_t CONVERTED_RATE_HZ = 48'000;
 constexpr std::size_t DROPOUT_FRAMES = 512;
 constexpr std::size_t LOST_AT = 11'025;
 constexpr std::size_t DELAYED_AT = 33'075;
+// A loaded graph may also skip a cycle without playing silence: here the
+// second cycle of the first dropout's size, eight pieces after it.
+constexpr std::size_t SKIPPED_AT = LOST_AT + DROPOUT_FRAMES + 8 * PIECE_FRAMES;
 constexpr std::uint64_t OTHER_NOISE_SEED = 12'345;
 
 struct Written {
@@ -163,6 +166,14 @@ std::vector<float> withDropouts(std::vector<float> r)
     const auto at = [&](std::size_t frame) { return r.begin() + static_cast<std::ptrdiff_t>(frame * synth::CHANNELS); };
     std::fill(at(LOST_AT), at(LOST_AT + DROPOUT_FRAMES), 0.0f);
     r.insert(at(DELAYED_AT), DROPOUT_FRAMES * synth::CHANNELS, 0.0f);
+    return r;
+}
+
+std::vector<float> withSkipAfterDropout(std::vector<float> r)
+{
+    const auto at = [&](std::size_t frame) { return r.begin() + static_cast<std::ptrdiff_t>(frame * synth::CHANNELS); };
+    std::fill(at(LOST_AT), at(LOST_AT + DROPOUT_FRAMES), 0.0f);
+    r.erase(at(SKIPPED_AT), at(SKIPPED_AT + DROPOUT_FRAMES));
     return r;
 }
 
@@ -329,6 +340,13 @@ const std::vector<Case>& cases()
          [](const PathCheck& c, const Written& w) {
              EXPECT_EQ(c.verdict, Verdict::UnchangedApartFromBar);
              expectTwoDropouts(c, w);
+         }},
+        {"a dropout, then a cycle skipped without silence",
+         [](const Written& w) { return Made{.recording = withSkipAfterDropout(heard(w.recorded()))}; },
+         [](const PathCheck& c, const Written& w) {
+             EXPECT_EQ(c.verdict, Verdict::Exact);
+             expectAlignedOnTheRecording(c, w, RECORDED_FRAMES - 2 * DROPOUT_FRAMES);
+             EXPECT_EQ(c.dropouts, (std::vector<Dropout>{{LOST_AT, DROPOUT_FRAMES}}));
          }},
         {"resampled to 48 kHz",
          [](const Written& w) { return Made{.recording = resampled(heard(w.recorded()), CONVERTED_RATE_HZ), .rateHz = CONVERTED_RATE_HZ}; },
