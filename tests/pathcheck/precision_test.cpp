@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -188,6 +189,37 @@ TEST(SinkPrecision, TheVolumeStepBoundHoldsPulseAudiosProductOfVolumes)
             ASSERT_LE(std::abs(product / exact - 1.0), combinedVolumeStepBound(linearOf(stream), linearOf(device)))
                 << db << " dB, " << percent << " %";
         }
+    }
+}
+
+} // namespace
+} // namespace sonivex::pathcheck::test
+
+namespace sonivex::pathcheck::test {
+namespace {
+
+struct FormatCase {
+    const char* format;
+    bool onPipeWire;
+    std::optional<SinkPrecision> expected;
+};
+
+// libpulse names the formats with their byte order; PipeWire's graph is
+// float32 whatever its sink reports; formats that are not linear have no
+// tolerance to give.
+TEST(SinkPrecisionOfFormat, FollowsTheFormatOnPulseAudioAndIsFloatOnPipeWire)
+{
+    const FormatCase cases[] = {
+        {"s16le", false, SinkPrecision::integer(16)},   {"s16be", false, SinkPrecision::integer(16)},
+        {"s24le", false, SinkPrecision::integer(24)},   {"s24-32le", false, SinkPrecision::integer(24)},
+        {"s32be", false, SinkPrecision::integer(32)},   {"float32le", false, SinkPrecision::float32()},
+        {"s16le", true, SinkPrecision::float32()},      {"aLaw", false, std::nullopt},
+        {"uLaw", false, std::nullopt},                  {"u8", false, std::nullopt},
+        {"", false, std::nullopt},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + (c.onPipeWire ? " on PipeWire" : ""));
+        EXPECT_EQ(sinkPrecisionOf(c.format, c.onPipeWire), c.expected);
     }
 }
 

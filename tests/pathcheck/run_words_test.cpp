@@ -1,0 +1,70 @@
+// The words around a check: a prediction is called wrong only where the
+// measurement contradicts it, and a check that could not run says why,
+// naming what it tried to record.
+#include "pathcheck/run_words.h"
+#include "pathcheck/words.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace sonivex::pathcheck::test {
+namespace {
+
+struct PredictionCase {
+    std::optional<bool> predictedUnchanged;
+    Verdict measured;
+    std::optional<std::string> words;
+};
+
+const std::string SAID_UNCHANGED = "The output-path report predicted that the samples reach the device unchanged; this "
+                                   "measurement shows that they do not, and it is what holds.";
+const std::string SAID_CHANGED = "The output-path report predicted that the samples do not reach the device unchanged; "
+                                 "this measurement found them unchanged, and it is what holds.";
+
+TEST(PredictionText, CallsThePredictionWrongOnlyWhereTheMeasurementContradictsIt)
+{
+    const PredictionCase cases[] = {
+        {true, Verdict::Exact, std::nullopt},
+        {true, Verdict::UnchangedApartFromBar, std::nullopt},
+        {false, Verdict::Scaled, std::nullopt},
+        {false, Verdict::Resampled, std::nullopt},
+        {std::nullopt, Verdict::Mixed, std::nullopt},
+        // Nothing heard measures nothing about the samples.
+        {true, Verdict::NotHeard, std::nullopt},
+        {false, Verdict::NotHeard, std::nullopt},
+        {true, Verdict::Mixed, SAID_UNCHANGED},
+        {true, Verdict::Resampled, SAID_UNCHANGED},
+        {true, Verdict::Scaled, SAID_UNCHANGED},
+        {false, Verdict::Exact, SAID_CHANGED},
+        {false, Verdict::UnchangedApartFromBar, SAID_CHANGED},
+    };
+    for (const PredictionCase& c : cases) {
+        SCOPED_TRACE(std::string(verdictName(c.measured)) +
+                     (c.predictedUnchanged ? (*c.predictedUnchanged ? ", predicted unchanged" : ", predicted changed")
+                                           : ", nothing predicted"));
+        EXPECT_EQ(predictionText(c.predictedUnchanged, c.measured), c.words);
+    }
+}
+
+TEST(NotRunText, SaysWhyAndNamesTheSource)
+{
+    EXPECT_EQ(notRunText(NotRun::Refused, "Monitor of Null Output"),
+              "The check could not run: the server refused to record from \u201cMonitor of Null Output\u201d.");
+    EXPECT_EQ(notRunText(NotRun::NoSource, ""), "The check could not run: the server offers nothing to record from.");
+    EXPECT_EQ(notRunText(NotRun::NoSource, "Line In"),
+              "The check could not run: the server has no \u201cLine In\u201d to record from any more.");
+    EXPECT_EQ(notRunText(NotRun::NotPlaying, "Line In"),
+              "The check could not run: the signal is not playing. Press Test, then check again.");
+}
+
+TEST(RecordingText, SaysWhatIsRecordedForHowLongAndThatNothingIsKept)
+{
+    EXPECT_EQ(recordingText("Monitor of Null Output", 3.5),
+              "Recording 3.5 s from \u201cMonitor of Null Output\u201d. The recording stays in memory and is gone "
+              "when the check is done.");
+}
+
+} // namespace
+} // namespace sonivex::pathcheck::test
