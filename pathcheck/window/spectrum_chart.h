@@ -1,0 +1,57 @@
+// The path check's spectra as a picture: what the program wrote and what
+// the sink's monitor heard, in dBFS over a logarithmic frequency axis, with
+// the residual's level as a dashed line, so a resampler's images, a
+// distortion's products or another program's sound show at a glance. A
+// screen reader reads the same in words (spectrum_description.h).
+#pragma once
+
+#include <QChartView>
+
+#include <optional>
+
+class QChart;
+class QLineSeries;
+class QLogValueAxis;
+class QValueAxis;
+
+// Declared, not included: moc cannot parse the C++20 headers spectrum.h
+// brings in.
+namespace sonivex::pathcheck {
+struct SpectrumPair;
+}
+
+namespace sonivex::pathcheck::window {
+
+struct AxisRanges;
+
+class SpectrumChart : public QChartView {
+    Q_OBJECT
+
+public:
+    explicit SpectrumChart(QWidget* parent = nullptr);
+
+    // QWidget's show() stays callable beside the spectra's.
+    using QChartView::show;
+    void show(const SpectrumPair& spectra, std::optional<double> residualLevelDbfs);
+    void clear();
+
+    // Small enough for a dialog; at 360 x 200 the level labels no longer fit.
+    static constexpr int MINIMUM_WIDTH = 480;
+    static constexpr int MINIMUM_HEIGHT = 260;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColours();
+    void setRanges(const AxisRanges& r);
+
+    QChart* chart_;
+    QLineSeries* written_;
+    QLineSeries* heard_;
+    QLineSeries* residual_;
+    QLogValueAxis* frequency_;
+    QValueAxis* level_;
+};
+
+} // namespace sonivex::pathcheck::window
