@@ -18,6 +18,11 @@ constexpr std::size_t THOUSAND = 1000;
 // U+2212, the minus sign, which a screen reader reads as "minus".
 constexpr std::string_view MINUS = "\u2212";
 
+bool matchesToPrecision(Verdict v)
+{
+    return v == Verdict::Exact || v == Verdict::UnchangedApartFromBar || v == Verdict::Scaled;
+}
+
 std::string withThousands(std::size_t n)
 {
     if (n < THOUSAND)
@@ -271,9 +276,13 @@ std::string alignedNotes(const PathCheck& c)
     std::string s = dropoutSentence(c);
     if (c.framesNotLocated != 0)
         s += " The " + framesText(c.framesNotLocated) +
-             " heard between dropouts were found nowhere in the written frames given and are not compared.";
+             " heard between dropouts could not be placed among the written frames and are not compared.";
+    // Only samples that match to precision show that the signal repeats;
+    // with more added, the fit is loose enough to hold at other places.
     if (c.equallyFittingOffsets > 1)
-        s += " The written signal repeats: the recording fits " + withThousands(c.equallyFittingOffsets) +
+        s += std::string(matchesToPrecision(c.verdict) ? " The written signal repeats: the recording"
+                                                       : " The recording") +
+             " fits " + withThousands(c.equallyFittingOffsets) +
              " places in the written frames as well as the one taken, so where in the stream it was recorded is "
              "not known.";
     if (c.leadingSilentFrames != 0 || c.trailingSilentFrames != 0)

@@ -209,11 +209,20 @@ const std::vector<WordsCase>& cases()
              c.equallyFittingOffsets = 638;
              return c;
          },
-         {"The 2,048 frames heard between dropouts were found nowhere in the written frames given and are not "
+         {"The 2,048 frames heard between dropouts could not be placed among the written frames and are not "
           "compared.",
           "The written signal repeats: the recording fits 638 places in the written frames as well as the one "
           "taken, so where in the stream it was recorded is not known."},
          {}},
+        {"another sound mixed in, which fits many places loosely",
+         [] {
+             PathCheck c = aligned(Verdict::Mixed);
+             c.equallyFittingOffsets = 113'461;
+             return c;
+         },
+         {"The recording fits 113,461 places in the written frames as well as the one taken, so where in the stream "
+          "it was recorded is not known."},
+         {"repeats"}},
         {"resampled by the server",
          [] {
              PathCheck c = unaligned(Verdict::Resampled, 48'000);
