@@ -12,6 +12,7 @@ void runProgram(const std::function<void(ui::TForm1&)>& prepare)
     try {
         audio::PulseWaveBackend backend;
         audio::ScopedWaveBackend installed(backend);
+        audio::ScopedPathRecorder recorder(backend);
         ui::ScopedFormatChooser chooser;
         ui::TForm1 form;
         if (prepare)

@@ -39,6 +39,11 @@ pkgs=(
   # A font as narrow as the window's design font, as the package depends on.
   fonts-liberation2
 )
+# Qt Charts' CMake files ask for Qt's OpenGL modules, which Debian 12 keeps
+# in a package of their own (Debian 13's qt6-base-dev holds them).
+if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
+  pkgs+=(libqt6opengl6-dev)
+fi
 if [ "$set_name" = test ]; then
   pkgs+=(
     libgtest-dev libgmock-dev libbenchmark-dev

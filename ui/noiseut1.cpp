@@ -7,6 +7,7 @@
 #include "ui/output_path_query.h"
 #include "ui/qt_text.h"
 #include "ui/screen_reader.h"
+#include "ui/path_check_entry.h"
 #include "ui/test_button_tooltip.h"
 #include "ui/window_texts.h"
 #include "ui_noiseut1.h"
@@ -141,6 +142,7 @@ TForm1::TForm1(QWidget* owner)
     // the bar's level replaces it before anything can play, so that a
     // server that comes only after the activation's check still plays at it.
     module().level.applyPosition(ui_->tb_level->value());
+    new PathCheckEntry(*ui_->btn_noiseOnOff, module().stream, module().writtenTap);
     Form1 = this;
 }
 
@@ -234,6 +236,7 @@ void TForm1::showBox(std::string_view text)
 void TForm1::fillBuffer(std::uint8_t* buffer)
 {
     synth::FillBuffer(module().generator, checkedSignals(), buffer);
+    module().writtenTap.append({buffer, synth::BUFFER_BYTES});
 }
 
 audio::CallbackWindow* TForm1::callbackWindow()

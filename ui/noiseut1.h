@@ -9,6 +9,7 @@
 #include "audio/device_check.h"
 #include "audio/level.h"
 #include "audio/stream.h"
+#include "pathcheck/written_tap.h"
 #include "synth/synth.h"
 #include "ui/session_end.h"
 #include "ui/window_message_port.h"
@@ -44,6 +45,7 @@ struct ModuleState {
     audio::OutputLevel level;       // SavedVolume, LevelVolume, Volume
     audio::DeviceCheck deviceCheck; // FormatChoose
     audio::WaveStream stream;       // TestOn, hWaveOut, PcmFormat and the buffers
+    pathcheck::WrittenTap writtenTap; // what was written while a path check records
 };
 
 // Valid while Form1 exists.

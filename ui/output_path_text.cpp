@@ -288,6 +288,19 @@ std::string outputPathText(const audio::OutputPath& path, const audio::WaveForma
     return text;
 }
 
+std::optional<bool> reportsUnchanged(const audio::OutputPath& path, const audio::WaveFormatEx& stream)
+{
+    if (path.standIn)
+        return false;
+    const std::optional<SampleFormat> format = findSampleFormat(path.deviceFormat);
+    const RateFinding rate = rateFinding(path, stream);
+    if (!changes(path, stream, format, rate).empty())
+        return false;
+    if (rate.kind == RateFinding::Kind::NotKnown || rate.kind == RateFinding::Kind::Open || !format)
+        return std::nullopt;
+    return true;
+}
+
 std::string playingOutputPathText(const audio::OutputPath& path, const audio::WaveFormatEx& stream)
 {
     return outputPathText(path, stream) + "\nThe server ran out of data " + withThousands(path.underruns) +

@@ -7,6 +7,7 @@
 #include "audio/output_path.h"
 #include "audio/wave.h"
 
+#include <optional>
 #include <string>
 
 namespace sonivex::ui {
@@ -20,6 +21,12 @@ inline constexpr char OUTPUT_PATH_UNKNOWN_TEXT[] = "The output path to the sound
 // Facts seen before the stream plays make it a prediction, which says so
 // where a client cannot tell yet what the server will do.
 std::string outputPathText(const audio::OutputPath& path, const audio::WaveFormatEx& stream);
+
+// What the report says of the samples, as a fact to set beside a
+// measurement: true where it says they reach the device unchanged (apart
+// from the attenuation), false where it names a change, nothing where it
+// says that it cannot tell yet.
+std::optional<bool> reportsUnchanged(const audio::OutputPath& path, const audio::WaveFormatEx& stream);
 
 // The same report while the stream plays, with how often the server ran out
 // of data since Test was pressed (path.underruns): for the Test button's

@@ -1,0 +1,355 @@
+#include "pathcheck/window/path_check_dialog.h"
+
+#include "pathcheck/path_check.h"
+#include "pathcheck/precision.h"
+#include "pathcheck/run_words.h"
+#include "pathcheck/spectrum.h"
+#include "pathcheck/window/spectrum_chart.h"
+#include "pathcheck/words.h"
+#include "synth/synth.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+namespace sonivex::pathcheck::window {
+
+namespace {
+
+constexpr int MS_PER_SECOND = 1000;
+// Room for the words of a long verdict above the spectra at their own
+// smallest size.
+constexpr QSize DIALOG_SIZE{640, 760};
+constexpr double DEADLINE_SLACK_SECONDS = 1.0;
+constexpr std::size_t STEREO = 2;
+constexpr int SOURCE_NAME_ROLE = Qt::UserRole;
+constexpr int SOURCE_RATE_ROLE = Qt::UserRole + 1;
+constexpr int SOURCE_MONITOR_ROLE = Qt::UserRole + 2;
+
+QString qstr(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+std::size_t framesIn(double seconds, std::uint32_t rateHz)
+{
+    return static_cast<std::size_t>(std::lround(seconds * rateHz));
+}
+
+// A mixer's description, and the server's name where two share one (two
+// null sinks both read "Monitor of Null Output").
+QString sourceLabel(const audio::RecordingSource& s, bool descriptionShared)
+{
+    QString label = qstr(s.description);
+    if (descriptionShared)
+        label += QStringLiteral(" [") + qstr(s.name) + QStringLiteral("]");
+    if (s.monitorOfStreamSink)
+        label += QStringLiteral(" (the signal's device)");
+    else if (!s.monitor)
+        label += QStringLiteral(" (an input: loop the device's output into it)");
+    return label;
+}
+
+std::optional<NotRun> notRunOf(audio::RecordingFailure failure)
+{
+    switch (failure) {
+    case audio::RecordingFailure::None:
+        return std::nullopt;
+    case audio::RecordingFailure::NotPlaying:
+        return NotRun::StoppedPlaying;
+    case audio::RecordingFailure::NoServer:
+        return NotRun::NoRecorder;
+    case audio::RecordingFailure::NoSource:
+        return NotRun::NoSource;
+    case audio::RecordingFailure::Refused:
+        return NotRun::Refused;
+    case audio::RecordingFailure::DataLost:
+        return NotRun::DataLost;
+    }
+    return NotRun::Refused;
+}
+
+ChannelGains gainsOf(const audio::StereoGains& g)
+{
+    return {g.left, g.right};
+}
+
+QString headingOf(Verdict v)
+{
+    QString s = QString::fromUtf8(verdictName(v).data(), static_cast<qsizetype>(verdictName(v).size()));
+    if (!s.isEmpty())
+        s[0] = s[0].toUpper();
+    return s;
+}
+
+} // namespace
+
+class PathCheckDialog::Listener : public audio::RecordingListener {
+public:
+    explicit Listener(PathCheckDialog& dialog) : dialog_(dialog) {}
+    // On the server's thread: only a queued call to the dialog.
+    void recordingEnded() override
+    {
+        QMetaObject::invokeMethod(&dialog_, [d = &dialog_] { d->recordingEnded(); }, Qt::QueuedConnection);
+    }
+
+private:
+    PathCheckDialog& dialog_;
+};
+
+struct PathCheckDialog::Outcome {
+    std::vector<WrittenFrame> written;
+    std::vector<float> recording;
+    PathCheckInput input;
+    PathCheck check;
+    SpectrumPair spectra;
+    std::optional<bool> predictedUnchanged;
+    double recordSeconds = 0.0;
+    double compareSeconds = 0.0;
+};
+
+PathCheckDialog::PathCheckDialog(PathCheckSubject& subject, QWidget* parent)
+    : QDialog(parent), subject_(subject), listener_(std::make_unique<Listener>(*this))
+{
+    setWindowTitle(QStringLiteral("Path check"));
+    setModal(true);
+
+    auto* intro = new QLabel(QStringLiteral(
+        "Records a few seconds of what reaches the device while the signal plays and compares it, sample for "
+        "sample, with what this program wrote. Nothing is recorded until you press Check, and nothing recorded "
+        "is kept."));
+    intro->setWordWrap(true);
+
+    sources_ = new QComboBox;
+    sources_->setObjectName(PATH_CHECK_SOURCE_BOX);
+    sources_->setAccessibleName(QStringLiteral("Record from"));
+    check_ = new QPushButton(QStringLiteral("&Check"));
+    check_->setObjectName(PATH_CHECK_BUTTON);
+    check_->setDefault(true);
+    connect(check_, &QPushButton::clicked, this, &PathCheckDialog::startCheck);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&Record from:"), sources_);
+
+    status_ = new QLabel;
+    status_->setObjectName(PATH_CHECK_STATUS);
+    status_->setAccessibleName(QStringLiteral("Check status"));
+    status_->setWordWrap(true);
+    verdict_ = new QLabel;
+    verdict_->setObjectName(PATH_CHECK_VERDICT);
+    verdict_->setAccessibleName(QStringLiteral("Verdict"));
+    QFont bold = verdict_->font();
+    bold.setBold(true);
+    verdict_->setFont(bold);
+    words_ = new QLabel;
+    words_->setObjectName(PATH_CHECK_WORDS);
+    words_->setAccessibleName(QStringLiteral("Measurement"));
+    words_->setWordWrap(true);
+    words_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    words_->setFocusPolicy(Qt::StrongFocus);
+    chart_ = new SpectrumChart;
+    chart_->setObjectName(PATH_CHECK_SPECTRA);
+
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(check_, QDialogButtonBox::ActionRole);
+    buttons->addButton(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(form);
+    layout->addWidget(status_);
+    layout->addWidget(verdict_);
+    layout->addWidget(words_);
+    layout->addWidget(chart_, 1);
+    layout->addWidget(buttons);
+
+    resize(DIALOG_SIZE);
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, &PathCheckDialog::recordingEnded);
+    fillSources();
+}
+
+PathCheckDialog::~PathCheckDialog()
+{
+    if (phase_ == Phase::Recording) {
+        audio::Recording dropped;
+        if (audio::PathRecorder* recorder = audio::pathRecorder())
+            recorder->endRecording(&dropped);
+        subject_.writtenTap().take();
+    }
+    if (worker_ != nullptr)
+        worker_->wait();
+}
+
+void PathCheckDialog::fillSources()
+{
+    sources_->clear();
+    audio::PathRecorder* recorder = audio::pathRecorder();
+    const audio::HWAVEOUT h = subject_.playingHandle();
+    std::vector<audio::RecordingSource> found;
+    if (recorder == nullptr || h == audio::NULL_HWAVEOUT ||
+        recorder->recordingSources(h, &found) != audio::MMSYSERR_NOERROR)
+        return;
+    for (const audio::RecordingSource& s : found) {
+        const bool shared = std::count_if(found.begin(), found.end(), [&](const audio::RecordingSource& other) {
+                                return other.description == s.description;
+                            }) > 1;
+        sources_->addItem(sourceLabel(s, shared));
+        const int i = sources_->count() - 1;
+        sources_->setItemData(i, qstr(s.name), SOURCE_NAME_ROLE);
+        sources_->setItemData(i, s.rateHz, SOURCE_RATE_ROLE);
+        sources_->setItemData(i, s.monitorOfStreamSink, SOURCE_MONITOR_ROLE);
+    }
+}
+
+void PathCheckDialog::setPhase(Phase phase)
+{
+    phase_ = phase;
+    check_->setEnabled(phase == Phase::Idle);
+    sources_->setEnabled(phase == Phase::Idle);
+}
+
+void PathCheckDialog::showNotRun(const QString& words)
+{
+    setPhase(Phase::Idle);
+    status_->setText(words);
+    verdict_->clear();
+    words_->clear();
+    chart_->clear();
+}
+
+void PathCheckDialog::startCheck()
+{
+    if (busy())
+        return;
+    const audio::HWAVEOUT h = subject_.playingHandle();
+    audio::PathRecorder* recorder = audio::pathRecorder();
+    if (h == audio::NULL_HWAVEOUT)
+        return showNotRun(qstr(notRunText(NotRun::NotPlaying, {})));
+    if (recorder == nullptr)
+        return showNotRun(qstr(notRunText(NotRun::NoRecorder, {})));
+    if (sources_->count() == 0)
+        fillSources();
+    if (sources_->count() == 0)
+        return showNotRun(qstr(notRunText(NotRun::NoSource, {})));
+
+    recordedSource_ = sources_->currentText();
+    const std::string source = sources_->currentData(SOURCE_NAME_ROLE).toString().toStdString();
+    const auto rateHz = sources_->currentData(SOURCE_RATE_ROLE).toUInt();
+    const double seconds = LEAD_SECONDS + CHECK_SECONDS;
+    const double allowed = seconds * RECORDING_DEADLINE_FACTOR + DEADLINE_SLACK_SECONDS;
+    subject_.writtenTap().start(framesIn(allowed, synth::SAMPLE_RATE_HZ));
+    const audio::MMRESULT started = recorder->startRecording(h, source, framesIn(seconds, rateHz), listener_.get());
+    if (started != audio::MMSYSERR_NOERROR) {
+        subject_.writtenTap().take();
+        const NotRun why = started == audio::MMSYSERR_BADDEVICEID ? NotRun::NoSource
+                           : started == audio::MMSYSERR_INVALHANDLE || started == audio::MMSYSERR_NODRIVER
+                               ? NotRun::NotPlaying
+                               : NotRun::Refused;
+        return showNotRun(qstr(notRunText(why, recordedSource_.toStdString())));
+    }
+    recordedHandle_ = h;
+    setPhase(Phase::Recording);
+    verdict_->clear();
+    words_->clear();
+    chart_->clear();
+    status_->setText(qstr(recordingText(recordedSource_.toStdString(), seconds)));
+    recordClock_.start();
+    deadline_.start(static_cast<int>(allowed * MS_PER_SECOND));
+}
+
+void PathCheckDialog::recordingEnded()
+{
+    if (phase_ != Phase::Recording)
+        return;
+    deadline_.stop();
+    auto outcome = std::make_shared<Outcome>();
+    outcome->recordSeconds = static_cast<double>(recordClock_.elapsed()) / MS_PER_SECOND;
+    audio::Recording recording;
+    audio::PathRecorder* recorder = audio::pathRecorder();
+    if (recorder == nullptr || recorder->endRecording(&recording) != audio::MMSYSERR_NOERROR)
+        recording.failure = audio::RecordingFailure::NoServer;
+    outcome->written = subject_.writtenTap().take();
+    const std::string source = recordedSource_.toStdString();
+
+    std::optional<NotRun> why = notRunOf(recording.failure);
+    const std::size_t lead = framesIn(LEAD_SECONDS, recording.rateHz) * STEREO;
+    const std::size_t wanted = framesIn(LEAD_SECONDS + CHECK_SECONDS, recording.rateHz) * STEREO;
+    const auto precision = sinkPrecisionOf(recording.sinkFormat, recording.onPipeWire);
+    if (!why && subject_.playingHandle() != recordedHandle_)
+        why = NotRun::StoppedPlaying;
+    if (!why && recording.samples.size() < wanted)
+        why = NotRun::TooLittle;
+    if (!why && !precision)
+        why = NotRun::UnknownPrecision;
+    if (why)
+        return showNotRun(qstr(notRunText(*why, source)));
+
+    // The comparison needs more frames written than recorded: keep what
+    // the written frames can cover (all of it at 44,100 and 48,000 Hz).
+    std::size_t kept = recording.samples.size() - lead;
+    kept = std::min(kept, (outcome->written.size() - 1) * STEREO);
+    outcome->recording.assign(recording.samples.begin() + static_cast<std::ptrdiff_t>(lead),
+                              recording.samples.begin() + static_cast<std::ptrdiff_t>(lead + kept));
+    PathCheckInput& input = outcome->input;
+    input.written = outcome->written;
+    input.recording = outcome->recording;
+    input.recordingRateHz = recording.rateHz;
+    input.streamVolume = gainsOf(recording.streamVolume);
+    input.sinkPrecision = *precision;
+    // The device's volume acts on the monitor of the stream's own sink; of
+    // any other source the path is not known.
+    if (recording.source.monitorOfStreamSink && recording.deviceVolume)
+        input.deviceVolume = gainsOf(*recording.deviceVolume);
+    outcome->predictedUnchanged = recording.source.monitorOfStreamSink ? subject_.predictedUnchanged() : std::nullopt;
+
+    setPhase(Phase::Comparing);
+    status_->setText(QStringLiteral("Comparing what was recorded with what was written\u2026"));
+    worker_ = QThread::create([this, outcome] {
+        const auto began = std::chrono::steady_clock::now();
+        outcome->check = checkPath(outcome->input);
+        outcome->spectra = spectraOf(outcome->input.written, outcome->input.recording, outcome->input.recordingRateHz);
+        outcome->compareSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        QMetaObject::invokeMethod(this, [this, outcome] { compared(outcome); }, Qt::QueuedConnection);
+    });
+    connect(worker_, &QThread::finished, worker_, &QObject::deleteLater);
+    connect(worker_, &QObject::destroyed, this, [this, w = worker_] {
+        if (worker_ == w)
+            worker_ = nullptr;
+    });
+    worker_->start();
+}
+
+void PathCheckDialog::compared(const std::shared_ptr<Outcome>& outcome)
+{
+    setPhase(Phase::Idle);
+    const PathCheck& c = outcome->check;
+    status_->setText(QStringLiteral("Recorded from ") + recordedSource_ +
+                     QStringLiteral("; the recording is gone."));
+    verdict_->setText(headingOf(c.verdict));
+    std::string words = describe(c);
+    if (const auto prediction = predictionText(outcome->predictedUnchanged, c.verdict))
+        words.append("\n").append(*prediction);
+    words.append("\n").append(timingText(outcome->recordSeconds, outcome->compareSeconds));
+    words_->setText(qstr(words));
+    const bool residualShown = c.verdict == Verdict::Mixed || c.verdict == Verdict::Processed;
+    chart_->show(outcome->spectra, residualShown ? std::optional<double>(c.residualLevelDbfs) : std::nullopt);
+}
+
+void runPathCheck(PathCheckSubject& subject, QWidget* parent)
+{
+    PathCheckDialog dialog(subject, parent);
+    dialog.exec();
+}
+
+} // namespace sonivex::pathcheck::window

@@ -1,0 +1,106 @@
+// The path check's window: the user picks what to record (the monitor of
+// the sink the signal plays to, or an input looped from the device's
+// output), presses Check, and reads what reached the device beside what was
+// written, in words, figures and spectra.
+//
+// The check records only when asked, for a few seconds, into memory only,
+// and says what it records while it does. It never touches the level or the
+// signal: the dialog is modal, so neither can change while it measures.
+//
+// Thread contract: UI thread only. The recorder's news arrives from the
+// server's thread as a queued call; the comparison runs on a thread of its
+// own and hands its result back the same way.
+#pragma once
+
+#include "audio/path_recorder.h"
+#include "pathcheck/written_tap.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QThread;
+
+namespace sonivex::pathcheck::window {
+
+class SpectrumChart;
+
+// What the check needs of the window that plays the signal.
+class PathCheckSubject {
+public:
+    virtual ~PathCheckSubject() = default;
+    // The playing stream's handle; NULL_HWAVEOUT when Test is off.
+    virtual audio::HWAVEOUT playingHandle() = 0;
+    // Fed with every buffer the stream writes.
+    virtual WrittenTap& writtenTap() = 0;
+    // Whether the output-path report says the samples reach the device
+    // unchanged (apart from the bar); nothing where it cannot tell.
+    virtual std::optional<bool> predictedUnchanged() = 0;
+};
+
+// Object names of the dialog's parts, for tests that drive it.
+inline constexpr char PATH_CHECK_SOURCE_BOX[] = "pathCheckSource";
+inline constexpr char PATH_CHECK_BUTTON[] = "pathCheckButton";
+inline constexpr char PATH_CHECK_STATUS[] = "pathCheckStatus";
+inline constexpr char PATH_CHECK_VERDICT[] = "pathCheckVerdict";
+inline constexpr char PATH_CHECK_WORDS[] = "pathCheckWords";
+inline constexpr char PATH_CHECK_SPECTRA[] = "pathCheckSpectra";
+
+// The time compared, and the time recorded before it and left out: frames
+// heard then may have been written before the check began (two buffers
+// queued and the server's own buffer, about 0.4 s).
+inline constexpr double CHECK_SECONDS = 3.0;
+inline constexpr double LEAD_SECONDS = 0.5;
+// A source that has not delivered the whole recording by this many times
+// its length, and a second more, has stalled.
+inline constexpr int RECORDING_DEADLINE_FACTOR = 2;
+
+class PathCheckDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    PathCheckDialog(PathCheckSubject& subject, QWidget* parent);
+    ~PathCheckDialog() override;
+
+    // What the Check button does.
+    void startCheck();
+    // Whether a check is recording or comparing now.
+    bool busy() const { return phase_ != Phase::Idle; }
+
+private:
+    enum class Phase { Idle, Recording, Comparing };
+    class Listener;
+    struct Outcome;
+
+    void fillSources();
+    void recordingEnded();
+    void compared(const std::shared_ptr<Outcome>& outcome);
+    void showNotRun(const QString& words);
+    void setPhase(Phase phase);
+
+    PathCheckSubject& subject_;
+    std::unique_ptr<Listener> listener_;
+    QComboBox* sources_;
+    QPushButton* check_;
+    QLabel* status_;
+    QLabel* verdict_;
+    QLabel* words_;
+    SpectrumChart* chart_;
+    QTimer deadline_;
+    QThread* worker_ = nullptr;
+    QElapsedTimer recordClock_;
+    Phase phase_ = Phase::Idle;
+    audio::HWAVEOUT recordedHandle_ = audio::NULL_HWAVEOUT;
+    QString recordedSource_;
+};
+
+// Opens the dialog over `parent`, modal, and returns when it closes.
+void runPathCheck(PathCheckSubject& subject, QWidget* parent);
+
+} // namespace sonivex::pathcheck::window

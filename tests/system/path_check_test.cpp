@@ -1,0 +1,249 @@
+// The path check from end to end on the run's test server: the window plays
+// noise through the real backend, the check records the null sink's monitor
+// and says what reached it. Each case changes the path the way a user's
+// desktop might (the bar, the device's volume, another program playing) and
+// must get its own verdict; a check that compared nothing, or compared the
+// written frames with themselves, would give the same one for all.
+#include "form_fixture.h"
+#include "server_waits.h"
+#include "test_server.h"
+
+#include "audio/path_recorder.h"
+#include "audio/pulse/backend.h"
+#include "pathcheck/window/path_check_dialog.h"
+#include "ui/noiseut1.h"
+#include "ui/path_check_entry.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <random>
+
+namespace sonivex::evidence {
+namespace {
+
+using pathcheck::window::PathCheckDialog;
+using ui::testing::FormTest;
+
+// Recording, comparing and a loaded machine's slack.
+constexpr int CHECK_WITHIN_MS = 30'000;
+constexpr int BAR_FORTY_DB = 40;
+// Another program's noise, well below the signal: a sound played alongside.
+constexpr double OTHER_NOISE_PEAK = 0.05;
+constexpr int OTHER_NOISE_SECONDS = 30;
+constexpr char HALF_VOLUME[] = "50%";
+constexpr char FULL_VOLUME[] = "100%";
+
+struct Result {
+    std::string verdict;
+    std::string words;
+    std::string status;
+};
+
+class PathCheckOnServer : public FormTest {
+protected:
+    void SetUp() override
+    {
+        if (!audio::testing::testServerAvailable())
+            GTEST_SKIP() << "no test server (run under scripts/test.sh)";
+        backend_.emplace(audio::PulseWaveBackend::Options{.server = audio::testing::testServerAddress()});
+        form.reset();
+        audio::setWaveBackend(&*backend_);
+        recorder_.emplace(*backend_);
+        form = std::make_unique<ui::TForm1>();
+        showAndActivate();
+    }
+
+    ~PathCheckOnServer() override
+    {
+        form.reset();
+        recorder_.reset();
+        audio::setWaveBackend(nullptr);
+    }
+
+    void play()
+    {
+        control<QPushButton>("btn_noiseOnOff")->click();
+        ASSERT_TRUE(QTest::qWaitFor([] { return ui::noiseut1::state().stream.TestOn; }, audio::testing::WINDOW_ANSWER_MS))
+            << "the signal did not start";
+    }
+
+    ui::PathCheckEntry& entry() { return *form->findChild<ui::PathCheckEntry*>(); }
+
+    // Checks with the dialog as `choose` leaves it.
+    Result check(const std::function<void(PathCheckDialog&)>& choose = {})
+    {
+        PathCheckDialog dialog(entry(), form.get());
+        if (choose)
+            choose(dialog);
+        dialog.startCheck();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, CHECK_WITHIN_MS)) << "the check did not end";
+        Result r{text(dialog, pathcheck::window::PATH_CHECK_VERDICT), text(dialog, pathcheck::window::PATH_CHECK_WORDS),
+                 text(dialog, pathcheck::window::PATH_CHECK_STATUS)};
+        std::cout << "[ path     ] " << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": "
+                  << r.verdict << "\n" << r.words << "\n";
+        if (const char* dir = std::getenv("SONIVEX_SCREENSHOT_DIR")) {
+            dialog.show();
+            QTest::qWait(200); // repaint before the picture
+            dialog.grab().save(QString::fromStdString(std::string(dir) + "/path-check-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                                      ".png"));
+        }
+        return r;
+    }
+
+    static std::string text(const PathCheckDialog& dialog, const char* name)
+    {
+        const auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));
+        return label != nullptr ? label->text().toStdString() : std::string();
+    }
+
+    static std::string pactl(const std::string& args)
+    {
+        return audio::testing::pactl(audio::testing::testServerAddress(), args);
+    }
+
+    std::optional<audio::PulseWaveBackend> backend_;
+    std::optional<audio::ScopedPathRecorder> recorder_;
+};
+
+TEST_F(PathCheckOnServer, WithTheBarUntouchedTheSamplesArriveUnchangedApartFromTheBarsLevel)
+{
+    play();
+    const Result r = check();
+    EXPECT_EQ(r.verdict, "Unchanged apart from the bar's level") << r.words << r.status;
+}
+
+TEST_F(PathCheckOnServer, AtFortyDecibelsTheSamplesArriveUnchangedApartFromTheBarsLevel)
+{
+    control<QSlider>("tb_level")->setValue(BAR_FORTY_DB);
+    play();
+    const Result r = check();
+    EXPECT_EQ(r.verdict, "Unchanged apart from the bar's level") << r.words << r.status;
+}
+
+TEST_F(PathCheckOnServer, TheDeviceAtHalfVolumeIsScaledAndExplainedByTheDevicesVolume)
+{
+    pactl("set-sink-volume " + std::string(audio::testing::TEST_SINK) + " " + HALF_VOLUME);
+    play();
+    const Result r = check();
+    pactl("set-sink-volume " + std::string(audio::testing::TEST_SINK) + " " + FULL_VOLUME);
+    EXPECT_EQ(r.verdict, "Scaled by something other than the bar") << r.words;
+    EXPECT_NE(r.words.find("(50 %, \u221218.06 dB) accounts for it"), std::string::npos) << r.words;
+}
+
+TEST_F(PathCheckOnServer, AnotherProgramPlayingIsToldAsMixedWithItsLevel)
+{
+    const std::filesystem::path noise = std::filesystem::temp_directory_path() /
+                                        ("sonivex-other-noise-" + std::to_string(getpid()) + ".raw");
+    {
+        std::ofstream out(noise, std::ios::binary);
+        std::mt19937 rng(1);
+        std::uniform_int_distribution<int> sample(static_cast<int>(-OTHER_NOISE_PEAK * 32767),
+                                                  static_cast<int>(OTHER_NOISE_PEAK * 32767));
+        for (int i = 0; i < OTHER_NOISE_SECONDS * 44'100 * 2; ++i) {
+            const auto s = static_cast<std::int16_t>(sample(rng));
+            out.write(reinterpret_cast<const char*>(&s), sizeof s);
+        }
+    }
+    audio::testing::ChildProcess other({"pacat", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
+                                        "--device=" + std::string(audio::testing::TEST_SINK), noise.string()},
+                                       {{"PULSE_SERVER", audio::testing::testServerAddress()}}, "/dev/null");
+    EXPECT_TRUE(QTest::qWaitFor([] { return pactl("list short sink-inputs").find("\n") != std::string::npos; },
+                                audio::testing::WINDOW_ANSWER_MS));
+    play();
+    const Result r = check();
+    std::filesystem::remove(noise);
+    EXPECT_EQ(r.verdict, "Mixed with other sound") << r.words;
+    EXPECT_NE(r.words.find("dBFS"), std::string::npos) << r.words;
+}
+
+// A loop from the device's output to an input, as a cable would make it:
+// here a second null sink fed from the test sink's monitor, its own monitor
+// the input.
+class LoopedModule {
+public:
+    explicit LoopedModule(const std::string& args)
+    {
+        const std::string out = audio::testing::pactl(audio::testing::testServerAddress(), "load-module " + args);
+        if (!out.empty() && std::isdigit(static_cast<unsigned char>(out[0])))
+            index_ = std::stoul(out);
+    }
+    ~LoopedModule()
+    {
+        if (index_)
+            audio::testing::pactl(audio::testing::testServerAddress(), "unload-module " + std::to_string(*index_));
+    }
+    bool loaded() const { return index_.has_value(); }
+
+private:
+    std::optional<unsigned long> index_;
+};
+
+TEST_F(PathCheckOnServer, ALoopThroughASecondSinkIsCheckedAsAnInput)
+{
+    const LoopedModule sink("module-null-sink sink_name=loopsink rate=44100 channels=2");
+    // Without adjustment PulseAudio's loop keeps its rate, but still runs
+    // every sample through its resampler's filter.
+    const LoopedModule loop("module-loopback source=" + std::string(audio::testing::TEST_SINK_MONITOR) +
+                            " sink=loopsink adjust_time=0");
+    ASSERT_TRUE(sink.loaded() && loop.loaded());
+    play();
+    const Result r = check([](PathCheckDialog& dialog) {
+        auto* source = dialog.findChild<QComboBox*>(QString::fromLatin1(pathcheck::window::PATH_CHECK_SOURCE_BOX));
+        ASSERT_NE(source, nullptr);
+        const int loopIndex = source->findData(QStringLiteral("loopsink.monitor"), Qt::UserRole);
+        ASSERT_GE(loopIndex, 0) << "the loop is not offered";
+        source->setCurrentIndex(loopIndex);
+    });
+    EXPECT_NE(r.status.find("loopsink"), std::string::npos) << r.status;
+    if (audio::testing::testServerIsPipeWire())
+        EXPECT_EQ(r.verdict, "Unchanged apart from the bar's level") << r.words;
+    else
+        EXPECT_EQ(r.verdict, "Processed") << r.words;
+}
+
+TEST_F(PathCheckOnServer, WithoutTheSignalPlayingTheCheckSaysItCouldNotRun)
+{
+    const Result r = check();
+    EXPECT_EQ(r.verdict, "");
+    EXPECT_EQ(r.status, "The check could not run: the signal is not playing. Press Test, then check again.");
+}
+
+// PipeWire's stock graph at 48 kHz, the format chooser cancelled, so that
+// nothing asks the graph for 44.1 kHz: the server converts.
+class PathCheckOnAStockGraph : public PathCheckOnServer {
+protected:
+    void SetUp() override
+    {
+        const char* graph = std::getenv("SONIVEX_TEST_GRAPH_RATE");
+        if (!audio::testing::testServerIsPipeWire() || graph == nullptr || std::string(graph) != "48000")
+            GTEST_SKIP() << "needs PipeWire with its graph at 48 kHz";
+        audio::setFormatChooser([](audio::FormatChoose*) { return audio::ACMERR_CANCELED; });
+        PathCheckOnServer::SetUp();
+    }
+};
+
+TEST_F(PathCheckOnAStockGraph, TheSamplesAreResampled)
+{
+    play();
+    const Result r = check();
+    EXPECT_EQ(r.verdict, "Resampled") << r.words << r.status;
+}
+
+} // namespace
+} // namespace sonivex::evidence

@@ -1,0 +1,40 @@
+#include "ui/path_check_entry.h"
+
+#include "ui/output_path_query.h"
+#include "ui/output_path_text.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QKeySequence>
+
+namespace sonivex::ui {
+
+PathCheckEntry::PathCheckEntry(QAbstractButton& testButton, const audio::WaveStream& stream,
+                               pathcheck::WrittenTap& tap)
+    : QObject(&testButton), stream_(stream), tap_(tap), action_(new QAction(QString::fromUtf8(PATH_CHECK_ACTION_TEXT), this))
+{
+    action_->setShortcut(QKeySequence(QString::fromLatin1(PATH_CHECK_SHORTCUT)));
+    action_->setShortcutContext(Qt::WindowShortcut);
+    testButton.addAction(action_);
+    testButton.setContextMenuPolicy(Qt::ActionsContextMenu);
+    QWidget* window = testButton.window();
+    connect(action_, &QAction::triggered, this, [this, window] { pathcheck::window::runPathCheck(*this, window); });
+}
+
+audio::HWAVEOUT PathCheckEntry::playingHandle()
+{
+    return stream_.TestOn ? stream_.hWaveOut : audio::NULL_HWAVEOUT;
+}
+
+std::optional<bool> PathCheckEntry::predictedUnchanged()
+{
+    const audio::HWAVEOUT h = playingHandle();
+    if (h == audio::NULL_HWAVEOUT)
+        return std::nullopt;
+    const auto path = queryOutputPath(h);
+    if (!path)
+        return std::nullopt;
+    return reportsUnchanged(*path, audio::fixedPcmFormat());
+}
+
+} // namespace sonivex::ui

@@ -1,0 +1,43 @@
+// The way from the main window to the path check, without a new control:
+// "Check the path..." on the Test button's context menu (a right click, or
+// the Menu key on the focused button), and its shortcut anywhere in the
+// window. The check needs the signal playing, which is the Test button's
+// business, so it lives there; the format chooser opens before anything
+// plays and would only ever offer a check that cannot run.
+//
+// Thread contract: UI thread only.
+#pragma once
+
+#include "audio/stream.h"
+#include "pathcheck/window/path_check_dialog.h"
+
+#include <QObject>
+
+class QAbstractButton;
+class QAction;
+
+namespace sonivex::ui {
+
+inline constexpr char PATH_CHECK_ACTION_TEXT[] = "Check the &path\u2026";
+inline constexpr char PATH_CHECK_SHORTCUT[] = "Ctrl+K";
+
+class PathCheckEntry final : public QObject, public pathcheck::window::PathCheckSubject {
+    Q_OBJECT
+
+public:
+    // Owned by `testButton`; `stream` and `tap` outlive it.
+    PathCheckEntry(QAbstractButton& testButton, const audio::WaveStream& stream, pathcheck::WrittenTap& tap);
+
+    QAction& action() const { return *action_; }
+
+    audio::HWAVEOUT playingHandle() override;
+    pathcheck::WrittenTap& writtenTap() override { return tap_; }
+    std::optional<bool> predictedUnchanged() override;
+
+private:
+    const audio::WaveStream& stream_;
+    pathcheck::WrittenTap& tap_;
+    QAction* action_;
+};
+
+} // namespace sonivex::ui
