@@ -15,6 +15,11 @@ namespace sonivex::audio::testing {
 // A silent run at least this long is a dropout of PipeWire's graph, which
 // every client gets alike; a tone is silent only at single zero crossings.
 inline constexpr std::size_t DROPOUT_MIN_FRAMES = 8;
+// The level a stream starts at is read from its first 100 ms heard, and must
+// be the bar's to a tenth of one position of the bar (1 dB), so a level one
+// position off fails.
+inline constexpr std::size_t FIRST_HEARD_FRAMES = synth::SAMPLE_RATE_HZ / 10;
+inline constexpr double LEVEL_TOLERANCE_DB = 0.1;
 
 // The RMS of a signal as the program writes it, unscaled, over one buffer.
 double writtenRms(synth::Signal signal);

@@ -19,5 +19,8 @@ inline constexpr std::chrono::milliseconds WINDOW_ANSWER = ANSWER + std::chrono:
 inline constexpr int WINDOW_ANSWER_MS = static_cast<int>(WINDOW_ANSWER.count());
 // Half a second of sound.
 inline constexpr std::size_t HEARD_FRAMES = synth::SAMPLE_RATE_HZ / 2;
+// How long the sink's monitor may take to hear that much of a stream just
+// started, generous for a loaded machine.
+inline constexpr int HEARD_WITHIN_MS = 10'000;
 
 } // namespace sonivex::audio::testing

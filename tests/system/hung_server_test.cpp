@@ -33,6 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using audio::NULL_HWAVEOUT;
 using audio::testing::HEARD_FRAMES;
+using audio::testing::HEARD_WITHIN_MS;
 using audio::testing::MonitorRecorder;
 using ui::testing::FormTest;
 using ui::testing::waitUntil;
@@ -43,7 +44,6 @@ constexpr int TOLD_WITHIN_MS = 5000;
 // A well window handles a tooltip or a key in milliseconds; one that waits on
 // the server takes its answer budget (2 s) or more.
 constexpr auto ANSWERS_WITHIN = 250ms;
-constexpr int PLAYING_WITHIN_MS = 10'000;
 
 enum class Stall { PulseServerStopped, GraphStopped, SinkSuspended };
 
@@ -130,7 +130,7 @@ protected:
     {
         MonitorRecorder recorder(audio::testing::testServerAddress(), std::string(audio::testing::TEST_SINK_MONITOR));
         ASSERT_TRUE(recorder.start()) << "parec did not start or the monitor sends nothing";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.soundFrames() >= HEARD_FRAMES; }, PLAYING_WITHIN_MS))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.soundFrames() >= HEARD_FRAMES; }, HEARD_WITHIN_MS))
             << "the sink's monitor heard too little: " << recorder.soundFrames() << " frames";
         recorder.stop();
     }

@@ -8,6 +8,7 @@
 #include "form_fixture.h"
 #include "heard_level.h"
 #include "monitor_recorder.h"
+#include "server_waits.h"
 #include "test_server.h"
 
 #include "audio/level.h"
@@ -34,11 +35,12 @@ using namespace std::chrono_literals;
 using ui::testing::FormTest;
 using ui::testing::waitUntil;
 
-constexpr std::size_t FIRST_HEARD_FRAMES = synth::SAMPLE_RATE_HZ / 10; // 100 ms
-constexpr double LEVEL_TOLERANCE_DB = 0.1;
+using audio::testing::FIRST_HEARD_FRAMES;
+using audio::testing::HEARD_WITHIN_MS;
+using audio::testing::LEVEL_TOLERANCE_DB;
 constexpr double CHANNEL_FULL = 65535.0;
-constexpr int HEARD_WITHIN_MS = 10'000;
-constexpr int RELEASED_WITHIN_MS = 3000;
+// The stop is a window's answer.
+constexpr int RELEASED_WITHIN_MS = audio::testing::WINDOW_ANSWER_MS;
 constexpr std::string_view UNIX_PREFIX = "unix:";
 
 struct LateCase {

@@ -39,9 +39,8 @@ constexpr int ANSWER_MS = audio::testing::WINDOW_ANSWER_MS;
 constexpr auto ANSWER = audio::testing::WINDOW_ANSWER;
 // About a second of buffers: the stream is cycling, not just started.
 constexpr std::size_t WRITES_OF_A_SECOND = 10;
-// Half a second of sound, heard within a deadline generous for a loaded machine.
 using audio::testing::HEARD_FRAMES;
-constexpr int HEARD_WITHIN_MS = 10'000;
+using audio::testing::HEARD_WITHIN_MS;
 
 // The real backend, with the stream's accepted writes counted: each one
 // after the first two follows a buffer the server has handed back.

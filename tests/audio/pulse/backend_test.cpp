@@ -4,6 +4,7 @@
 // away (every frame played unchanged is server_test.cpp's, on each server).
 // Against the run's test server, or a private server of the test's own for
 // remembering volumes and being killed.
+#include "fed_stream.h"
 #include "frame_check.h"
 #include "message_queue.h"
 #include "server_waits.h"
@@ -37,13 +38,6 @@ constexpr std::size_t BYTES = FRAMES * 4;
 constexpr std::uint32_t HDR_SIZE = sizeof(WaveHdr);
 using testing::ANSWER;
 
-// Frame k of a sequence no two frames of which are alike, and none silent.
-Frame countingFrame(std::uint64_t k)
-{
-    constexpr std::uint64_t SPAN = 30'000;
-    return {static_cast<std::int16_t>(k % SPAN + 1), static_cast<std::int16_t>(-static_cast<int>(k / SPAN) - 1)};
-}
-
 // Buffers in flight, two as the stream keeps, refilled from a running frame
 // count.
 struct Buffers {
@@ -59,7 +53,7 @@ struct Buffers {
     {
         auto* samples = reinterpret_cast<std::int16_t*>(data.at(i).data());
         for (std::size_t f = 0; f < FRAMES; ++f, ++nextFrame) {
-            const Frame frame = countingFrame(nextFrame);
+            const Frame frame = testing::Counting::of(nextFrame);
             samples[2 * f] = frame.left;
             samples[2 * f + 1] = frame.right;
         }

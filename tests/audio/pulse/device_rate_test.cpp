@@ -14,6 +14,7 @@
 #include "frame_check.h"
 #include "message_queue.h"
 #include "monitor_recorder.h"
+#include "server_waits.h"
 #include "test_server.h"
 
 #include "backend_inspector.h"
@@ -51,7 +52,7 @@ using testing::Player;
 using testing::MonitorRecorder;
 
 constexpr std::size_t FRAMES = testing::FED_FRAMES;
-constexpr auto ANSWER = 2s;
+using testing::ANSWER;
 constexpr std::uint32_t STREAM_RATE_HZ = 44'100;
 constexpr std::uint32_t STOCK_RATE_HZ = 48'000;
 // How long PipeWire may take to run the graph at a new rate once a stream

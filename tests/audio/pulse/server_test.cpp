@@ -59,8 +59,8 @@ constexpr std::uint32_t CHANNEL_FULL = 0xFFFF;
 constexpr double TONE_HZ = 1050.0;
 constexpr double TONE_AMPLITUDE = 16'384.0;
 constexpr double TONE_RMS = TONE_AMPLITUDE / std::numbers::sqrt2;
-constexpr std::size_t FIRST_HEARD_FRAMES = RATE_HZ / 10; // 100 ms
-constexpr double LEVEL_TOLERANCE_DB = 0.1;
+using testing::FIRST_HEARD_FRAMES;
+using testing::LEVEL_TOLERANCE_DB;
 using testing::GRAPH_CYCLE_FRAMES;
 
 bool onPipeWire()

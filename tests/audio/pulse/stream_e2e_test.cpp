@@ -9,6 +9,7 @@
 #include "backend_inspector.h"
 #include "frame_check.h"
 #include "live_run.h"
+#include "server_waits.h"
 #include "stall_monitor.h"
 #include "test_server.h"
 
@@ -21,7 +22,8 @@ using namespace std::chrono_literals;
 using synth::Signal;
 
 constexpr auto PER_SIGNAL = 1500ms;
-constexpr auto CLOSE_WITHIN = 2s;
+// The close's notification is an answer of the server.
+constexpr auto CLOSE_WITHIN = ANSWER;
 constexpr double SAMPLE_RATE = synth::SAMPLE_RATE_HZ;
 constexpr double BYTES_PER_MS = SAMPLE_RATE * synth::BYTES_PER_FRAME / 1000.0;
 // Two buffers are queued when a change is clicked; the new signal comes after them.
