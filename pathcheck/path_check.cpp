@@ -80,7 +80,10 @@ public:
 
     std::size_t frames() const { return interleaved_.size() / CHANNELS; }
     float sample(std::size_t frame, std::size_t ch) const { return interleaved_[frame * CHANNELS + ch]; }
-    bool silent(std::size_t frame) const { return sample(frame, 0) == 0.0f && sample(frame, 1) == 0.0f; }
+    // Silent in either channel: PipeWire, which keeps each channel apart,
+    // was seen to leave one channel silent for a cycle while the other
+    // played on.
+    bool silent(std::size_t frame) const { return sample(frame, 0) == 0.0f || sample(frame, 1) == 0.0f; }
     PlanarView view(const Stretch& s) const
     {
         return {std::span<const double>(values_[0]).subspan(s.begin, s.length()),

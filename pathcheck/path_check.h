@@ -3,8 +3,8 @@
 // whether every sample reached the device unchanged, and if not, what became
 // of it, in figures.
 //
-// Runs of digital silence inside the recording are dropouts, left out of
-// the comparison. The longest stretch of sound between them is lined up
+// Runs of digital silence inside the recording, in either channel, are
+// dropouts, left out of the comparison. The longest stretch of sound between them is lined up
 // with the written frames by cross-correlation at every offset they allow,
 // and must fit a whole-frame offset better than any half-frame position
 // (else the samples lie between the written ones: resampled). The other
@@ -73,7 +73,8 @@ enum class Verdict {
     NotHeard,              // the recording is silent or does not hold the written signal
 };
 
-// Digital silence inside the recording where the signal was due.
+// Digital silence, in one channel or both, inside the recording where the
+// signal was due.
 struct Dropout {
     std::size_t atFrame = 0; // recorded frame where it starts
     std::size_t frames = 0;

@@ -251,7 +251,7 @@ std::string dropoutSentence(const PathCheck& c)
     const std::size_t n = c.dropouts.size();
     if (n == 0)
         return {};
-    std::string s = " The device played digital silence instead of the signal " +
+    std::string s = " The device played digital silence, in one channel or both, instead of the signal " +
                     (n == 1 ? std::string("once") : withThousands(n) + " times") + ": ";
     std::size_t total = 0;
     for (std::size_t i = 0; i < n; ++i) {

@@ -169,6 +169,13 @@ std::vector<float> withDropouts(std::vector<float> r)
     return r;
 }
 
+std::vector<float> withLeftSilentAt(std::vector<float> r, std::size_t from)
+{
+    for (std::size_t f = from; f < from + DROPOUT_FRAMES; ++f)
+        r[f * synth::CHANNELS] = 0.0f;
+    return r;
+}
+
 std::vector<float> withSkipAfterDropout(std::vector<float> r)
 {
     const auto at = [&](std::size_t frame) { return r.begin() + static_cast<std::ptrdiff_t>(frame * synth::CHANNELS); };
@@ -346,6 +353,13 @@ const std::vector<Case>& cases()
          [](const PathCheck& c, const Written& w) {
              EXPECT_EQ(c.verdict, Verdict::Exact);
              expectAlignedOnTheRecording(c, w, RECORDED_FRAMES - 2 * DROPOUT_FRAMES);
+             EXPECT_EQ(c.dropouts, (std::vector<Dropout>{{LOST_AT, DROPOUT_FRAMES}}));
+         }},
+        {"one channel silent for a cycle while the other plays on",
+         [] (const Written& w) { return Made{.recording = withLeftSilentAt(heard(w.recorded()), LOST_AT)}; },
+         [](const PathCheck& c, const Written& w) {
+             EXPECT_EQ(c.verdict, Verdict::Exact);
+             expectAlignedOnTheRecording(c, w, RECORDED_FRAMES - DROPOUT_FRAMES);
              EXPECT_EQ(c.dropouts, (std::vector<Dropout>{{LOST_AT, DROPOUT_FRAMES}}));
          }},
         {"resampled to 48 kHz",

@@ -181,7 +181,7 @@ const std::vector<WordsCase>& cases()
              return c;
          },
          {"All 65,638 frames heard outside the dropouts reached the device unchanged",
-          "The device played digital silence instead of the signal 2 times: 512 frames (11.6 ms) at 0.25 s and "
+          "The device played digital silence, in one channel or both, instead of the signal 2 times: 512 frames (11.6 ms) at 0.25 s and "
           "1,024 frames (23.2 ms) at 0.75 s into the recording, 1,536 frames in all.",
           "The 300 frames of silence before the first sound and the 0 frames after the last are not compared."},
          {"once"}},
@@ -192,7 +192,8 @@ const std::vector<WordsCase>& cases()
              c.dropouts = {{44'100, 1'024}};
              return c;
          },
-         {"silence instead of the signal once: 1,024 frames (23.2 ms) at 1.00 s into the recording."},
+         {"silence, in one channel or both, instead of the signal once: 1,024 frames (23.2 ms) at 1.00 s into the "
+          "recording."},
          {"in all"}},
         {"many dropouts",
          [] {
