@@ -1,5 +1,6 @@
 #include "pathcheck/run_words.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace sonivex::pathcheck {
@@ -16,6 +17,15 @@ std::string seconds(double s, int decimals)
 std::string quoted(const std::string& source)
 {
     return "\u201c" + source + "\u201d";
+}
+
+// With the typographic minus, which a screen reader reads as "minus".
+std::string dbfs(double level)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", std::abs(level));
+    const bool negative = level < 0.0 && std::string(buffer) != "0.0";
+    return (negative ? "\u2212" : "") + std::string(buffer) + " dBFS RMS";
 }
 
 bool unchanged(Verdict v)
@@ -66,6 +76,18 @@ std::optional<std::string> predictionText(std::optional<bool> predictedUnchanged
                "shows that they do not, and it is what holds.";
     return "The output-path report predicted that the samples do not reach the device unchanged; this measurement "
            "found them unchanged, and it is what holds.";
+}
+
+std::string loopLevelText(double writtenDbfs, double heardDbfs)
+{
+    const double difference = heardDbfs - writtenDbfs;
+    char db[32];
+    std::snprintf(db, sizeof db, "%.1f", std::abs(difference));
+    const std::string said = "Through the loop the signal was heard at " + dbfs(heardDbfs) + ", written at " +
+                             dbfs(writtenDbfs) + " at the bar's level: ";
+    if (std::string(db) == "0.0")
+        return said + "the same to a tenth of a dB.";
+    return said + db + (difference < 0.0 ? " dB lower." : " dB higher.");
 }
 
 std::string timingText(double recordSeconds, double compareSeconds)

@@ -33,6 +33,11 @@ std::string recordingText(const std::string& source, double seconds);
 // prediction was wrong and the measurement holds.
 std::optional<std::string> predictionText(std::optional<bool> predictedUnchanged, Verdict measured);
 
+// For a loop through an input, where the samples may well change on the
+// way (an analogue loop always does): the level heard beside the level
+// written at the bar's level, both RMS in dBFS, and their difference.
+std::string loopLevelText(double writtenDbfs, double heardDbfs);
+
 // How long the check took, recording and comparison.
 std::string timingText(double recordSeconds, double compareSeconds);
 

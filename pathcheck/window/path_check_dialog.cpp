@@ -5,6 +5,7 @@
 #include "pathcheck/run_words.h"
 #include "pathcheck/spectrum.h"
 #include "pathcheck/window/spectrum_chart.h"
+#include "pathcheck/window/spectrum_description.h"
 #include "pathcheck/words.h"
 #include "synth/synth.h"
 
@@ -26,6 +27,7 @@ namespace sonivex::pathcheck::window {
 namespace {
 
 constexpr int MS_PER_SECOND = 1000;
+constexpr double DB_PER_POWER_DECADE = 10.0;
 // Room for the words of a long verdict above the spectra at their own
 // smallest size.
 constexpr QSize DIALOG_SIZE{640, 760};
@@ -83,6 +85,27 @@ ChannelGains gainsOf(const audio::StereoGains& g)
     return {g.left, g.right};
 }
 
+// RMS of the written frames at the stream volume, in dB of full scale.
+double levelAtVolume(std::span<const WrittenFrame> written, const ChannelGains& volume)
+{
+    double energy = 0.0;
+    for (const WrittenFrame& f : written) {
+        const double l = f.left / static_cast<double>(INT16_FULL_SCALE) * volume.left;
+        const double r = f.right / static_cast<double>(INT16_FULL_SCALE) * volume.right;
+        energy += l * l + r * r;
+    }
+    return DB_PER_POWER_DECADE * std::log10(energy / static_cast<double>(written.size() * STEREO));
+}
+
+// The written spectrum as the bar's level leaves it, so that a path that
+// changed nothing draws the two lines on each other.
+void atStreamVolume(Spectrum& written, const ChannelGains& volume)
+{
+    const double db = DB_PER_POWER_DECADE * std::log10((volume.left * volume.left + volume.right * volume.right) / 2.0);
+    for (double& level : written.levelDbfs)
+        level += db;
+}
+
 QString headingOf(Verdict v)
 {
     QString s = QString::fromUtf8(verdictName(v).data(), static_cast<qsizetype>(verdictName(v).size()));
@@ -113,6 +136,9 @@ struct PathCheckDialog::Outcome {
     PathCheck check;
     SpectrumPair spectra;
     std::optional<bool> predictedUnchanged;
+    // Any source but the monitor of the stream's own sink: a loop.
+    bool loopInput = false;
+    double writtenLevelDbfs = 0.0;
     double recordSeconds = 0.0;
     double compareSeconds = 0.0;
 };
@@ -131,7 +157,6 @@ PathCheckDialog::PathCheckDialog(PathCheckSubject& subject, QWidget* parent)
 
     sources_ = new QComboBox;
     sources_->setObjectName(PATH_CHECK_SOURCE_BOX);
-    sources_->setAccessibleName(QStringLiteral("Record from"));
     check_ = new QPushButton(QStringLiteral("&Check"));
     check_->setObjectName(PATH_CHECK_BUTTON);
     check_->setDefault(true);
@@ -142,17 +167,19 @@ PathCheckDialog::PathCheckDialog(PathCheckSubject& subject, QWidget* parent)
 
     status_ = new QLabel;
     status_->setObjectName(PATH_CHECK_STATUS);
-    status_->setAccessibleName(QStringLiteral("Check status"));
+    // A label's text is what a screen reader reads as its name; the
+    // description says what the text is.
+    status_->setAccessibleDescription(QStringLiteral("Check status"));
     status_->setWordWrap(true);
     verdict_ = new QLabel;
     verdict_->setObjectName(PATH_CHECK_VERDICT);
-    verdict_->setAccessibleName(QStringLiteral("Verdict"));
+    verdict_->setAccessibleDescription(QStringLiteral("Verdict"));
     QFont bold = verdict_->font();
     bold.setBold(true);
     verdict_->setFont(bold);
     words_ = new QLabel;
     words_->setObjectName(PATH_CHECK_WORDS);
-    words_->setAccessibleName(QStringLiteral("Measurement"));
+    words_->setAccessibleDescription(QStringLiteral("Measurement"));
     words_->setWordWrap(true);
     words_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     words_->setFocusPolicy(Qt::StrongFocus);
@@ -312,6 +339,7 @@ void PathCheckDialog::recordingEnded()
     if (recording.source.monitorOfStreamSink && recording.deviceVolume)
         input.deviceVolume = gainsOf(*recording.deviceVolume);
     outcome->predictedUnchanged = recording.source.monitorOfStreamSink ? subject_.predictedUnchanged() : std::nullopt;
+    outcome->loopInput = !recording.source.monitorOfStreamSink;
 
     setPhase(Phase::Comparing);
     status_->setText(QStringLiteral("Comparing what was recorded with what was written\u2026"));
@@ -319,6 +347,8 @@ void PathCheckDialog::recordingEnded()
         const auto began = std::chrono::steady_clock::now();
         outcome->check = checkPath(outcome->input);
         outcome->spectra = spectraOf(outcome->input.written, outcome->input.recording, outcome->input.recordingRateHz);
+        outcome->writtenLevelDbfs = levelAtVolume(outcome->input.written, outcome->input.streamVolume);
+        atStreamVolume(outcome->spectra.written, outcome->input.streamVolume);
         outcome->compareSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         QMetaObject::invokeMethod(this, [this, outcome] { compared(outcome); }, Qt::QueuedConnection);
     });
@@ -340,6 +370,13 @@ void PathCheckDialog::compared(const std::shared_ptr<Outcome>& outcome)
     std::string words = describe(c);
     if (const auto prediction = predictionText(outcome->predictedUnchanged, c.verdict))
         words.append("\n").append(*prediction);
+    // Through a loop the samples may well change (an analogue one always
+    // does): then the levels and the tones tell what the loop did.
+    if (outcome->loopInput)
+        words.append("\n")
+            .append(loopLevelText(outcome->writtenLevelDbfs, c.recordedLevelDbfs))
+            .append("\n")
+            .append(describeSpectra(outcome->spectra, std::nullopt));
     words.append("\n").append(timingText(outcome->recordSeconds, outcome->compareSeconds));
     words_->setText(qstr(words));
     const bool residualShown = c.verdict == Verdict::Mixed || c.verdict == Verdict::Processed;

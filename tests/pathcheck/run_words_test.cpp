@@ -66,5 +66,18 @@ TEST(RecordingText, SaysWhatIsRecordedForHowLongAndThatNothingIsKept)
               "when the check is done.");
 }
 
+TEST(LoopLevelText, GivesBothLevelsAndTheirDifferenceEitherWay)
+{
+    EXPECT_EQ(loopLevelText(-3.26, -12.31),
+              "Through the loop the signal was heard at \u221212.3 dBFS RMS, written at \u22123.3 dBFS RMS at the "
+              "bar's level: 9.1 dB lower.");
+    EXPECT_EQ(loopLevelText(-20.0, -17.5),
+              "Through the loop the signal was heard at \u221217.5 dBFS RMS, written at \u221220.0 dBFS RMS at the "
+              "bar's level: 2.5 dB higher.");
+    EXPECT_EQ(loopLevelText(-8.02, -7.98),
+              "Through the loop the signal was heard at \u22128.0 dBFS RMS, written at \u22128.0 dBFS RMS at the "
+              "bar's level: the same to a tenth of a dB.");
+}
+
 } // namespace
 } // namespace sonivex::pathcheck::test

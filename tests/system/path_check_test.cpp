@@ -211,6 +211,7 @@ TEST_F(PathCheckOnServer, ALoopThroughASecondSinkIsCheckedAsAnInput)
         source->setCurrentIndex(loopIndex);
     });
     EXPECT_NE(r.status.find("loopsink"), std::string::npos) << r.status;
+    EXPECT_NE(r.words.find("Through the loop the signal was heard at"), std::string::npos) << r.words;
     if (audio::testing::testServerIsPipeWire())
         EXPECT_EQ(r.verdict, "Unchanged apart from the bar's level") << r.words;
     else

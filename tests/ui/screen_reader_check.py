@@ -3,6 +3,7 @@
 Run by screen_reader_e2e.sh, which starts the program on a bus of its own:
   screen_reader_check.py no-device   with no sound server
   screen_reader_check.py chooser     with a test server
+  screen_reader_check.py path-check  with a test server
 Both: the window is a frame with the program's title, and the box that
 comes up at start reads its text and names its buttons.
 no-device: every control a user reaches has a name, the level bar the
@@ -13,6 +14,11 @@ title; each box is labelled by its caption and reads its choice, the
 attributes box has the focus and a key changes the choice read; the
 report under the boxes and the line saying what OK will do read as text;
 the buttons have names.
+path-check: past the notice and the chooser, Alt+T starts the signal and
+the path check's shortcut opens its dialog, which reads as a dialog with
+its title, a labelled source box and a Check button; Return checks, and
+then the verdict, the measurement's words and the spectra's description
+read as text.
 Prints what each control reads as, then "ok"; exit 1 on a fault.
 """
 import re
@@ -33,6 +39,15 @@ CHOOSER_TITLE = "Set WaveAudio Format to PCM 44,100 16 Bit Stereo"
 CHOOSER_FIELDS = [("Format:", "PCM"), ("Attributes:", "44,100 Hz, 16 Bit, Stereo")]
 FOCUSED_FIELD = "Attributes:"
 OUTPUT_PATH_UNKNOWN = "The output path to the sound device is not known."
+PATH_CHECK_TITLE = "Path check"
+PATH_CHECK_SHORTCUT = "ctrl+k"
+START_SIGNAL = "alt+t"
+SOURCE_LABEL = "Record from:"
+VERDICTS = ("Exact", "Unchanged apart from the bar's level", "Scaled by something other than the bar",
+            "Mixed with other sound", "Processed", "Resampled", "Not heard")
+SPECTRA_NAME = "Spectra of the written and the heard signal"
+# Recording, comparing and a loaded machine's slack.
+CHECK_S = 30
 ANSWER_S = 10
 POLL_S = 0.1
 # Roles are compared as AT-SPI values: their names differ between
@@ -50,8 +65,8 @@ def check(ok, what):
         faults.append(what)
 
 
-def eventually(probe):
-    deadline = time.monotonic() + ANSWER_S
+def eventually(probe, within=ANSWER_S):
+    deadline = time.monotonic() + within
     while time.monotonic() < deadline:
         found = probe()
         if found:
@@ -216,9 +231,55 @@ def check_chooser(app):
             check(claim not in report[0].name, f"the report claims a conversion: {claim!r}")
 
 
+def check_path_check(app):
+    focus_window(WINDOW_TITLE)
+    key(START_SIGNAL)
+    key(PATH_CHECK_SHORTCUT)
+    dialog = eventually(lambda: next((w for w in children(app) if w.getRole() == pyatspi.ROLE_DIALOG
+                                      and w.name == PATH_CHECK_TITLE), None))
+    check(dialog is not None, f"no dialog {PATH_CHECK_TITLE!r} after the shortcut")
+    if dialog is None:
+        return
+    print(f"path check: {dialog.getRoleName()} {dialog.name!r}")
+    parts = list(walk(dialog))
+    for acc in parts:
+        if acc.getRole() in REACHABLE:
+            print_reachable(acc)
+    source = next((a for a in parts if a.getRole() == pyatspi.ROLE_COMBO_BOX), None)
+    check(source is not None and any(l.name.replace("&", "") == SOURCE_LABEL
+                                     for l in related(source, pyatspi.RELATION_LABELLED_BY)),
+          f"no source box labelled {SOURCE_LABEL!r}")
+    if source is not None:
+        print(f"field: {SOURCE_LABEL} combo box, {source.name!r}")
+    check(any(a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name.replace("&", "") == "Check" for a in parts),
+          "no Check button")
+
+    focus_window(PATH_CHECK_TITLE)
+    key("Return")
+    def described(what):
+        return next((a.name for a in walk(dialog) if a.getRole() == pyatspi.ROLE_LABEL and a.description == what
+                     and a.name), None)
+
+    verdict = eventually(lambda: described("Verdict"), CHECK_S)
+    print(f"status: {described('Check status')!r}")
+    check(verdict in VERDICTS, f"the verdict reads {verdict!r} after Check")
+    print(f"verdict: {verdict!r}")
+    words = described("Measurement")
+    check(words is not None, "no measurement read beside the verdict")
+    for line in (words.splitlines() if words else []):
+        print(f"measurement: {line!r}")
+    spectra = next((a for a in walk(dialog) if a.name == SPECTRA_NAME), None)
+    check(spectra is not None, f"no {SPECTRA_NAME!r}")
+    if spectra is not None:
+        print(f"spectra: {spectra.getRoleName()} {spectra.name!r}: {spectra.description!r}")
+        check("Written" in spectra.description and "Heard" in spectra.description,
+              "the spectra's description does not read what was written and what was heard")
+    key("Escape")
+
+
 mode = sys.argv[1] if len(sys.argv) > 1 else ""
-if mode not in ("no-device", "chooser"):
-    sys.exit(f"usage: {sys.argv[0]} no-device|chooser")
+if mode not in ("no-device", "chooser", "path-check"):
+    sys.exit(f"usage: {sys.argv[0]} no-device|chooser|path-check")
 app = eventually(application)
 if app is None:
     sys.exit(f"the program did not appear on the accessibility bus as {APP!r}")
@@ -230,6 +291,11 @@ if mode == "no-device":
 else:
     read_box(app, lambda t: t.startswith(FORMAT_NOTICE_START))
     check_chooser(app)
+    if mode == "path-check":
+        focus_window(CHOOSER_TITLE)
+        key("Return")
+        eventually(lambda: all(w.name != CHOOSER_TITLE for w in children(app)))
+        check_path_check(app)
 
 for f in faults:
     print(f"FAIL: {f}")

@@ -2,11 +2,12 @@
 # The real program as a screen reader meets it: under Xvfb, on a session bus
 # and accessibility bus of this run's own; screen_reader_check.py reads it
 # through AT-SPI as Orca would.
-#   screen_reader_e2e.sh PATH/TO/sonivex [no-device|chooser]
+#   screen_reader_e2e.sh PATH/TO/sonivex [no-device|chooser|path-check]
 # no-device (the default): with no sound server, so the "No Wave Audio
 # Device!" box comes up over the window.
 # chooser: on the run's test server (tests/servers/with-test-server.sh), so
 # the format notice and then the format chooser come up.
+# path-check: on the run's test server too, then the path check's dialog.
 # Exits 77 (skipped) without Xvfb, xdotool, a session bus or pyatspi, and in
 # chooser mode without a test server.
 set -euo pipefail
@@ -24,8 +25,8 @@ done
 "$python" -c 'import pyatspi' 2>/dev/null || { echo "missing python3-pyatspi"; exit 77; }
 case $mode in
 no-device) ;;
-chooser) [ "${SONIVEX_TEST_PULSE:-}" = 1 ] || { echo "no test server (tests/servers/with-test-server.sh)"; exit 77; } ;;
-*) echo "usage: $0 PATH/TO/sonivex [no-device|chooser]" >&2; exit 2 ;;
+chooser | path-check) [ "${SONIVEX_TEST_PULSE:-}" = 1 ] || { echo "no test server (tests/servers/with-test-server.sh)"; exit 77; } ;;
+*) echo "usage: $0 PATH/TO/sonivex [no-device|chooser|path-check]" >&2; exit 2 ;;
 esac
 
 if [ "${SONIVEX_A11Y_INNER:-}" != 1 ]; then
