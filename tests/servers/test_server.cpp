@@ -155,6 +155,18 @@ std::string commandOutput(const std::string& command)
     return out;
 }
 
+std::uint32_t pipeWireNodeRateHz(const std::string& node)
+{
+    const std::string rate = commandOutput(
+        "pw-dump " + node +
+        " 2>/dev/null | python3 -c 'import json, sys\n"
+        "for n in json.load(sys.stdin):\n"
+        "    for f in n.get(\"info\", {}).get(\"params\", {}).get(\"Format\", []):\n"
+        "        print(f.get(\"rate\", 0)); sys.exit()\n"
+        "print(0)'");
+    return static_cast<std::uint32_t>(std::strtoul(rate.c_str(), nullptr, 10));
+}
+
 namespace {
 
 std::optional<std::uint32_t> numberAfter(const std::string& line, const std::string& key)

@@ -76,6 +76,9 @@ private:
 std::string pactl(const std::string& server, const std::string& args);
 // What a shell command prints on its standard output.
 std::string commandOutput(const std::string& command);
+// The rate a PipeWire node (a sink, by name) runs at, from its negotiated
+// format as pw-dump shows it; 0 if it has none.
+std::uint32_t pipeWireNodeRateHz(const std::string& node);
 
 // Asks the server to end a sink input, as a mixer's "kill" does (pactl has
 // no command for it), and stays connected until the server has removed it:

@@ -12,6 +12,7 @@
 #include "audio/pulse/backend.h"
 #include "pathcheck/window/path_check_dialog.h"
 #include "ui/noiseut1.h"
+#include "synth/synth.h"
 #include "ui/path_check_entry.h"
 
 #include <QComboBox>
@@ -212,10 +213,17 @@ TEST_F(PathCheckOnServer, ALoopThroughASecondSinkIsCheckedAsAnInput)
     });
     EXPECT_NE(r.status.find("loopsink"), std::string::npos) << r.status;
     EXPECT_NE(r.words.find("Through the loop the signal was heard at"), std::string::npos) << r.words;
-    if (audio::testing::testServerIsPipeWire())
-        EXPECT_EQ(r.verdict, "Unchanged apart from the bar's level") << r.words;
-    else
+    if (!audio::testing::testServerIsPipeWire()) {
         EXPECT_EQ(r.verdict, "Processed") << r.words;
+        return;
+    }
+    // The second sink takes the graph's rate on PipeWire 0.3; 1.4.2 keeps
+    // null sinks at 48 kHz and converts in front of them (the loop then
+    // converts there and back).
+    const std::uint32_t loopRate = audio::testing::pipeWireNodeRateHz("loopsink");
+    std::cout << "[ path     ] the loop's sink runs at " << loopRate << " Hz\n";
+    EXPECT_EQ(r.verdict, loopRate == synth::SAMPLE_RATE_HZ ? "Unchanged apart from the bar's level" : "Resampled")
+        << r.words;
 }
 
 TEST_F(PathCheckOnServer, WithoutTheSignalPlayingTheCheckSaysItCouldNotRun)

@@ -74,18 +74,10 @@ std::uint32_t graphRateHz()
     return rate != nullptr ? static_cast<std::uint32_t>(std::strtoul(rate, nullptr, 10)) : RATE_HZ;
 }
 
-// The rate the test sink's node runs at, from its negotiated format as
-// pw-dump shows it; 0 if it has none.
+// The rate the test sink's node runs at; 0 if it has none.
 std::uint32_t pipeWireSinkRateHz()
 {
-    const std::string rate = testing::commandOutput(
-        "pw-dump " + std::string(testing::TEST_SINK) +
-        " 2>/dev/null | python3 -c 'import json, sys\n"
-        "for n in json.load(sys.stdin):\n"
-        "    for f in n.get(\"info\", {}).get(\"params\", {}).get(\"Format\", []):\n"
-        "        print(f.get(\"rate\", 0)); sys.exit()\n"
-        "print(0)'");
-    return static_cast<std::uint32_t>(std::strtoul(rate.c_str(), nullptr, 10));
+    return testing::pipeWireNodeRateHz(std::string(testing::TEST_SINK));
 }
 
 double toDb(double ratio)
