@@ -671,10 +671,15 @@ TEST_F(OnTestServer, AWriteDoesNotWaitForTheServersThreadAndAResetGivesBackWhatI
 
 // Opens a stream while `act` is done to it on the server as soon as its
 // sink input exists there, before open is done (`act` says whether the
-// server took it): another thread holds the
-// main-loop lock but for short steps, so libpulse's thread, and with it open,
-// moves on only between its looks at the server, and it acts holding it.
+// server took it): another thread holds the main-loop lock but for short
+// steps, so libpulse's thread, and with it open, moves on only between them.
+// Each hold lasts until the sink input shows or OPEN_HOLD has passed: the
+// server makes the sink input from a request sent in an earlier step, while
+// open, waiting for its answer, cannot move on; the thread acts holding it.
+// (Looking once per step let a loaded machine's open finish between looks,
+// each look being a pactl run of several milliseconds.)
 constexpr auto OPEN_STEP = 300us;
+constexpr auto OPEN_HOLD = 100ms;
 struct InterruptedOpen {
     MMRESULT result = MMSYSERR_ERROR;
     bool actedWhileOpening = false;
@@ -689,12 +694,15 @@ InterruptedOpen openInterrupted(PulseWaveBackend& be, QueueWindow& win, HWAVEOUT
         while (!returned && std::chrono::steady_clock::now() < until) {
             {
                 MainloopLock lock(testing::mainloop(be));
-                const auto ours = ourSinkInputs(server);
-                if (!ours.empty()) {
-                    const bool opening = !returned;
-                    actedWhileOpening = act(ours.front()) && opening;
-                    return;
-                }
+                const auto holdUntil = std::chrono::steady_clock::now() + OPEN_HOLD;
+                do {
+                    const auto ours = ourSinkInputs(server);
+                    if (!ours.empty()) {
+                        const bool opening = !returned;
+                        actedWhileOpening = act(ours.front()) && opening;
+                        return;
+                    }
+                } while (!returned && std::chrono::steady_clock::now() < holdUntil);
             }
             std::this_thread::sleep_for(OPEN_STEP);
         }
