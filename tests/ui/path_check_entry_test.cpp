@@ -1,0 +1,71 @@
+// The way to the path check from the window: the Test button's context menu
+// and the shortcut, with no new control. Without a signal playing, or
+// without a server to record from, the check says it could not run and why.
+#include "form_fixture.h"
+#include "when_modal.h"
+
+#include "pathcheck/run_words.h"
+#include "pathcheck/window/path_check_dialog.h"
+#include "ui/path_check_entry.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace sonivex::ui::testing {
+namespace {
+
+struct EntryCase {
+    const char* name;
+    bool playing;
+    pathcheck::NotRun why;
+};
+
+void PrintTo(const EntryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PathCheckEntryTest : public FormTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(PathCheckEntryTest, CtrlKOpensTheCheckWhichSaysWhyItCouldNotRun)
+{
+    showAndActivate();
+    auto* test = control<QPushButton>("btn_noiseOnOff");
+    ASSERT_NE(test, nullptr);
+    EXPECT_EQ(test->contextMenuPolicy(), Qt::ActionsContextMenu);
+    ASSERT_EQ(test->actions().size(), 1);
+    EXPECT_EQ(test->actions().front()->text(), QString::fromUtf8(PATH_CHECK_ACTION_TEXT));
+    EXPECT_EQ(test->actions().front()->shortcut(), QKeySequence(QString::fromLatin1(PATH_CHECK_SHORTCUT)));
+    if (GetParam().playing) {
+        test->click();
+        deliverPosted();
+        ASSERT_TRUE(noiseut1::state().stream.TestOn);
+    }
+
+    std::string title;
+    std::string status;
+    whenModalShown([&](QWidget* dialog) {
+        title = dialog->windowTitle().toStdString();
+        dialog->findChild<QPushButton*>(QString::fromLatin1(pathcheck::window::PATH_CHECK_BUTTON))->click();
+        status = dialog->findChild<QLabel*>(QString::fromLatin1(pathcheck::window::PATH_CHECK_STATUS))->text().toStdString();
+        dialog->close();
+    });
+    QTest::keyClick(form.get(), Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(title, "Path check");
+    EXPECT_EQ(status, pathcheck::notRunText(GetParam().why, {}));
+    EXPECT_EQ(noiseut1::state().stream.TestOn, GetParam().playing) << "the check changed what plays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Entry, PathCheckEntryTest,
+                         ::testing::Values(EntryCase{"NothingPlaying", false, pathcheck::NotRun::NotPlaying},
+                                           EntryCase{"NoServerToRecordFrom", true, pathcheck::NotRun::NoRecorder}),
+                         [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace sonivex::ui::testing
