@@ -142,7 +142,7 @@ TForm1::TForm1(QWidget* owner)
     // the bar's level replaces it before anything can play, so that a
     // server that comes only after the activation's check still plays at it.
     module().level.applyPosition(ui_->tb_level->value());
-    new PathCheckEntry(*ui_->btn_noiseOnOff, module().stream, module().writtenTap);
+    pathCheck_ = std::make_unique<PathCheckEntry>(*ui_->btn_noiseOnOff, module().stream, module().writtenTap);
     Form1 = this;
 }
 
@@ -151,6 +151,7 @@ TForm1::~TForm1()
     // No notification may reach a window that is going; the stream, going
     // with the module state, may still close its device.
     port_.detach();
+    pathCheck_.reset();
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
     g_module.reset();

@@ -30,6 +30,7 @@ class TForm1;
 
 namespace sonivex::ui {
 
+class PathCheckEntry;
 class TForm1;
 
 // The running state of the program, kept apart from the form object, zero at
@@ -140,6 +141,8 @@ private:
     QEvent* dispatching_ = nullptr; // the message event being dispatched
     bool activated_ = false;
     bool quitConfirmed_ = false; // final: no close asks again
+    // The way to the path check; goes before the module state it reads.
+    std::unique_ptr<PathCheckEntry> pathCheck_;
 };
 
 } // namespace sonivex::ui

@@ -24,9 +24,9 @@ std::optional<std::string> playingToolTipText(bool testOn, audio::HWAVEOUT handl
 {
     if (!testOn || handle == audio::NULL_HWAVEOUT)
         return std::nullopt;
-    if (const auto path = queryOutputPath(handle))
-        return playingOutputPathText(*path, audio::fixedPcmFormat());
-    return std::string(OUTPUT_PATH_UNKNOWN_TEXT);
+    const auto path = queryOutputPath(handle);
+    return (path ? playingOutputPathText(*path, audio::fixedPcmFormat()) : std::string(OUTPUT_PATH_UNKNOWN_TEXT)) +
+           "\n" + PATH_CHECK_HINT;
 }
 
 } // namespace sonivex::ui

@@ -20,9 +20,15 @@ std::optional<audio::OutputPath> queryOutputPath(audio::HWAVEOUT handle);
 // while there is no window.
 std::optional<audio::OutputPath> streamOrNextOutputPath();
 
+// The tooltip's last line: the report is what the server says; the path
+// check measures.
+inline constexpr char PATH_CHECK_HINT[] =
+    "To measure what reaches the device, right-click Test and choose Check the path (Ctrl+K).";
+
 // The Test button's tooltip while a signal plays (`testOn` and a device held
 // as `handle`): the playing report, or that the path is not known when the
-// wave layer does not say. Nothing while no signal plays.
+// wave layer does not say, then PATH_CHECK_HINT. Nothing while no signal
+// plays.
 std::optional<std::string> playingToolTipText(bool testOn, audio::HWAVEOUT handle);
 
 } // namespace sonivex::ui

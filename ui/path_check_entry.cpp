@@ -11,14 +11,30 @@ namespace sonivex::ui {
 
 PathCheckEntry::PathCheckEntry(QAbstractButton& testButton, const audio::WaveStream& stream,
                                pathcheck::WrittenTap& tap)
-    : QObject(&testButton), stream_(stream), tap_(tap), action_(new QAction(QString::fromUtf8(PATH_CHECK_ACTION_TEXT), this))
+    : stream_(stream), tap_(tap), action_(new QAction(QString::fromUtf8(PATH_CHECK_ACTION_TEXT), this)),
+      window_(testButton.window())
 {
     action_->setShortcut(QKeySequence(QString::fromLatin1(PATH_CHECK_SHORTCUT)));
     action_->setShortcutContext(Qt::WindowShortcut);
     testButton.addAction(action_);
     testButton.setContextMenuPolicy(Qt::ActionsContextMenu);
-    QWidget* window = testButton.window();
-    connect(action_, &QAction::triggered, this, [this, window] { pathcheck::window::runPathCheck(*this, window); });
+    connect(action_, &QAction::triggered, this, &PathCheckEntry::open);
+}
+
+PathCheckEntry::~PathCheckEntry()
+{
+    delete dialog_;
+}
+
+void PathCheckEntry::open()
+{
+    if (dialog_ == nullptr) {
+        dialog_ = new pathcheck::window::PathCheckDialog(*this, window_);
+        dialog_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    dialog_->open();
+    dialog_->raise();
+    dialog_->activateWindow();
 }
 
 audio::HWAVEOUT PathCheckEntry::playingHandle()

@@ -12,6 +12,7 @@
 #include "pathcheck/window/path_check_dialog.h"
 
 #include <QObject>
+#include <QPointer>
 
 class QAbstractButton;
 class QAction;
@@ -25,10 +26,14 @@ class PathCheckEntry final : public QObject, public pathcheck::window::PathCheck
     Q_OBJECT
 
 public:
-    // Owned by `testButton`; `stream` and `tap` outlive it.
+    // `testButton`, `stream` and `tap` outlive it.
     PathCheckEntry(QAbstractButton& testButton, const audio::WaveStream& stream, pathcheck::WrittenTap& tap);
+    // Closes an open check first: it reads the stream and the tap.
+    ~PathCheckEntry() override;
 
-    QAction& action() const { return *action_; }
+    // Opens the check over the window, modal to it without a nested event
+    // loop, or brings the open one forward.
+    void open();
 
     audio::HWAVEOUT playingHandle() override;
     pathcheck::WrittenTap& writtenTap() override { return tap_; }
@@ -38,6 +43,8 @@ private:
     const audio::WaveStream& stream_;
     pathcheck::WrittenTap& tap_;
     QAction* action_;
+    QWidget* window_;
+    QPointer<pathcheck::window::PathCheckDialog> dialog_;
 };
 
 } // namespace sonivex::ui

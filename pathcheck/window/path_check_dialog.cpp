@@ -147,7 +147,6 @@ PathCheckDialog::PathCheckDialog(PathCheckSubject& subject, QWidget* parent)
     : QDialog(parent), subject_(subject), listener_(std::make_unique<Listener>(*this))
 {
     setWindowTitle(QStringLiteral("Path check"));
-    setModal(true);
 
     auto* intro = new QLabel(QStringLiteral(
         "Records a few seconds of what reaches the device while the signal plays and compares it, sample for "
@@ -381,12 +380,6 @@ void PathCheckDialog::compared(const std::shared_ptr<Outcome>& outcome)
     words_->setText(qstr(words));
     const bool residualShown = c.verdict == Verdict::Mixed || c.verdict == Verdict::Processed;
     chart_->show(outcome->spectra, residualShown ? std::optional<double>(c.residualLevelDbfs) : std::nullopt);
-}
-
-void runPathCheck(PathCheckSubject& subject, QWidget* parent)
-{
-    PathCheckDialog dialog(subject, parent);
-    dialog.exec();
 }
 
 } // namespace sonivex::pathcheck::window

@@ -5,7 +5,8 @@
 //
 // The check records only when asked, for a few seconds, into memory only,
 // and says what it records while it does. It never touches the level or the
-// signal: the dialog is modal, so neither can change while it measures.
+// signal: the dialog is modal to its window (QDialog::open), so neither can
+// change while it measures.
 //
 // Thread contract: UI thread only. The recorder's news arrives from the
 // server's thread as a queued call; the comparison runs on a thread of its
@@ -99,8 +100,5 @@ private:
     audio::HWAVEOUT recordedHandle_ = audio::NULL_HWAVEOUT;
     QString recordedSource_;
 };
-
-// Opens the dialog over `parent`, modal, and returns when it closes.
-void runPathCheck(PathCheckSubject& subject, QWidget* parent);
 
 } // namespace sonivex::pathcheck::window

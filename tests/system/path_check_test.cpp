@@ -13,8 +13,8 @@
 #include "pathcheck/window/path_check_dialog.h"
 #include "ui/noiseut1.h"
 #include "synth/synth.h"
-#include "ui/path_check_entry.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -83,27 +83,30 @@ protected:
             << "the signal did not start";
     }
 
-    ui::PathCheckEntry& entry() { return *form->findChild<ui::PathCheckEntry*>(); }
-
-    // Checks with the dialog as `choose` leaves it.
+    // Opens the check as the Test button's menu does, and checks with the
+    // dialog as `choose` leaves it.
     Result check(const std::function<void(PathCheckDialog&)>& choose = {})
     {
-        PathCheckDialog dialog(entry(), form.get());
+        control<QPushButton>("btn_noiseOnOff")->actions().front()->trigger();
+        auto* dialog = form->findChild<PathCheckDialog*>();
+        EXPECT_NE(dialog, nullptr) << "the check did not open";
+        if (dialog == nullptr)
+            return {};
         if (choose)
-            choose(dialog);
-        dialog.startCheck();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, CHECK_WITHIN_MS)) << "the check did not end";
-        Result r{text(dialog, pathcheck::window::PATH_CHECK_VERDICT), text(dialog, pathcheck::window::PATH_CHECK_WORDS),
-                 text(dialog, pathcheck::window::PATH_CHECK_STATUS)};
+            choose(*dialog);
+        dialog->findChild<QPushButton*>(QString::fromLatin1(pathcheck::window::PATH_CHECK_BUTTON))->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->busy(); }, CHECK_WITHIN_MS)) << "the check did not end";
+        Result r{text(*dialog, pathcheck::window::PATH_CHECK_VERDICT), text(*dialog, pathcheck::window::PATH_CHECK_WORDS),
+                 text(*dialog, pathcheck::window::PATH_CHECK_STATUS)};
         std::cout << "[ path     ] " << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": "
                   << r.verdict << "\n" << r.words << "\n";
         if (const char* dir = std::getenv("SONIVEX_SCREENSHOT_DIR")) {
-            dialog.show();
             QTest::qWait(200); // repaint before the picture
-            dialog.grab().save(QString::fromStdString(std::string(dir) + "/path-check-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                                      ".png"));
+            dialog->grab().save(QString::fromStdString(std::string(dir) + "/path-check-" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                                       ".png"));
         }
+        dialog->close();
         return r;
     }
 

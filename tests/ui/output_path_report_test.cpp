@@ -72,7 +72,8 @@ TEST_F(OutputPathReportTest, WhilePlayingTheTestButtonsTooltipReportsThePathAsIt
     EXPECT_TRUE(shown.contains("ran out of data 3 times")) << shown.toStdString();
     EXPECT_EQ(shown, Qt::convertFromPlainText(
                          QString::fromStdString(playingOutputPathText(convertingPath("USB DAC", 3),
-                                                                      audio::fixedPcmFormat())),
+                                                                      audio::fixedPcmFormat()) +
+                                                "\n" + PATH_CHECK_HINT),
                          Qt::WhiteSpaceNormal));
 
     // A device that cannot say where its samples go.

@@ -42,6 +42,7 @@ OUTPUT_PATH_UNKNOWN = "The output path to the sound device is not known."
 PATH_CHECK_TITLE = "Path check"
 PATH_CHECK_SHORTCUT = "ctrl+k"
 START_SIGNAL = "alt+t"
+TEST_ON = "Test_ON"
 SOURCE_LABEL = "Record from:"
 VERDICTS = ("Exact", "Unchanged apart from the bar's level", "Scaled by something other than the bar",
             "Mixed with other sound", "Processed", "Resampled", "Not heard")
@@ -231,9 +232,12 @@ def check_chooser(app):
             check(claim not in report[0].name, f"the report claims a conversion: {claim!r}")
 
 
-def check_path_check(app):
+def check_path_check(app, window):
     focus_window(WINDOW_TITLE)
     key(START_SIGNAL)
+    playing = eventually(lambda: any(a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == TEST_ON
+                                     for a in walk(window)))
+    check(playing, f"the Test button does not read {TEST_ON!r} after {START_SIGNAL}")
     key(PATH_CHECK_SHORTCUT)
     dialog = eventually(lambda: next((w for w in children(app) if w.getRole() == pyatspi.ROLE_DIALOG
                                       and w.name == PATH_CHECK_TITLE), None))
@@ -295,7 +299,7 @@ else:
         focus_window(CHOOSER_TITLE)
         key("Return")
         eventually(lambda: all(w.name != CHOOSER_TITLE for w in children(app)))
-        check_path_check(app)
+        check_path_check(app, window)
 
 for f in faults:
     print(f"FAIL: {f}")
