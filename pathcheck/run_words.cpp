@@ -1,5 +1,7 @@
 #include "pathcheck/run_words.h"
 
+#include "pathcheck/figures.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -19,13 +21,9 @@ std::string quoted(const std::string& source)
     return "\u201c" + source + "\u201d";
 }
 
-// With the typographic minus, which a screen reader reads as "minus".
 std::string dbfs(double level)
 {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.1f", std::abs(level));
-    const bool negative = level < 0.0 && std::string(buffer) != "0.0";
-    return (negative ? "\u2212" : "") + std::string(buffer) + " dBFS RMS";
+    return signedFigure(level, 1) + " dBFS RMS";
 }
 
 bool unchanged(Verdict v)

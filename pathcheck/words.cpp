@@ -1,5 +1,7 @@
 #include "pathcheck/words.h"
 
+#include "pathcheck/figures.h"
+
 #include "synth/synth.h"
 
 #include <cmath>
@@ -14,35 +16,10 @@ namespace {
 constexpr double DB_PER_AMPLITUDE_DECADE = 20.0;
 constexpr double PERCENT = 100.0;
 constexpr double MILLISECONDS_PER_SECOND = 1000.0;
-constexpr std::size_t THOUSAND = 1000;
-// U+2212, the minus sign, which a screen reader reads as "minus".
-constexpr std::string_view MINUS = "\u2212";
 
 bool matchesToPrecision(Verdict v)
 {
     return v == Verdict::Exact || v == Verdict::UnchangedApartFromBar || v == Verdict::Scaled;
-}
-
-std::string withThousands(std::size_t n)
-{
-    if (n < THOUSAND)
-        return std::to_string(n);
-    const std::string rest = std::to_string(n % THOUSAND);
-    return withThousands(n / THOUSAND) + "," + std::string(3 - rest.size(), '0') + rest;
-}
-
-// A figure with `decimals` places and the typographic minus, a plus too
-// where asked; a value that rounds to zero shows no sign.
-std::string signedFigure(double v, int decimals, bool plus = false)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::abs(v));
-    std::string shown;
-    if (std::atof(buffer) != 0.0 && v < 0.0)
-        shown = MINUS;
-    else if (std::atof(buffer) != 0.0 && plus)
-        shown = "+";
-    return shown.append(buffer);
 }
 
 std::string figure(double v, int decimals)

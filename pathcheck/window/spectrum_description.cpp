@@ -1,5 +1,6 @@
 #include "pathcheck/window/spectrum_description.h"
 
+#include "pathcheck/figures.h"
 #include "pathcheck/window/spectrum_plot.h"
 
 #include <algorithm>
@@ -15,9 +16,6 @@ namespace sonivex::pathcheck::window {
 namespace {
 
 constexpr double MINUS_INFINITY = -std::numeric_limits<double>::infinity();
-constexpr long long THOUSAND = 1000;
-// U+2212, the minus sign, which a screen reader reads as "minus".
-constexpr std::string_view MINUS = "\u2212";
 constexpr int LEVEL_DECIMALS = 1;
 constexpr double DB_PER_AMPLITUDE_DECADE = 20.0;
 // A tone's bin is the one nearest it.
@@ -115,26 +113,9 @@ std::vector<Peak> peaksOnly(const std::vector<FoundPeak>& found)
     return peaks;
 }
 
-std::string withThousands(long long n)
-{
-    if (n < THOUSAND)
-        return std::to_string(n);
-    const std::string rest = std::to_string(n % THOUSAND);
-    return withThousands(n / THOUSAND) + "," + std::string(3 - rest.size(), '0') + rest;
-}
-
 std::string hzText(double hz)
 {
-    return withThousands(std::llround(hz)) + " Hz";
-}
-
-// A figure with the typographic minus; one that rounds to zero shows none.
-std::string signedFigure(double v, int decimals)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::abs(v));
-    const bool negative = v < 0.0 && std::atof(buffer) != 0.0;
-    return (negative ? std::string(MINUS) : std::string()) + buffer;
+    return withThousands(static_cast<std::size_t>(std::llround(std::abs(hz)))) + " Hz";
 }
 
 std::string dbfsText(double dbfs)
@@ -218,7 +199,7 @@ std::string describeSpectra(const SpectrumPair& spectra, std::optional<double> r
                        " to " + signedFigure(range.topDbfs, AXIS_DECIMALS) + " dBFS. " +
                        spectrumText("Written", spectra.written) + " " + spectrumText("Heard", spectra.recorded);
     if (holdsSound(spectra.recorded))
-        text += " " + heardOnlyText(spectra);
+        text.append(" ").append(heardOnlyText(spectra));
     if (residualLevelDbfs)
         text += " Residual, what the recording holds beyond the written signal: " + dbfsText(*residualLevelDbfs) +
                 " RMS, the dashed line.";
