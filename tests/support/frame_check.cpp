@@ -115,9 +115,9 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
             continue;
         }
         const std::size_t departedAt = w;
-        if (recorded[r].silent()) {
+        if (recorded[r].silentInAChannel()) {
             std::size_t run = 0;
-            while (r + run <= lastSound && recorded[r + run].silent())
+            while (r + run <= lastSound && recorded[r + run].silentInAChannel())
                 ++run;
             ++c.gaps;
             c.gapsAt.push_back(departedAt);

@@ -21,6 +21,9 @@ struct Frame {
 
     bool operator==(const Frame&) const = default;
     bool silent() const { return left == 0 && right == 0; }
+    // PipeWire keeps each channel apart, and under load was seen to play
+    // silence in one channel for a cycle while the other played on.
+    bool silentInAChannel() const { return left == 0 || right == 0; }
 };
 
 // The frames of 16-bit little-endian stereo bytes; a partial frame at the
@@ -35,7 +38,7 @@ struct FrameCheck {
     std::size_t offset = 0;         // recorded frame that holds written frame 0
     std::size_t compared = 0;       // frames found equal
     std::size_t writtenReached = 0; // written frames accounted for, up to the last one heard
-    std::size_t gaps = 0;           // runs of silence inside the sound
+    std::size_t gaps = 0;           // runs of silence, in one channel or both, where the written frames were due
     std::vector<std::size_t> gapsAt; // the written frame each gap came before
     std::vector<std::size_t> gapLengths; // the silent frames of each gap
     std::size_t silentFrames = 0;

@@ -54,6 +54,12 @@ const Fault FAULTS[] = {
          r.insert(r.begin() + LEAD_IN + AT, again.begin(), again.end());
      },
      0, 0, 0, 100, 0},
+    {"one channel silent in place of its frames",
+     [](std::vector<Frame>& r) {
+         for (std::size_t i = 0; i < 512; ++i)
+             r[LEAD_IN + AT + i].left = 0;
+     },
+     1, 512, 512, 0, 0},
     {"one frame changed", [](std::vector<Frame>& r) { r[LEAD_IN + AT].left ^= 0x10; }, 0, 0, 0, 0, 1},
     {"the first frames lost", [](std::vector<Frame>& r) { r.erase(r.begin() + LEAD_IN, r.begin() + LEAD_IN + 50); },
      0, 0, 50, 0, 0},
@@ -177,9 +183,10 @@ TEST(FrameCheck, TheFirstDifferenceIsNotedWithItsFramesAfterManyDropouts)
     constexpr std::size_t DROPOUT_FRAMES = 8;
     for (std::size_t k = 0; k < DROPOUTS; ++k)
         std::fill_n(r.begin() + LEAD_IN + 100 * (k + 1), DROPOUT_FRAMES, Frame{});
-    // Then one channel falls silent while the other goes on.
+    // Then one channel is inverted while the other goes on. (One channel
+    // silent is a dropout of that channel, as PipeWire plays them.)
     for (std::size_t i = LEAD_IN + AT; i < r.size(); ++i)
-        r[i].right = 0;
+        r[i].right = static_cast<std::int16_t>(-r[i].right);
     const FrameCheck c = checkFrames(r, w);
     ASSERT_EQ(c.gaps, DROPOUTS);
     ASSERT_GT(c.differing, 0U);
@@ -189,7 +196,8 @@ TEST(FrameCheck, TheFirstDifferenceIsNotedWithItsFramesAfterManyDropouts)
     };
     EXPECT_TRUE(has("differs from written frame " + std::to_string(AT)));
     const Frame first = w[AT];
-    EXPECT_TRUE(has("[" + std::to_string(first.left) + ",0]")) << "the recorded frame, its right channel silent";
+    EXPECT_TRUE(has("[" + std::to_string(first.left) + "," + std::to_string(-first.right) + "]"))
+        << "the recorded frame, its right channel inverted";
     EXPECT_TRUE(has("[" + std::to_string(first.left) + "," + std::to_string(first.right) + "]"))
         << "the written frame beside it";
 }
