@@ -256,14 +256,20 @@ DirectFit fitAt(const PlanarView& a, const Reference& w, std::size_t offset)
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
         const std::span<const double> x = w.values(ch).subspan(offset, a[ch].size());
         double cross = 0.0;
-        for (std::size_t m = 0; m < x.size(); ++m)
+        double own = 0.0;
+        for (std::size_t m = 0; m < x.size(); ++m) {
             cross += a[ch][m] * x[m];
+            own += a[ch][m] * a[ch][m];
+        }
         const double e = w.energy(ch, offset, x.size());
         fit.gain[ch] = e > 0.0 ? std::max(cross, 0.0) / e : 0.0;
+        double residual = 0.0;
         for (std::size_t m = 0; m < x.size(); ++m) {
             const double d = a[ch][m] - fit.gain[ch] * x[m];
-            fit.residualEnergy += d * d;
+            residual += d * d;
         }
+        fit.residualEnergy += residual;
+        fit.channelShare[ch] = own > 0.0 ? 1.0 - residual / own : 1.0;
     }
     fit.share = total > 0.0 ? 1.0 - fit.residualEnergy / total : 0.0;
     return fit;

@@ -80,6 +80,8 @@ std::vector<double> fitShares(const PlanarView& a, const Reference& w, std::size
 // leave unexplained.
 struct DirectFit {
     double share = 0.0;
+    // Each channel's own share (1 for a channel that holds no power).
+    PerChannel<double> channelShare{};
     PerChannel<double> gain{};
     double residualEnergy = 0.0;
 };

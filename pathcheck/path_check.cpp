@@ -398,12 +398,15 @@ bool writtenSilentOver(const WrittenSignal& w, const PathCheckInput& in, std::si
     return true;
 }
 
-// Whether a placed piece holds the written frames at its offset: a piece
-// that fits worse there was moved by something the placing cannot follow,
-// and is not compared.
+// Whether a placed piece holds the written frames at its offset, in each
+// channel: a piece that fits worse there was moved by something the placing
+// cannot follow, and is not compared. (PipeWire under load was seen to play
+// one channel a cycle out of step with the other.)
 bool holdsWritten(const Recording& r, const WrittenSignal& w, const Stretch& s)
 {
-    return detail::fitAt(r.view(s), w.reference(), s.writtenBegin()).share >= ALIGNED_MIN_FIT;
+    const detail::DirectFit fit = detail::fitAt(r.view(s), w.reference(), s.writtenBegin());
+    return std::all_of(fit.channelShare.begin(), fit.channelShare.end(),
+                       [](double share) { return share >= ALIGNED_MIN_FIT; });
 }
 
 // The offset for piece `s` among written starts [lo, hi]: the one that

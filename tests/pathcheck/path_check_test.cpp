@@ -176,6 +176,16 @@ std::vector<float> withLeftSilentAt(std::vector<float> r, std::size_t from)
     return r;
 }
 
+// The right channel a cycle ahead of the left for a while, on piece edges.
+constexpr std::size_t OUT_OF_STEP_AT = 80 * PIECE_FRAMES;
+constexpr std::size_t OUT_OF_STEP_FRAMES = 16 * PIECE_FRAMES;
+std::vector<float> withRightOutOfStep(std::vector<float> r)
+{
+    for (std::size_t f = OUT_OF_STEP_AT; f < OUT_OF_STEP_AT + OUT_OF_STEP_FRAMES; ++f)
+        r[f * synth::CHANNELS + 1] = r[(f + DROPOUT_FRAMES) * synth::CHANNELS + 1];
+    return r;
+}
+
 std::vector<float> withSkipAfterDropout(std::vector<float> r)
 {
     const auto at = [&](std::size_t frame) { return r.begin() + static_cast<std::ptrdiff_t>(frame * synth::CHANNELS); };
@@ -361,6 +371,21 @@ const std::vector<Case>& cases()
              EXPECT_EQ(c.verdict, Verdict::Exact);
              expectAlignedOnTheRecording(c, w, RECORDED_FRAMES - DROPOUT_FRAMES);
              EXPECT_EQ(c.dropouts, (std::vector<Dropout>{{LOST_AT, DROPOUT_FRAMES}}));
+         }},
+        {"the right channel a cycle out of step with the left for a while",
+         [](const Written& w) { return Made{.recording = withRightOutOfStep(heard(w.recorded()))}; },
+         [](const PathCheck& c, const Written& w) {
+             // Never unchanged with those frames compared. In a pure tone the
+             // step is only a change of phase, which may fit elsewhere: then
+             // changed; noise and a mix of tones tell it apart.
+             if (w.signal == Signal::Noise)
+                 EXPECT_EQ(c.verdict, Verdict::Exact);
+             if (c.verdict == Verdict::Exact) {
+                 EXPECT_EQ(c.framesNotLocated, OUT_OF_STEP_FRAMES);
+                 EXPECT_EQ(c.framesCompared, RECORDED_FRAMES - OUT_OF_STEP_FRAMES);
+             } else {
+                 EXPECT_NE(c.verdict, Verdict::UnchangedApartFromBar);
+             }
          }},
         {"resampled to 48 kHz",
          [](const Written& w) { return Made{.recording = resampled(heard(w.recorded()), CONVERTED_RATE_HZ), .rateHz = CONVERTED_RATE_HZ}; },
