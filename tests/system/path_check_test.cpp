@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,7 @@
 #include <iostream>
 #include <optional>
 #include <random>
+#include <thread>
 
 namespace sonivex::evidence {
 namespace {
@@ -43,6 +45,11 @@ using ui::testing::FormTest;
 // Recording, comparing and a loaded machine's slack.
 constexpr int CHECK_WITHIN_MS = 30'000;
 constexpr int BAR_FORTY_DB = 40;
+// Past the part of the recording left out, inside the part compared.
+constexpr int UNDER_WAY_MS = 2'000;
+// Longer than the stream's buffer (two of 92.9 ms, and the server's 209 ms
+// target) so that the server runs out while the window cannot refill.
+constexpr auto WINDOW_HELD = std::chrono::milliseconds(600);
 // Another program's noise, well below the signal: a sound played alongside.
 constexpr double OTHER_NOISE_PEAK = 0.05;
 constexpr int OTHER_NOISE_SECONDS = 30;
@@ -84,8 +91,10 @@ protected:
     }
 
     // Opens the check as the Test button's menu does, and checks with the
-    // dialog as `choose` leaves it.
-    Result check(const std::function<void(PathCheckDialog&)>& choose = {})
+    // dialog as `choose` leaves it; `meanwhile` runs once the recording is
+    // well under way.
+    Result check(const std::function<void(PathCheckDialog&)>& choose = {},
+                 const std::function<void()>& meanwhile = {})
     {
         control<QPushButton>("btn_noiseOnOff")->actions().front()->trigger();
         auto* dialog = form->findChild<PathCheckDialog*>();
@@ -95,6 +104,10 @@ protected:
         if (choose)
             choose(*dialog);
         dialog->findChild<QPushButton*>(QString::fromLatin1(pathcheck::window::PATH_CHECK_BUTTON))->click();
+        if (meanwhile) {
+            QTest::qWait(UNDER_WAY_MS);
+            meanwhile();
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->busy(); }, CHECK_WITHIN_MS)) << "the check did not end";
         Result r{text(*dialog, pathcheck::window::PATH_CHECK_VERDICT), text(*dialog, pathcheck::window::PATH_CHECK_WORDS),
                  text(*dialog, pathcheck::window::PATH_CHECK_STATUS)};
@@ -226,6 +239,16 @@ TEST_F(PathCheckOnServer, ALoopThroughASecondSinkIsCheckedAsAnInput)
     const std::uint32_t loopRate = audio::testing::pipeWireNodeRateHz("loopsink");
     std::cout << "[ path     ] the loop's sink runs at " << loopRate << " Hz\n";
     EXPECT_EQ(r.verdict, loopRate == synth::SAMPLE_RATE_HZ ? "Unchanged apart from the bar's level" : "Resampled")
+        << r.words;
+}
+
+TEST_F(PathCheckOnServer, AWindowHeldTooLongToRefillIsCountedAsADropout)
+{
+    play();
+    const Result r = check({}, [] { std::this_thread::sleep_for(WINDOW_HELD); });
+    EXPECT_EQ(r.verdict, "Unchanged apart from the bar's level") << r.words;
+    EXPECT_NE(r.words.find("The device played digital silence, in one channel or both, instead of the signal"),
+              std::string::npos)
         << r.words;
 }
 
