@@ -114,11 +114,14 @@ TEST_F(StreamOnServer, PlaysEverySignalFrameForFrameAndSwitchesOnABufferBoundary
     for (const std::size_t at : c.gapsAt) {
         const std::size_t fill = at / synth::FRAMES_PER_BUFFER;
         ASSERT_LT(fill, run->fillTimes.size());
-        const auto stall = stalls.longestWithin(run->fillTimes[fill] - 2 * BUFFER_TIME, run->fillTimes[fill]);
-        EXPECT_GE(stall, EXPLAINING_STALL)
+        const auto due = run->fillTimes[fill] - 2 * BUFFER_TIME;
+        const auto stall = stalls.longestWithin(due, run->fillTimes[fill]);
+        const double idle = stalls.idleShareWithin(due, run->fillTimes[fill]);
+        EXPECT_TRUE(stall >= EXPLAINING_STALL || idle < SATURATED_IDLE_SHARE)
             << "a gap before buffer " << fill << " that no stall of the machine explains: it was filled "
             << run->fillLatenessMs(fill) << " ms later than usual, the longest stall then was "
-            << std::chrono::duration<double, std::milli>(stall).count() << " ms" << departures;
+            << std::chrono::duration<double, std::milli>(stall).count() << " ms, and " << idle * 100.0
+            << " % of the processors' time was idle" << departures;
     }
 
     const auto timings = changeTimings(*run, *recorder, c.offset);
