@@ -16,6 +16,7 @@
 
 #include "audio/wave.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -84,10 +85,11 @@ public:
     // The sources that could be recorded beside the open stream `h`, as far
     // as the server has said; never waits.
     virtual MMRESULT recordingSources(HWAVEOUT h, std::vector<RecordingSource>* sources) = 0;
-    // Starts recording `frames` frames of `source` (a name given by
-    // recordingSources) as stereo float32 at the source's own rate, while
-    // `h` plays. One recording at a time: this ends any before it.
-    virtual MMRESULT startRecording(HWAVEOUT h, const std::string& source, std::size_t frames,
+    // Starts recording `length` of `source` (a name given by
+    // recordingSources) as stereo float32 at the rate the source runs at
+    // now, while `h` plays. One recording at a time: this ends any before
+    // it.
+    virtual MMRESULT startRecording(HWAVEOUT h, const std::string& source, std::chrono::milliseconds length,
                                     RecordingListener* listener) = 0;
     // Ends the recording, complete or not, and hands over what it holds;
     // the listener hears nothing more of it.

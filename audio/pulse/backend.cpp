@@ -13,6 +13,7 @@ namespace {
 // Only device 0 has a volume: this program's own stream volume.
 constexpr std::uint32_t VOLUME_DEVICES = 1;
 constexpr std::uint8_t STEREO = 2;
+constexpr std::size_t MS_PER_SECOND = 1000;
 
 StereoGains linearGains(const pa_cvolume& v)
 {
@@ -254,10 +255,10 @@ MMRESULT PulseWaveBackend::recordingSources(HWAVEOUT h, std::vector<RecordingSou
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT PulseWaveBackend::startRecording(HWAVEOUT h, const std::string& source, std::size_t frames,
+MMRESULT PulseWaveBackend::startRecording(HWAVEOUT h, const std::string& source, std::chrono::milliseconds length,
                                           RecordingListener* listener)
 {
-    if (listener == nullptr || frames == 0)
+    if (listener == nullptr || length <= std::chrono::milliseconds::zero())
         return MMSYSERR_INVALPARAM;
     MainloopLock lock(connection_.mainloop());
     recording_.reset();
@@ -287,6 +288,7 @@ MMRESULT PulseWaveBackend::startRecording(HWAVEOUT h, const std::string& source,
         facts.deviceVolume = linearGains(sink->second.volume);
     facts.streamVolume = linearGains(streamVolume(volume_));
 
+    const auto frames = static_cast<std::size_t>(length.count()) * facts.rateHz / MS_PER_SECOND;
     auto recording = std::make_unique<PulseRecording>(connection_.context(), frames, *listener);
     if (recording->start(source, facts.rateHz) != RecordingFailure::None)
         return MMSYSERR_ERROR;

@@ -96,7 +96,7 @@ public:
     void requestDeviceRate(std::uint32_t rateHz) override;
 
     MMRESULT recordingSources(HWAVEOUT h, std::vector<RecordingSource>* sources) override;
-    MMRESULT startRecording(HWAVEOUT h, const std::string& source, std::size_t frames,
+    MMRESULT startRecording(HWAVEOUT h, const std::string& source, std::chrono::milliseconds length,
                             RecordingListener* listener) override;
     MMRESULT endRecording(Recording* recording) override;
 

@@ -34,8 +34,6 @@ constexpr QSize DIALOG_SIZE{640, 760};
 constexpr double DEADLINE_SLACK_SECONDS = 1.0;
 constexpr std::size_t STEREO = 2;
 constexpr int SOURCE_NAME_ROLE = Qt::UserRole;
-constexpr int SOURCE_RATE_ROLE = Qt::UserRole + 1;
-constexpr int SOURCE_MONITOR_ROLE = Qt::UserRole + 2;
 
 QString qstr(const std::string& s)
 {
@@ -233,8 +231,6 @@ void PathCheckDialog::fillSources()
         sources_->addItem(sourceLabel(s, shared));
         const int i = sources_->count() - 1;
         sources_->setItemData(i, qstr(s.name), SOURCE_NAME_ROLE);
-        sources_->setItemData(i, s.rateHz, SOURCE_RATE_ROLE);
-        sources_->setItemData(i, s.monitorOfStreamSink, SOURCE_MONITOR_ROLE);
     }
 }
 
@@ -271,11 +267,11 @@ void PathCheckDialog::startCheck()
 
     recordedSource_ = sources_->currentText();
     const std::string source = sources_->currentData(SOURCE_NAME_ROLE).toString().toStdString();
-    const auto rateHz = sources_->currentData(SOURCE_RATE_ROLE).toUInt();
     const double seconds = LEAD_SECONDS + CHECK_SECONDS;
     const double allowed = seconds * RECORDING_DEADLINE_FACTOR + DEADLINE_SLACK_SECONDS;
     subject_.writtenTap().start(framesIn(allowed, synth::SAMPLE_RATE_HZ));
-    const audio::MMRESULT started = recorder->startRecording(h, source, framesIn(seconds, rateHz), listener_.get());
+    const audio::MMRESULT started = recorder->startRecording(
+        h, source, std::chrono::milliseconds(std::lround(seconds * MS_PER_SECOND)), listener_.get());
     if (started != audio::MMSYSERR_NOERROR) {
         subject_.writtenTap().take();
         const NotRun why = started == audio::MMSYSERR_BADDEVICEID ? NotRun::NoSource
