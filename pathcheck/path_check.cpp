@@ -417,16 +417,20 @@ bool holdsWritten(const Recording& r, const WrittenSignal& w, const Stretch& s)
 std::optional<std::ptrdiff_t> placePiece(const Recording& r, const WrittenSignal& w, const Stretch& s,
                                          std::ptrdiff_t lo, std::ptrdiff_t hi, std::ptrdiff_t continuing)
 {
-    const auto best = bestOffset(r, w, s, lo, hi, static_cast<std::ptrdiff_t>(s.begin) + continuing);
     const std::ptrdiff_t continuedStart = static_cast<std::ptrdiff_t>(s.begin) + continuing;
-    if (!best || *best == continuing || continuedStart < 0 ||
-        static_cast<std::size_t>(continuedStart) + s.length() > w.size())
-        return best;
+    const bool canContinue = continuedStart >= 0 && static_cast<std::size_t>(continuedStart) + s.length() <= w.size();
     const auto shareAt = [&](std::ptrdiff_t offset) {
         return detail::fitAt(r.view(s), w.reference(), static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.begin) + offset))
             .share;
     };
-    return shareAt(continuing) >= shareAt(*best) - CONTINUITY_SLACK ? continuing : *best;
+    const double continued = canContinue ? shareAt(continuing) : 0.0;
+    // No place can fit clearly better than this: the search is not needed.
+    if (canContinue && continued >= 1.0 - CONTINUITY_SLACK)
+        return continuing;
+    const auto best = bestOffset(r, w, s, lo, hi, continuedStart);
+    if (!best || *best == continuing || !canContinue)
+        return best;
+    return continued >= shareAt(*best) - CONTINUITY_SLACK ? continuing : *best;
 }
 
 // Places every piece but the anchor, outward from it: each within the
