@@ -106,22 +106,24 @@ MMRESULT VirtualWaveDevice::deviceResult(std::uint32_t deviceId) const
     return checkDeviceId(deviceId, deviceCount_);
 }
 
+MMRESULT VirtualWaveDevice::headerCall(WaveOp op, HWAVEOUT h, WaveHdr* hdr, std::uint32_t size,
+                                       MMRESULT (*check)(const WaveHdr*, std::uint32_t), void (*mark)(WaveHdr&))
+{
+    WaveCall call{.op = op, .handle = h, .hdr = hdr, .size = size};
+    call.result = handles_.find(h) == nullptr ? MMSYSERR_INVALHANDLE : check(hdr, size);
+    if (call.result == MMSYSERR_NOERROR)
+        mark(*hdr);
+    return log(call);
+}
+
 MMRESULT VirtualWaveDevice::prepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
 {
-    WaveCall call{.op = WaveOp::Prepare, .handle = h, .hdr = hdr, .size = size};
-    call.result = handles_.find(h) == nullptr ? MMSYSERR_INVALHANDLE : checkPrepare(hdr, size);
-    if (call.result == MMSYSERR_NOERROR)
-        markPrepared(*hdr);
-    return log(call);
+    return headerCall(WaveOp::Prepare, h, hdr, size, checkPrepare, markPrepared);
 }
 
 MMRESULT VirtualWaveDevice::unprepareHeader(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)
 {
-    WaveCall call{.op = WaveOp::Unprepare, .handle = h, .hdr = hdr, .size = size};
-    call.result = handles_.find(h) == nullptr ? MMSYSERR_INVALHANDLE : checkUnprepare(hdr, size);
-    if (call.result == MMSYSERR_NOERROR)
-        markUnprepared(*hdr);
-    return log(call);
+    return headerCall(WaveOp::Unprepare, h, hdr, size, checkUnprepare, markUnprepared);
 }
 
 MMRESULT VirtualWaveDevice::write(HWAVEOUT h, WaveHdr* hdr, std::uint32_t size)

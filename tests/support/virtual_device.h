@@ -135,6 +135,10 @@ private:
     };
 
     MMRESULT log(WaveCall call);
+    // Prepare and unprepare: the handle, the contract's check, and the
+    // header's flags where it passes.
+    MMRESULT headerCall(WaveOp op, HWAVEOUT h, WaveHdr* hdr, std::uint32_t size,
+                        MMRESULT (*check)(const WaveHdr*, std::uint32_t), void (*mark)(WaveHdr&));
     // Whether there is a device to open: none while lost.
     MMRESULT deviceResult(std::uint32_t deviceId) const;
     void handBackAll(HWAVEOUT h);

@@ -5,13 +5,12 @@
 // window answers meanwhile, and plays again once the server is well.
 // Runs against the run's own test server (tests/servers/with-test-server.sh
 // names its processes), alone: a hung server stops every other test's sound.
-#include "form_fixture.h"
+#include "form_on_server.h"
 #include "forwarding_backend.h"
 #include "monitor_recorder.h"
 #include "server_waits.h"
 #include "test_server.h"
 
-#include "audio/pulse/backend.h"
 #include "ui/window_texts.h"
 
 #include <QHelpEvent>
@@ -30,12 +29,12 @@
 namespace sonivex::evidence {
 namespace {
 
+using ui::testing::FormOnServer;
 using namespace std::chrono_literals;
 using audio::NULL_HWAVEOUT;
 using audio::testing::HEARD_FRAMES;
 using audio::testing::HEARD_WITHIN_MS;
 using audio::testing::MonitorRecorder;
-using ui::testing::FormTest;
 using ui::testing::waitUntil;
 using Clock = std::chrono::steady_clock;
 
@@ -101,7 +100,7 @@ private:
     bool ended_ = false;
 };
 
-class HungServer : public FormTest, public ::testing::WithParamInterface<StallCase> {
+class HungServer : public FormOnServer, public ::testing::WithParamInterface<StallCase> {
 protected:
     void SetUp() override
     {
@@ -111,15 +110,9 @@ protected:
             GTEST_SKIP() << "only PipeWire has a graph apart from its pulse server";
         if (GetParam().stall != Stall::SinkSuspended && !pidFromEnvironment("SONIVEX_TEST_SERVER_PID"))
             GTEST_SKIP() << "the test server's processes are not named (tests/servers/with-test-server.sh names them)";
-        backend.emplace();
-        audio::setWaveBackend(&*backend);
+        useServer();
     }
 
-    ~HungServer() override
-    {
-        form.reset();
-        audio::setWaveBackend(nullptr);
-    }
 
     audio::WaveStream& stream() { return ui::noiseut1::state().stream; }
     QPushButton* testButton() { return control<QPushButton>("btn_noiseOnOff"); }
@@ -147,7 +140,6 @@ protected:
         return took;
     }
 
-    std::optional<audio::PulseWaveBackend> backend;
 };
 
 TEST_P(HungServer, AStallIsALostDeviceToldOnceTheWindowAnswersAndPlaysAgainOnceWell)

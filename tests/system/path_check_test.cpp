@@ -4,12 +4,11 @@
 // desktop might (the bar, the device's volume, another program playing) and
 // must get its own verdict; a check that compared nothing, or compared the
 // written frames with themselves, would give the same one for all.
-#include "form_fixture.h"
+#include "form_on_server.h"
 #include "server_waits.h"
 #include "test_server.h"
 
 #include "audio/path_recorder.h"
-#include "audio/pulse/backend.h"
 #include "pathcheck/window/path_check_dialog.h"
 #include "ui/noiseut1.h"
 #include "synth/synth.h"
@@ -39,8 +38,8 @@
 namespace sonivex::evidence {
 namespace {
 
+using ui::testing::FormOnServer;
 using pathcheck::window::PathCheckDialog;
-using ui::testing::FormTest;
 
 // Recording, comparing and a loaded machine's slack.
 constexpr int CHECK_WITHIN_MS = 30'000;
@@ -62,16 +61,16 @@ struct Result {
     std::string status;
 };
 
-class PathCheckOnServer : public FormTest {
+class PathCheckOnServer : public FormOnServer {
 protected:
     void SetUp() override
     {
         if (!audio::testing::testServerAvailable())
             GTEST_SKIP() << "no test server (run under scripts/test.sh)";
-        backend_.emplace(audio::PulseWaveBackend::Options{.server = audio::testing::testServerAddress()});
+        // As the program starts: the backend and its recorder, then the window.
         form.reset();
-        audio::setWaveBackend(&*backend_);
-        recorder_.emplace(*backend_);
+        useServer();
+        recorder_.emplace(*backend);
         form = std::make_unique<ui::TForm1>();
         showAndActivate();
     }
@@ -80,7 +79,6 @@ protected:
     {
         form.reset();
         recorder_.reset();
-        audio::setWaveBackend(nullptr);
     }
 
     void play()
@@ -134,7 +132,6 @@ protected:
         return audio::testing::pactl(audio::testing::testServerAddress(), args);
     }
 
-    std::optional<audio::PulseWaveBackend> backend_;
     std::optional<audio::ScopedPathRecorder> recorder_;
 };
 

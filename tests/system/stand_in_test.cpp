@@ -4,11 +4,10 @@
 //   tests/servers/with-test-server.sh pulseaudio|pipewire --no-sink
 // The device check finds no device, and a Test press fails like any failed
 // open instead of playing into nothing under "&Test_ON".
-#include "form_fixture.h"
+#include "form_on_server.h"
 #include "server_waits.h"
 #include "test_server.h"
 
-#include "audio/pulse/backend.h"
 #include "ui/window_texts.h"
 
 #include <QPushButton>
@@ -23,28 +22,21 @@
 namespace sonivex::system {
 namespace {
 
-using ui::testing::FormTest;
+using ui::testing::FormOnServer;
 using ui::testing::waitUntil;
 
 // Longer than the backend waits for any answer of the server.
 constexpr int ANSWER_MS = audio::testing::WINDOW_ANSWER_MS;
 
-class OnlyTheStandIn : public FormTest {
+class OnlyTheStandIn : public FormOnServer {
 protected:
     void SetUp() override
     {
         if (!audio::testing::testServerAvailable() || std::getenv("SONIVEX_TEST_NO_SINK") == nullptr)
             GTEST_SKIP() << "no server without a sink (tests/servers/with-test-server.sh --no-sink)";
-        backend.emplace();
-        audio::setWaveBackend(&*backend);
-    }
-    ~OnlyTheStandIn() override
-    {
-        form.reset();
-        audio::setWaveBackend(nullptr);
+        useServer();
     }
 
-    std::optional<audio::PulseWaveBackend> backend;
 };
 
 TEST_F(OnlyTheStandIn, TheDeviceCheckFindsNoDeviceAndATestPressFailsLikeAFailedOpen)
