@@ -103,7 +103,7 @@ protected:
             choose(*dialog);
         dialog->findChild<QPushButton*>(QString::fromLatin1(pathcheck::window::PATH_CHECK_BUTTON))->click();
         if (meanwhile) {
-            QTest::qWait(UNDER_WAY_MS);
+            QTest::qWait(UNDER_WAY_MS); // into the part compared, handling events meanwhile
             meanwhile();
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->busy(); }, CHECK_WITHIN_MS)) << "the check did not end";
@@ -242,6 +242,7 @@ TEST_F(PathCheckOnServer, ALoopThroughASecondSinkIsCheckedAsAnInput)
 TEST_F(PathCheckOnServer, AWindowHeldTooLongToRefillIsCountedAsADropout)
 {
     play();
+    // The window held on purpose: the fault under test.
     const Result r = check({}, [] { std::this_thread::sleep_for(WINDOW_HELD); });
     EXPECT_EQ(r.verdict, "Unchanged apart from the bar's level") << r.words;
     EXPECT_NE(r.words.find("The device played digital silence, in one channel or both, instead of the signal"),

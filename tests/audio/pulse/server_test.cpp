@@ -884,6 +884,7 @@ TEST_F(Teardown, CloseWhileTheServerMovesTheStream)
         const auto index = testing::sinkInputIndex(be, player->handle());
         ASSERT_TRUE(index.has_value());
         std::thread move([&, index = *index] { testing::pactl(server_, "move-sink-input " + std::to_string(index) + " " + second); });
+        // Staggered on purpose: each round closes at another moment of the move.
         std::this_thread::sleep_for(std::chrono::milliseconds(round * 2));
         player.reset();
         move.join();
@@ -900,6 +901,7 @@ TEST_F(Teardown, CloseWhileTheStreamRunsDry)
         auto player = std::make_unique<Player>(be, tone);
         // Both buffers back, none written again: the server runs out.
         EXPECT_TRUE(eventually([&] { return player->window().size() >= 2; }, ANSWER));
+        // Staggered on purpose: each round closes further into the run dry.
         std::this_thread::sleep_for(std::chrono::milliseconds(round * 20));
         player.reset();
     }
