@@ -358,8 +358,13 @@ void compare(PathCheck& out, const PathCheckInput& in, const WrittenSignal& w, c
         out.verdict = Verdict::UnchangedApartFromBar;
         return;
     }
-    out.factorShows = factorShows(c, in, out.measuredFactor);
-    const std::size_t beyond = out.factorShows ? samplesBeyond(c, in, out.measuredFactor, SCALED_GAINS) : beyondBar;
+    // The measured factor does not count where the bar alone leaves far
+    // fewer samples beyond: a few frames that differ much pull it off 1 by
+    // more than the sink's precision, and every sample would then read
+    // beyond it.
+    const std::size_t beyondScaled = samplesBeyond(c, in, out.measuredFactor, SCALED_GAINS);
+    out.factorShows = factorShows(c, in, out.measuredFactor) && !(beyondBar < beyondScaled / 2);
+    const std::size_t beyond = out.factorShows ? beyondScaled : beyondBar;
     if (out.factorShows && beyond == 0) {
         out.verdict = Verdict::Scaled;
         if (in.deviceVolume)
@@ -433,41 +438,114 @@ std::optional<std::ptrdiff_t> placePiece(const Recording& r, const WrittenSignal
     return continued >= shareAt(*best) - CONTINUITY_SLACK ? continuing : *best;
 }
 
+// Whether `offset` puts the whole of `s` inside the written frames.
+bool fitsInside(const WrittenSignal& w, const Stretch& s, std::ptrdiff_t offset)
+{
+    const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(s.begin) + offset;
+    return start >= 0 && static_cast<std::size_t>(start) + s.length() <= w.size();
+}
+
+// Where in `s` the frames stop holding the written ones at offset `first`
+// (with per-channel gains `firstGain`) and go on holding them at `second`:
+// the split that leaves the least squared difference. 0 or the length of
+// `s`: no split.
+std::size_t jumpWithin(const Recording& r, const WrittenSignal& w, const Stretch& s, std::ptrdiff_t first,
+                       const PerChannel<double>& firstGain, std::ptrdiff_t second, const PerChannel<double>& secondGain)
+{
+    const PlanarView v = r.view(s);
+    const auto errors = [&](std::ptrdiff_t offset, const PerChannel<double>& gain) {
+        const auto start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.begin) + offset);
+        std::vector<double> e(s.length(), 0.0);
+        for (std::size_t ch = 0; ch < CHANNELS; ++ch)
+            for (std::size_t i = 0; i < e.size(); ++i) {
+                const double d = v[ch][i] - gain[ch] * w.values(ch)[start + i];
+                e[i] += d * d;
+            }
+        return e;
+    };
+    const std::vector<double> a = errors(first, firstGain);
+    const std::vector<double> b = errors(second, secondGain);
+    double running = 0.0;
+    for (const double e : b)
+        running += e;
+    double least = running;
+    std::size_t split = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        running += a[i] - b[i];
+        if (running < least) {
+            least = running;
+            split = i + 1;
+        }
+    }
+    return split;
+}
+
 // Places every piece but the anchor, outward from it: each within the
-// frames a dropout before it may have delayed or skipped. Returns whether
-// each was placed.
-std::vector<bool> placeAroundAnchor(std::vector<Stretch>& stretches, std::size_t anchor, const Recording& r,
+// frames a dropout before it may have delayed or skipped. Where a piece
+// lands away from the offset of its neighbour right beside it, the jump
+// lies somewhere in the two (a skip without silence falls anywhere): their
+// border moves to it, each side at its own offset. Returns whether each
+// piece was placed.
+std::vector<bool> placeAroundAnchor(std::vector<Stretch>& pieces, std::size_t anchor, const Recording& r,
                                     const WrittenSignal& w)
 {
-    std::vector<bool> placed(stretches.size(), false);
+    std::vector<bool> placed(pieces.size(), false);
     placed[anchor] = true;
     const auto catchUp = static_cast<std::ptrdiff_t>(CATCH_UP_FRAMES);
+    // Moves the border of the adjacent pieces `early` and `early + 1` to
+    // where the frames go from offset `head` to offset `tail`, each side's
+    // gains those its own piece fits with there.
+    const auto moveBorderToJump = [&](std::size_t early, std::ptrdiff_t head, std::ptrdiff_t tail) {
+        const Stretch both{pieces[early].begin, pieces[early + 1].end, 0};
+        if (pieces[early].end != pieces[early + 1].begin || !fitsInside(w, both, head) || !fitsInside(w, both, tail))
+            return;
+        const auto gainsAt = [&](const Stretch& piece, std::ptrdiff_t offset) {
+            return detail::fitAt(r.view(piece), w.reference(),
+                                 static_cast<std::size_t>(static_cast<std::ptrdiff_t>(piece.begin) + offset))
+                .gain;
+        };
+        const std::size_t k = jumpWithin(r, w, both, head, gainsAt(pieces[early], head), tail,
+                                         gainsAt(pieces[early + 1], tail));
+        if (k == 0 || k == both.length())
+            return;
+        pieces[early] = {both.begin, both.begin + k, head};
+        pieces[early + 1] = {both.begin + k, both.end, tail};
+        placed[early] = holdsWritten(r, w, pieces[early]);
+    };
     std::size_t reference = anchor;
-    for (std::size_t j = anchor + 1; j < stretches.size(); ++j) {
-        const Stretch& before = stretches[reference];
-        Stretch& s = stretches[j];
+    for (std::size_t j = anchor + 1; j < pieces.size(); ++j) {
+        const Stretch before = pieces[reference];
         // From delayed (the written frames go on from where the stretch
         // before ended) through lost (they went on during the gap) to
         // skipped (up to the catch-up further), lost preferred among ties.
-        const std::ptrdiff_t lost = static_cast<std::ptrdiff_t>(s.begin) + before.offset;
+        const std::ptrdiff_t lost = static_cast<std::ptrdiff_t>(pieces[j].begin) + before.offset;
         const std::ptrdiff_t lo = static_cast<std::ptrdiff_t>(before.end) + before.offset;
-        if (const auto o = placePiece(r, w, s, lo, lost + catchUp, before.offset)) {
-            s.offset = *o;
-            placed[j] = holdsWritten(r, w, s);
-            reference = placed[j] ? j : reference;
-        }
+        const auto o = placePiece(r, w, pieces[j], lo, lost + catchUp, before.offset);
+        if (!o)
+            continue;
+        pieces[j].offset = *o;
+        // The piece before, placed or left at the same offset as its
+        // neighbour and not holding it, may hold the jump.
+        if (*o != before.offset && pieces[j - 1].offset == before.offset)
+            moveBorderToJump(j - 1, before.offset, *o);
+        placed[j] = holdsWritten(r, w, pieces[j]);
+        reference = placed[j] ? j : reference;
     }
     reference = anchor;
     for (std::size_t j = anchor; j-- > 0;) {
-        const Stretch& after = stretches[reference];
-        Stretch& s = stretches[j];
-        const auto gap = static_cast<std::ptrdiff_t>(after.begin - s.end);
-        const std::ptrdiff_t lost = static_cast<std::ptrdiff_t>(s.begin) + after.offset;
-        if (const auto o = placePiece(r, w, s, lost - catchUp, lost + gap, after.offset)) {
-            s.offset = *o;
-            placed[j] = holdsWritten(r, w, s);
-            reference = placed[j] ? j : reference;
+        const Stretch after = pieces[reference];
+        const auto gap = static_cast<std::ptrdiff_t>(after.begin - pieces[j].end);
+        const std::ptrdiff_t lost = static_cast<std::ptrdiff_t>(pieces[j].begin) + after.offset;
+        const auto o = placePiece(r, w, pieces[j], lost - catchUp, lost + gap, after.offset);
+        if (!o)
+            continue;
+        pieces[j].offset = *o;
+        if (*o != after.offset && pieces[j + 1].offset == after.offset) {
+            moveBorderToJump(j, *o, after.offset);
+            placed[j + 1] = holdsWritten(r, w, pieces[j + 1]);
         }
+        placed[j] = holdsWritten(r, w, pieces[j]);
+        reference = placed[j] ? j : reference;
     }
     return placed;
 }

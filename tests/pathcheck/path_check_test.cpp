@@ -186,6 +186,18 @@ std::vector<float> withRightOutOfStep(std::vector<float> r)
     return r;
 }
 
+// A loop under load skipped cycles without silence, anywhere in a piece.
+constexpr std::size_t FIRST_SKIP_AT = 20'001;
+constexpr std::size_t FIRST_SKIP_FRAMES = 1'024;
+constexpr std::size_t SECOND_SKIP_AT = 30'333;
+std::vector<float> withSkipsOffThePiecesEdges(std::vector<float> r)
+{
+    const auto at = [&](std::size_t frame) { return r.begin() + static_cast<std::ptrdiff_t>(frame * synth::CHANNELS); };
+    r.erase(at(SECOND_SKIP_AT), at(SECOND_SKIP_AT + DROPOUT_FRAMES));
+    r.erase(at(FIRST_SKIP_AT), at(FIRST_SKIP_AT + FIRST_SKIP_FRAMES));
+    return r;
+}
+
 std::vector<float> withSkipAfterDropout(std::vector<float> r)
 {
     const auto at = [&](std::size_t frame) { return r.begin() + static_cast<std::ptrdiff_t>(frame * synth::CHANNELS); };
@@ -386,6 +398,21 @@ const std::vector<Case>& cases()
              } else {
                  EXPECT_NE(c.verdict, Verdict::UnchangedApartFromBar);
              }
+         }},
+        {"two cycles skipped without silence, off the pieces' edges",
+         [](const Written& w) { return Made{.recording = withSkipsOffThePiecesEdges(heard(w.recorded()))}; },
+         [](const PathCheck& c, const Written& w) {
+             EXPECT_TRUE(c.dropouts.empty());
+             if (w.signal != Signal::Noise) {
+                 // A tone's frames near the skip fit either side alike, so
+                 // the border is not found to the frame: some read as
+                 // changed, never as mixed in.
+                 EXPECT_TRUE(c.verdict == Verdict::Exact || c.verdict == Verdict::Processed)
+                     << verdictName(c.verdict);
+                 return;
+             }
+             EXPECT_EQ(c.verdict, Verdict::Exact);
+             expectAlignedOnTheRecording(c, w, RECORDED_FRAMES - FIRST_SKIP_FRAMES - DROPOUT_FRAMES);
          }},
         {"resampled to 48 kHz",
          [](const Written& w) { return Made{.recording = resampled(heard(w.recorded()), CONVERTED_RATE_HZ), .rateHz = CONVERTED_RATE_HZ}; },
