@@ -3,7 +3,9 @@
 // and says what reached it. Each case changes the path the way a user's
 // desktop might (the bar, the device's volume, another program playing) and
 // must get its own verdict; a check that compared nothing, or compared the
-// written frames with themselves, would give the same one for all.
+// written frames with themselves, would give the same one for all. Where
+// the server converts in front of the sink (PipeWire 1.4.2's null sinks
+// stay at 48 kHz), every case must read as resampled instead.
 #include "form_on_server.h"
 #include "server_waits.h"
 #include "test_server.h"
@@ -127,6 +129,22 @@ protected:
         return label != nullptr ? label->text().toStdString() : std::string();
     }
 
+    // Whether the test sink runs at another rate than the stream's, so that
+    // the server converts in front of it (PipeWire 1.4.2 keeps its null
+    // sinks at 48 kHz whatever the graph's rate): then no sample can be
+    // compared, and the check must say resampled. Asked while playing.
+    static bool sinkConverts()
+    {
+        return audio::testing::testServerIsPipeWire() &&
+               audio::testing::pipeWireNodeRateHz(std::string(audio::testing::TEST_SINK)) != synth::SAMPLE_RATE_HZ;
+    }
+
+    // The verdict `sampleForSample` where the sink takes the stream's rate.
+    static std::string expected(const std::string& sampleForSample)
+    {
+        return sinkConverts() ? "Resampled" : sampleForSample;
+    }
+
     static std::string pactl(const std::string& args)
     {
         return audio::testing::pactl(audio::testing::testServerAddress(), args);
@@ -139,7 +157,7 @@ TEST_F(PathCheckOnServer, WithTheBarUntouchedTheSamplesArriveUnchangedApartFromT
 {
     play();
     const Result r = check();
-    EXPECT_EQ(r.verdict, "Unchanged apart from the bar's level") << r.words << r.status;
+    EXPECT_EQ(r.verdict, expected("Unchanged apart from the bar's level")) << r.words << r.status;
 }
 
 TEST_F(PathCheckOnServer, AtFortyDecibelsTheSamplesArriveUnchangedApartFromTheBarsLevel)
@@ -147,7 +165,7 @@ TEST_F(PathCheckOnServer, AtFortyDecibelsTheSamplesArriveUnchangedApartFromTheBa
     control<QSlider>("tb_level")->setValue(BAR_FORTY_DB);
     play();
     const Result r = check();
-    EXPECT_EQ(r.verdict, "Unchanged apart from the bar's level") << r.words << r.status;
+    EXPECT_EQ(r.verdict, expected("Unchanged apart from the bar's level")) << r.words << r.status;
 }
 
 TEST_F(PathCheckOnServer, TheDeviceAtHalfVolumeIsScaledAndExplainedByTheDevicesVolume)
@@ -156,6 +174,10 @@ TEST_F(PathCheckOnServer, TheDeviceAtHalfVolumeIsScaledAndExplainedByTheDevicesV
     play();
     const Result r = check();
     pactl("set-sink-volume " + std::string(audio::testing::TEST_SINK) + " " + FULL_VOLUME);
+    if (sinkConverts()) {
+        EXPECT_EQ(r.verdict, "Resampled") << r.words;
+        return;
+    }
     EXPECT_EQ(r.verdict, "Scaled by something other than the bar") << r.words;
     EXPECT_NE(r.words.find("(50 %, \u221218.06 dB) accounts for it"), std::string::npos) << r.words;
 }
@@ -182,6 +204,10 @@ TEST_F(PathCheckOnServer, AnotherProgramPlayingIsToldAsMixedWithItsLevel)
     play();
     const Result r = check();
     std::filesystem::remove(noise);
+    if (sinkConverts()) {
+        EXPECT_EQ(r.verdict, "Resampled") << r.words;
+        return;
+    }
     EXPECT_EQ(r.verdict, "Mixed with other sound") << r.words;
     EXPECT_NE(r.words.find("dBFS"), std::string::npos) << r.words;
 }
@@ -244,6 +270,10 @@ TEST_F(PathCheckOnServer, AWindowHeldTooLongToRefillIsCountedAsADropout)
     play();
     // The window held on purpose: the fault under test.
     const Result r = check({}, [] { std::this_thread::sleep_for(WINDOW_HELD); });
+    if (sinkConverts()) {
+        EXPECT_EQ(r.verdict, "Resampled") << r.words;
+        return;
+    }
     EXPECT_EQ(r.verdict, "Unchanged apart from the bar's level") << r.words;
     EXPECT_NE(r.words.find("The device played digital silence, in one channel or both, instead of the signal"),
               std::string::npos)
