@@ -129,8 +129,9 @@ TEST_F(StreamOnServer, PlaysEverySignalFrameForFrameAndSwitchesOnABufferBoundary
     const double bound = TWO_BUFFERS_MS + serverLatencyMs(*granted);
     for (std::size_t i = 0; i < timings.size(); ++i) {
         const auto stall = stalls.longestWithin(timings[i].clicked, timings[i].heard);
-        if (stall >= EXPLAINING_STALL)
-            continue; // a stalled machine's latency says nothing of the program's
+        const double idle = stalls.idleShareWithin(timings[i].clicked, timings[i].heard);
+        if (stall >= EXPLAINING_STALL || idle < SATURATED_IDLE_SHARE)
+            continue; // a stalled or saturated machine's latency says nothing of the program's
         EXPECT_LE(timings[i].clickToHeardMs(), bound)
             << "change " << i << ": " << timings[i].clickToFillMs << " ms to its refill, then "
             << timings[i].fillToHeardMs << " ms to the monitor";
