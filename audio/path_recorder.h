@@ -40,7 +40,6 @@ struct RecordingSource {
 
 enum class RecordingFailure {
     None,
-    NotPlaying,  // the stream asked about is not open or has lost its device
     NoServer,    // no server to ask
     NoSource,    // no source of that name, or it went away while recording
     Refused,     // the server refused the recording stream
@@ -55,10 +54,9 @@ struct StereoGains {
 
 struct Recording {
     RecordingFailure failure = RecordingFailure::None;
-    // Interleaved stereo float32, left first, at rateHz: a 16-bit sample s
-    // that passed unchanged reads s / 32768.
+    // Interleaved stereo float32, left first, at source.rateHz: a 16-bit
+    // sample s that passed unchanged reads s / 32768.
     std::vector<float> samples;
-    std::uint32_t rateHz = 0;
     RecordingSource source;
     // What the server said, when the recording began, about the sink the
     // stream plays to: its sample format by libpulse's name ("s16le",

@@ -279,7 +279,6 @@ MMRESULT PulseWaveBackend::startRecording(HWAVEOUT h, const std::string& source,
 
     Recording facts;
     facts.source = recordingSource(found->second, sinkIndex);
-    facts.rateHz = facts.source.rateHz;
     facts.sinkFormat = sampleFormatName(sink->second.format.format);
     facts.onPipeWire = isPipeWireServer(state.serverName);
     if (sink->second.muted)
@@ -288,9 +287,9 @@ MMRESULT PulseWaveBackend::startRecording(HWAVEOUT h, const std::string& source,
         facts.deviceVolume = linearGains(sink->second.volume);
     facts.streamVolume = linearGains(streamVolume(volume_));
 
-    const auto frames = static_cast<std::size_t>(length.count()) * facts.rateHz / MS_PER_SECOND;
+    const auto frames = static_cast<std::size_t>(length.count()) * facts.source.rateHz / MS_PER_SECOND;
     auto recording = std::make_unique<PulseRecording>(connection_.context(), frames, *listener);
-    if (recording->start(source, facts.rateHz) != RecordingFailure::None)
+    if (recording->start(source, facts.source.rateHz) != RecordingFailure::None)
         return MMSYSERR_ERROR;
     recording_ = std::move(recording);
     recordingFacts_ = std::move(facts);

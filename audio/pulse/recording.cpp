@@ -27,15 +27,15 @@ PulseRecording::PulseRecording(pa_context* context, std::size_t frames, Recordin
 
 RecordingFailure PulseRecording::start(const std::string& source, std::uint32_t rateHz)
 {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rateHz, RECORDED_CHANNELS};
-    if (!pa_sample_spec_valid(&spec))
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, rateHz, RECORDED_CHANNELS};
+    if (!pa_sample_spec_valid(&format))
         return RecordingFailure::Refused;
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
     ProplistPtr props(pa_proplist_new());
     pa_proplist_sets(props.get(), PA_PROP_MEDIA_NAME, RECORDING_NAME);
     pa_proplist_sets(props.get(), PA_PROP_APPLICATION_ID, PULSE_APPLICATION_ID.data());
-    stream_.reset(pa_stream_new_with_proplist(context_, RECORDING_NAME, &spec, &map, props.get()));
+    stream_.reset(pa_stream_new_with_proplist(context_, RECORDING_NAME, &format, &map, props.get()));
     if (!stream_)
         return RecordingFailure::Refused;
     pa_stream* s = stream_.get();
@@ -43,7 +43,7 @@ RecordingFailure PulseRecording::start(const std::string& source, std::uint32_t 
     pa_stream_set_read_callback(s, onRead, this);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(FRAGMENT_USEC, &spec));
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(FRAGMENT_USEC, &format));
     if (pa_stream_connect_record(s, source.c_str(), &attr, RECORD_FLAGS) < 0)
         return RecordingFailure::Refused;
     return RecordingFailure::None;

@@ -64,8 +64,6 @@ std::optional<NotRun> notRunOf(audio::RecordingFailure failure)
     switch (failure) {
     case audio::RecordingFailure::None:
         return std::nullopt;
-    case audio::RecordingFailure::NotPlaying:
-        return NotRun::StoppedPlaying;
     case audio::RecordingFailure::NoServer:
         return NotRun::NoRecorder;
     case audio::RecordingFailure::NoSource:
@@ -305,8 +303,8 @@ void PathCheckDialog::recordingEnded()
     const std::string source = recordedSource_.toStdString();
 
     std::optional<NotRun> why = notRunOf(recording.failure);
-    const std::size_t lead = framesIn(LEAD_SECONDS, recording.rateHz) * STEREO;
-    const std::size_t wanted = framesIn(LEAD_SECONDS + CHECK_SECONDS, recording.rateHz) * STEREO;
+    const std::size_t lead = framesIn(LEAD_SECONDS, recording.source.rateHz) * STEREO;
+    const std::size_t wanted = framesIn(LEAD_SECONDS + CHECK_SECONDS, recording.source.rateHz) * STEREO;
     const auto precision = sinkPrecisionOf(recording.sinkFormat, recording.onPipeWire);
     if (!why && subject_.playingHandle() != recordedHandle_)
         why = NotRun::StoppedPlaying;
@@ -326,7 +324,7 @@ void PathCheckDialog::recordingEnded()
     PathCheckInput& input = outcome->input;
     input.written = outcome->written;
     input.recording = outcome->recording;
-    input.recordingRateHz = recording.rateHz;
+    input.recordingRateHz = recording.source.rateHz;
     input.streamVolume = gainsOf(recording.streamVolume);
     input.sinkPrecision = *precision;
     // The device's volume acts on the monitor of the stream's own sink; of
