@@ -5,6 +5,9 @@
 # (default: every server this machine allows, as scripts/test.sh tests on).
 # With --load a clean build of the program into a folder of its own runs
 # alongside all the while, as another build loads a developer's machine.
+# On a machine with many processors that build leaves some idle; to load it
+# as a two-processor laptop is loaded, run everything on two:
+#   taskset -c 0,1 tests/servers/repeat-server-tests.sh --load 10
 # Prints one line per pass, naming the tests that failed, and, at the end,
 # per server the passes that failed and each failed test with the number of
 # passes it failed in; the exit status is 1 if any pass failed.
