@@ -55,7 +55,7 @@ for server in "${TEST_SERVERS[@]}"; do
     [ "$status" = passed ] || failed[$server]=$((failed[$server] + 1))
     # The names from ctest's list of failed tests (not its list of skipped
     # ones), so a flaky test shows in the lines.
-    names=$(sed -n '/^The following tests FAILED:/,/^[^\t]/ s/^\t[0-9]* - \([^ ]*\) (.*)$/\1/p' "$log" | paste -sd' ')
+    names=$(sed -n '/^The following tests FAILED:/,/^[^\t]/ s/^\t *[0-9]* - \([^ ]*\) (.*)$/\1/p' "$log" | paste -sd' ')
     echo "$server pass $i of $runs: $status, $(grep -ho '[0-9]* tests failed out of [0-9]*' "$log" | paste -sd' ')${names:+: $names}"
     failed_tests[$server]+=" $names"
   done
