@@ -15,6 +15,7 @@
 #pragma once
 
 #include "audio/wave.h"
+#include "synth/stereo.h"
 
 #include <chrono>
 #include <cstddef>
@@ -46,12 +47,6 @@ enum class RecordingFailure {
     DataLost,    // the recording lost data (an overrun or a hole): no sample may be left out
 };
 
-// One channel's gain as a factor, 1.0 at full; left then right.
-struct StereoGains {
-    double left = 1.0;
-    double right = 1.0;
-};
-
 struct Recording {
     RecordingFailure failure = RecordingFailure::None;
     // Interleaved stereo float32, left first, at source.rateHz: a 16-bit
@@ -64,9 +59,9 @@ struct Recording {
     // and the sink's own volume (nothing when it is not one stereo pair).
     std::string sinkFormat;
     bool onPipeWire = false;
-    std::optional<StereoGains> deviceVolume;
+    std::optional<synth::ChannelGains> deviceVolume;
     // The stream's own volume as the server applies it: the bar's level.
-    StereoGains streamVolume;
+    synth::ChannelGains streamVolume;
 };
 
 class RecordingListener {

@@ -15,7 +15,7 @@
 namespace {
 
 using namespace sonivex;
-using pathcheck::WrittenFrame;
+using synth::Frame;
 
 constexpr std::size_t WRITTEN_FRAMES = 4 * synth::SAMPLE_RATE_HZ;
 constexpr std::size_t RECORDED_FROM = synth::SAMPLE_RATE_HZ / 2;
@@ -27,13 +27,13 @@ constexpr std::size_t DROPOUT_FRAMES = 512;
 constexpr std::size_t DROPOUT_EVERY = synth::SAMPLE_RATE_HZ / 2;
 constexpr std::uint32_t CONVERTED_RATE_HZ = 48'000;
 
-std::vector<WrittenFrame> framesOf(synth::Signal s, std::size_t count, std::uint64_t seed = 1)
+std::vector<Frame> framesOf(synth::Signal s, std::size_t count, std::uint64_t seed = 1)
 {
     synth::Generator g;
     g.RandomState = seed;
     synth::select(g, s);
     std::array<std::uint8_t, synth::BUFFER_BYTES> buffer{};
-    std::vector<WrittenFrame> frames;
+    std::vector<Frame> frames;
     const auto sampleAt = [&](std::size_t at) {
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(buffer[at] | buffer[at + 1] << 8));
     };
@@ -47,7 +47,7 @@ std::vector<WrittenFrame> framesOf(synth::Signal s, std::size_t count, std::uint
 
 enum class Path { Exact, Bar, Mixed, Dropouts, Resampled };
 
-std::vector<float> recordingOf(const std::vector<WrittenFrame>& written, Path path)
+std::vector<float> recordingOf(const std::vector<Frame>& written, Path path)
 {
     std::vector<float> r;
     const double gain = path == Path::Bar ? BAR_GAIN : 1.0;
@@ -55,7 +55,7 @@ std::vector<float> recordingOf(const std::vector<WrittenFrame>& written, Path pa
         for (const std::int16_t s : {written[f].left, written[f].right})
             r.push_back(static_cast<float>(s) / pathcheck::INT16_FULL_SCALE * static_cast<float>(gain));
     if (path == Path::Mixed) {
-        const std::vector<WrittenFrame> other = framesOf(synth::Signal::Noise, RECORDED_FRAMES, OTHER_NOISE_SEED);
+        const std::vector<Frame> other = framesOf(synth::Signal::Noise, RECORDED_FRAMES, OTHER_NOISE_SEED);
         for (std::size_t f = 0; f < RECORDED_FRAMES; ++f) {
             r[2 * f] += static_cast<float>(MIXED_GAIN * other[f].left / pathcheck::INT16_FULL_SCALE);
             r[2 * f + 1] += static_cast<float>(MIXED_GAIN * other[f].right / pathcheck::INT16_FULL_SCALE);
@@ -80,7 +80,7 @@ std::vector<float> recordingOf(const std::vector<WrittenFrame>& written, Path pa
 
 void checkPath(benchmark::State& state, synth::Signal signal, Path path)
 {
-    const std::vector<WrittenFrame> written = framesOf(signal, WRITTEN_FRAMES);
+    const std::vector<Frame> written = framesOf(signal, WRITTEN_FRAMES);
     const std::vector<float> recording = recordingOf(written, path);
     const double stream = path == Path::Bar ? BAR_GAIN : 1.0;
     const pathcheck::PathCheckInput input{written, recording,

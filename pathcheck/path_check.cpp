@@ -103,12 +103,12 @@ private:
     PerChannel<std::vector<double>> values_;
 };
 
-WrittenSignal writtenSignal(std::span<const WrittenFrame> frames)
+WrittenSignal writtenSignal(std::span<const Frame> frames)
 {
     PerChannel<std::vector<std::int16_t>> s;
     for (auto& ch : s)
         ch.reserve(frames.size());
-    for (const WrittenFrame& f : frames) {
+    for (const Frame& f : frames) {
         s[0].push_back(f.left);
         s[1].push_back(f.right);
     }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "pathcheck/precision.h"
+#include "synth/stereo.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,32 +25,18 @@
 
 namespace sonivex::pathcheck {
 
-// One written frame, 16-bit stereo at 44,100 Hz.
-struct WrittenFrame {
-    std::int16_t left = 0;
-    std::int16_t right = 0;
-
-    bool operator==(const WrittenFrame&) const = default;
-};
+using synth::ChannelGains;
+using synth::Frame;
 
 // A written sample as the sink's float format holds it: s / 32768, exact.
 inline constexpr float INT16_FULL_SCALE = 32768.0f;
-
-// A linear gain per channel, 1.0 at 0 dB, as libpulse's
-// pa_sw_volume_to_linear gives it.
-struct ChannelGains {
-    double left = 1.0;
-    double right = 1.0;
-
-    bool operator==(const ChannelGains&) const = default;
-};
 
 struct PathCheckInput {
     // A stretch of the frames written that covers the recording, with
     // room to spare for where it may lie: checkPath throws
     // std::invalid_argument if the longest stretch of sound in the
     // recording is not shorter than it.
-    std::span<const WrittenFrame> written{};
+    std::span<const Frame> written{};
     // Interleaved stereo float32 from the sink's monitor, left first; a
     // written sample s is heard unchanged as s / 32768.0f.
     std::span<const float> recording{};

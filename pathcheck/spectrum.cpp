@@ -81,14 +81,14 @@ double commonBinWidthHz(std::uint32_t recordingRateHz)
     return common / std::ceil(common / WELCH_BIN_HZ);
 }
 
-SpectrumPair spectraOf(std::span<const WrittenFrame> written, std::span<const float> recording,
+SpectrumPair spectraOf(std::span<const Frame> written, std::span<const float> recording,
                        std::uint32_t recordingRateHz)
 {
     const double binWidth = commonBinWidthHz(recordingRateHz);
     Planar w;
     for (auto& c : w)
         c.reserve(written.size());
-    for (const WrittenFrame& f : written) {
+    for (const Frame& f : written) {
         w[0].push_back(f.left / static_cast<double>(INT16_FULL_SCALE));
         w[1].push_back(f.right / static_cast<double>(INT16_FULL_SCALE));
     }

@@ -35,7 +35,7 @@ struct SpectrumPair {
 double commonBinWidthHz(std::uint32_t recordingRateHz);
 inline constexpr double WELCH_BIN_HZ = 44'100.0 / 8'192.0;
 
-SpectrumPair spectraOf(std::span<const WrittenFrame> written, std::span<const float> recording,
+SpectrumPair spectraOf(std::span<const Frame> written, std::span<const float> recording,
                        std::uint32_t recordingRateHz);
 
 // Cosine similarity of the two power spectra over the bins both hold,

@@ -17,7 +17,7 @@ void WrittenTap::start(std::size_t maxFrames)
     keeping_ = true;
 }
 
-std::vector<WrittenFrame> WrittenTap::take()
+std::vector<Frame> WrittenTap::take()
 {
     keeping_ = false;
     return std::move(frames_);
@@ -27,7 +27,7 @@ void WrittenTap::append(std::span<const std::uint8_t> buffer)
 {
     if (!keeping_)
         return;
-    static_assert(sizeof(WrittenFrame) == synth::BYTES_PER_FRAME);
+    static_assert(sizeof(Frame) == synth::BYTES_PER_FRAME);
     static_assert(std::endian::native == std::endian::little);
     const std::size_t written = buffer.size() / synth::BYTES_PER_FRAME;
     const std::size_t kept = std::min(written, maxFrames_ - frames_.size());

@@ -21,7 +21,7 @@ public:
     // frames, dropping whatever it held.
     void start(std::size_t maxFrames);
     // Stops keeping and hands over what it kept.
-    std::vector<WrittenFrame> take();
+    std::vector<Frame> take();
 
     bool keeping() const { return keeping_; }
     // More was written than it could keep: the newest frames are missing.
@@ -34,7 +34,7 @@ private:
     bool keeping_ = false;
     bool overflowed_ = false;
     std::size_t maxFrames_ = 0;
-    std::vector<WrittenFrame> frames_;
+    std::vector<Frame> frames_;
 };
 
 } // namespace sonivex::pathcheck

@@ -15,7 +15,7 @@ constexpr std::uint32_t VOLUME_DEVICES = 1;
 constexpr std::uint8_t STEREO = 2;
 constexpr std::size_t MS_PER_SECOND = 1000;
 
-StereoGains linearGains(const pa_cvolume& v)
+synth::ChannelGains linearGains(const pa_cvolume& v)
 {
     return {pa_sw_volume_to_linear(v.values[0]), pa_sw_volume_to_linear(v.values[1])};
 }
@@ -282,7 +282,7 @@ MMRESULT PulseWaveBackend::startRecording(HWAVEOUT h, const std::string& source,
     facts.sinkFormat = sampleFormatName(sink->second.format.format);
     facts.onPipeWire = isPipeWireServer(state.serverName);
     if (sink->second.muted)
-        facts.deviceVolume = StereoGains{0.0, 0.0};
+        facts.deviceVolume = synth::ChannelGains{0.0, 0.0};
     else if (sink->second.volume.channels == STEREO)
         facts.deviceVolume = linearGains(sink->second.volume);
     facts.streamVolume = linearGains(streamVolume(volume_));

@@ -76,16 +76,11 @@ std::optional<NotRun> notRunOf(audio::RecordingFailure failure)
     return NotRun::Refused;
 }
 
-ChannelGains gainsOf(const audio::StereoGains& g)
-{
-    return {g.left, g.right};
-}
-
 // RMS of the written frames at the stream volume, in dB of full scale.
-double levelAtVolume(std::span<const WrittenFrame> written, const ChannelGains& volume)
+double levelAtVolume(std::span<const Frame> written, const ChannelGains& volume)
 {
     double energy = 0.0;
-    for (const WrittenFrame& f : written) {
+    for (const Frame& f : written) {
         const double l = f.left / static_cast<double>(INT16_FULL_SCALE) * volume.left;
         const double r = f.right / static_cast<double>(INT16_FULL_SCALE) * volume.right;
         energy += l * l + r * r;
@@ -126,7 +121,7 @@ private:
 };
 
 struct PathCheckDialog::Outcome {
-    std::vector<WrittenFrame> written;
+    std::vector<Frame> written;
     std::vector<float> recording;
     PathCheckInput input;
     PathCheck check;
@@ -325,12 +320,12 @@ void PathCheckDialog::recordingEnded()
     input.written = outcome->written;
     input.recording = outcome->recording;
     input.recordingRateHz = recording.source.rateHz;
-    input.streamVolume = gainsOf(recording.streamVolume);
+    input.streamVolume = recording.streamVolume;
     input.sinkPrecision = *precision;
     // The device's volume acts on the monitor of the stream's own sink; of
     // any other source the path is not known.
     if (recording.source.monitorOfStreamSink && recording.deviceVolume)
-        input.deviceVolume = gainsOf(*recording.deviceVolume);
+        input.deviceVolume = *recording.deviceVolume;
     outcome->predictedUnchanged = recording.source.monitorOfStreamSink ? subject_.predictedUnchanged() : std::nullopt;
     outcome->loopInput = !recording.source.monitorOfStreamSink;
 

@@ -63,16 +63,16 @@ constexpr std::uint64_t OTHER_NOISE_SEED = 12'345;
 
 struct Written {
     Signal signal;
-    std::vector<WrittenFrame> frames;
+    std::vector<Frame> frames;
 
-    std::span<const WrittenFrame> recorded() const
+    std::span<const Frame> recorded() const
     {
-        return std::span<const WrittenFrame>(frames).subspan(RECORDED_FROM, RECORDED_FRAMES);
+        return std::span<const Frame>(frames).subspan(RECORDED_FROM, RECORDED_FRAMES);
     }
     // The recorded stretch and the frame before it, for an echo.
-    std::span<const WrittenFrame> recordedWithOneBefore() const
+    std::span<const Frame> recordedWithOneBefore() const
     {
-        return std::span<const WrittenFrame>(frames).subspan(RECORDED_FROM - 1, RECORDED_FRAMES + 1);
+        return std::span<const Frame>(frames).subspan(RECORDED_FROM - 1, RECORDED_FRAMES + 1);
     }
 };
 
@@ -140,7 +140,7 @@ void expectFactorDb(const PathCheck& c, double db)
 // sample moved by `steps` before the scaling.
 Made barWithOneSampleOff(const Written& w, int steps)
 {
-    std::vector<WrittenFrame> frames(w.recorded().begin(), w.recorded().end());
+    std::vector<Frame> frames(w.recorded().begin(), w.recorded().end());
     frames[CHANGED_FRAME].left = static_cast<std::int16_t>(frames[CHANGED_FRAME].left + steps);
     return {.recording = scaledByPulseAudio(frames, barGain()), .stream = both(barGain())};
 }

@@ -23,11 +23,11 @@ float heardSample(std::int16_t s)
 }
 
 template <typename PerSample>
-std::vector<float> eachSample(std::span<const WrittenFrame> frames, PerSample f)
+std::vector<float> eachSample(std::span<const Frame> frames, PerSample f)
 {
     std::vector<float> out;
     out.reserve(frames.size() * synth::CHANNELS);
-    for (const WrittenFrame& fr : frames) {
+    for (const Frame& fr : frames) {
         out.push_back(f(fr.left));
         out.push_back(f(fr.right));
     }
@@ -41,13 +41,13 @@ std::uint32_t volumeOfLinear(double linear)
 
 } // namespace
 
-std::vector<WrittenFrame> writtenFrames(synth::Signal s, std::size_t count, std::uint64_t noiseSeed)
+std::vector<Frame> writtenFrames(synth::Signal s, std::size_t count, std::uint64_t noiseSeed)
 {
     synth::Generator g;
     g.RandomState = noiseSeed;
     synth::select(g, s);
     std::array<std::uint8_t, synth::BUFFER_BYTES> buffer{};
-    std::vector<WrittenFrame> frames;
+    std::vector<Frame> frames;
     frames.reserve(count);
     const auto sampleAt = [&](std::size_t at) {
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(buffer[at] | buffer[at + 1] << 8));
@@ -84,12 +84,12 @@ std::uint32_t multiplyVolumes(std::uint32_t a, std::uint32_t b)
     return static_cast<std::uint32_t>((std::uint64_t{a} * b + norm / 2) / norm);
 }
 
-std::vector<float> heard(std::span<const WrittenFrame> frames)
+std::vector<float> heard(std::span<const Frame> frames)
 {
     return eachSample(frames, heardSample);
 }
 
-std::vector<float> scaledByPulseAudio(std::span<const WrittenFrame> frames, double gain)
+std::vector<float> scaledByPulseAudio(std::span<const Frame> frames, double gain)
 {
     const auto g = static_cast<float>(gain);
     return eachSample(frames, [g](std::int16_t s) { return heardSample(s) * g; });
@@ -101,7 +101,7 @@ float pipeWireGain(std::uint32_t volume)
     return v * v * v;
 }
 
-std::vector<float> scaledByPipeWire(std::span<const WrittenFrame> frames, std::uint32_t volume)
+std::vector<float> scaledByPipeWire(std::span<const Frame> frames, std::uint32_t volume)
 {
     const float g = pipeWireGain(volume);
     return eachSample(frames, [g](std::int16_t s) { return heardSample(s) * g; });
@@ -115,7 +115,7 @@ float pulseAudioS16Sample(std::int16_t s, double gain)
     return heardSample(static_cast<std::int16_t>(t));
 }
 
-std::vector<float> scaledByPulseAudioS16(std::span<const WrittenFrame> frames, double gain)
+std::vector<float> scaledByPulseAudioS16(std::span<const Frame> frames, double gain)
 {
     return eachSample(frames, [gain](std::int16_t s) { return pulseAudioS16Sample(s, gain); });
 }
@@ -173,7 +173,7 @@ std::vector<float> resampled(std::span<const float> samples, std::uint32_t rateH
     return out;
 }
 
-std::vector<float> halfFrameShifted(std::span<const WrittenFrame> frames)
+std::vector<float> halfFrameShifted(std::span<const Frame> frames)
 {
     std::vector<float> out;
     for (std::size_t i = 0; i + 1 < frames.size(); ++i) {

@@ -17,7 +17,7 @@ namespace sonivex::pathcheck::test {
 // Frames 0 to count - 1 of a fresh start of a signal, filled buffer by
 // buffer with FillBuffer as the program fills them; `noiseSeed` starts the
 // noise generator elsewhere, for a second, unrelated noise.
-std::vector<WrittenFrame> writtenFrames(synth::Signal s, std::size_t count, std::uint64_t noiseSeed = 1);
+std::vector<Frame> writtenFrames(synth::Signal s, std::size_t count, std::uint64_t noiseSeed = 1);
 
 // libpulse's volume arithmetic: a level in dB to its volume steps (as
 // pa_sw_volume_from_dB), steps to a linear gain in double (as
@@ -29,18 +29,18 @@ double linearOf(std::uint32_t volume);
 std::uint32_t multiplyVolumes(std::uint32_t a, std::uint32_t b);
 
 // Interleaved float samples, s / 32768 each: the frames heard unchanged.
-std::vector<float> heard(std::span<const WrittenFrame> frames);
+std::vector<float> heard(std::span<const Frame> frames);
 
 // PulseAudio on a float32 sink: the double gain rounded to float, the
 // product rounded to float.
-std::vector<float> scaledByPulseAudio(std::span<const WrittenFrame> frames, double gain);
+std::vector<float> scaledByPulseAudio(std::span<const Frame> frames, double gain);
 // pipewire-pulse: the gain computed from the volume steps in float,
 // (v / 0x10000)^3, then the product in float.
-std::vector<float> scaledByPipeWire(std::span<const WrittenFrame> frames, std::uint32_t volume);
+std::vector<float> scaledByPipeWire(std::span<const Frame> frames, std::uint32_t volume);
 float pipeWireGain(std::uint32_t volume);
 // PulseAudio on an s16 sink: the gain in 16.16 fixed point, the product
 // floored to a 16-bit sample, heard through the monitor as s / 32768.
-std::vector<float> scaledByPulseAudioS16(std::span<const WrittenFrame> frames, double gain);
+std::vector<float> scaledByPulseAudioS16(std::span<const Frame> frames, double gain);
 float pulseAudioS16Sample(std::int16_t s, double gain);
 
 // Decibels of an amplitude ratio and of a power ratio, and back to power.
@@ -58,7 +58,7 @@ double rmsDbfs(std::span<const float> samples);
 std::vector<float> resampled(std::span<const float> samples, std::uint32_t rateHz);
 // Each frame halfway to the next one: the frames moved by half a frame,
 // interpolated linearly.
-std::vector<float> halfFrameShifted(std::span<const WrittenFrame> frames);
+std::vector<float> halfFrameShifted(std::span<const Frame> frames);
 // The RMS level, in dBFS, of what is left of `change` once the part
 // proportional to `heard` (channel by channel) is taken out: what the path
 // check should find added to a recording heard + change.

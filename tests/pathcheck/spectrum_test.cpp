@@ -44,7 +44,7 @@ TEST(Spectra, AFullScaleSineReadsZeroDbfsOnTheSameBinAtEveryRate)
     for (const std::uint32_t rate : RATES_HZ) {
         const double binWidth = commonBinWidthHz(rate);
         const std::vector<float> recording = sineOnBin(BIN, binWidth, 1.0, rate, FRAMES * rate / 44'100);
-        std::vector<WrittenFrame> written;
+        std::vector<Frame> written;
         for (std::size_t n = 0; n < FRAMES; ++n) {
             const auto s = static_cast<std::int16_t>(std::lround(
                 (INT16_FULL_SCALE - 1) * std::sin(2.0 * std::numbers::pi * BIN * binWidth * n / synth::SAMPLE_RATE_HZ)));
@@ -70,7 +70,7 @@ TEST(Spectra, ARecordingAtTheBarsLevelLiesThatFarBelowInEveryBin)
 {
     constexpr double CLEAR_OF_ROUNDING_DB = 100.0;
     for (const synth::Signal s : {synth::Signal::Noise, synth::Signal::Imd60_7000}) {
-        const std::vector<WrittenFrame> written = writtenFrames(s, FRAMES);
+        const std::vector<Frame> written = writtenFrames(s, FRAMES);
         const double gain = linearOf(volumeOfDb(-40.0));
         const SpectrumPair p = spectraOf(written, scaledByPulseAudio(written, gain), synth::SAMPLE_RATE_HZ);
         const double peak = *std::max_element(p.written.levelDbfs.begin(), p.written.levelDbfs.end());
@@ -92,7 +92,7 @@ TEST(Spectra, ARecordingAtTheBarsLevelLiesThatFarBelowInEveryBin)
 // the Hann window's noise bandwidth (1.5 bins) over the frame length.
 TEST(Spectra, NoiseReadsItsLevelSpreadOverTheBins)
 {
-    const std::vector<WrittenFrame> written = writtenFrames(synth::Signal::Noise, FRAMES);
+    const std::vector<Frame> written = writtenFrames(synth::Signal::Noise, FRAMES);
     const std::vector<float> heardNoise = heard(written);
     const SpectrumPair p = spectraOf(written, heardNoise, synth::SAMPLE_RATE_HZ);
     constexpr double HANN_NOISE_BANDWIDTH_BINS = 1.5;
@@ -110,8 +110,8 @@ TEST(Spectra, NoiseReadsItsLevelSpreadOverTheBins)
 
 TEST(Spectra, UnrelatedSignalsAreNotAlike)
 {
-    const std::vector<WrittenFrame> sine = writtenFrames(synth::Signal::Sine1050, FRAMES);
-    const std::vector<WrittenFrame> noise = writtenFrames(synth::Signal::Noise, FRAMES);
+    const std::vector<Frame> sine = writtenFrames(synth::Signal::Sine1050, FRAMES);
+    const std::vector<Frame> noise = writtenFrames(synth::Signal::Noise, FRAMES);
     EXPECT_LT(spectrumSimilarity(spectraOf(sine, heard(noise), synth::SAMPLE_RATE_HZ)), 0.1);
     EXPECT_LT(spectrumSimilarity(spectraOf(noise, heard(sine), synth::SAMPLE_RATE_HZ)), 0.1);
     EXPECT_EQ(spectrumSimilarity(spectraOf(sine, std::vector<float>(2 * FRAMES, 0.0f), synth::SAMPLE_RATE_HZ)), 0.0);

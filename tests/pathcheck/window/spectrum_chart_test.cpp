@@ -141,7 +141,7 @@ SpectrumPair resampledSine()
 {
     constexpr std::size_t FRAMES = 3 * synth::SAMPLE_RATE_HZ / 2;
     constexpr std::uint32_t RATE_HZ = 48'000;
-    const std::vector<WrittenFrame> w = writtenFrames(synth::Signal::Sine1050, FRAMES);
+    const std::vector<Frame> w = writtenFrames(synth::Signal::Sine1050, FRAMES);
     return spectraOf(w, resampled(heard(w), RATE_HZ), RATE_HZ);
 }
 

@@ -153,7 +153,7 @@ const std::vector<DescriptionCase>& cases()
          {}},
         {"the two tones of a 4 to 1 IMD signal between bins",
          [] {
-             const std::vector<WrittenFrame> w = writtenFrames(synth::Signal::Imd60_7000, FRAMES);
+             const std::vector<Frame> w = writtenFrames(synth::Signal::Imd60_7000, FRAMES);
              return spectraOf(w, scaledByPulseAudio(w, linearOf(volumeOfDb(BAR_40_DB))), synth::SAMPLE_RATE_HZ);
          },
          std::nullopt,
@@ -163,7 +163,7 @@ const std::vector<DescriptionCase>& cases()
          {}},
         {"a sine resampled to 48 kHz by linear interpolation",
          [] {
-             const std::vector<WrittenFrame> w = writtenFrames(synth::Signal::Sine1050, FRAMES);
+             const std::vector<Frame> w = writtenFrames(synth::Signal::Sine1050, FRAMES);
              constexpr std::uint32_t RATE_HZ = 48'000;
              return spectraOf(w, resampled(heard(w), RATE_HZ), RATE_HZ);
          },
@@ -175,7 +175,7 @@ const std::vector<DescriptionCase>& cases()
          {"not written: one peak, 1,050 Hz"}},
         {"a second-order distortion of the 5 and 6 kHz IMD signal",
          [] {
-             const std::vector<WrittenFrame> w = writtenFrames(synth::Signal::Imd5000_6000, FRAMES);
+             const std::vector<Frame> w = writtenFrames(synth::Signal::Imd5000_6000, FRAMES);
              return spectraOf(w, squaredIn(heard(w)), synth::SAMPLE_RATE_HZ);
          },
          std::nullopt,
@@ -183,7 +183,7 @@ const std::vector<DescriptionCase>& cases()
          {"not written: one peak"}},
         {"another program's tone over the noise",
          [] {
-             const std::vector<WrittenFrame> w = writtenFrames(synth::Signal::Noise, FRAMES);
+             const std::vector<Frame> w = writtenFrames(synth::Signal::Noise, FRAMES);
              std::vector<float> h = heard(w);
              // A sine's RMS lies 3 dB below the level of its bin, and the
              // full-scale noise spreads some -36 dBFS over each bin.
@@ -196,7 +196,7 @@ const std::vector<DescriptionCase>& cases()
          {}},
         {"another program's noise under the sine",
          [] {
-             const std::vector<WrittenFrame> w = writtenFrames(synth::Signal::Sine1050, FRAMES);
+             const std::vector<Frame> w = writtenFrames(synth::Signal::Sine1050, FRAMES);
              std::vector<float> h = heard(w);
              mixIn(h, heard(writtenFrames(synth::Signal::Noise, FRAMES)), -60.0);
              return spectraOf(w, h, synth::SAMPLE_RATE_HZ);
