@@ -8,7 +8,9 @@ namespace sonivex::pathcheck {
 
 namespace {
 constexpr std::size_t THOUSAND = 1000;
-}
+constexpr double PERCENT = 100.0;
+constexpr double MILLISECONDS_PER_SECOND = 1000.0;
+} // namespace
 
 std::string withThousands(std::size_t n)
 {
@@ -18,15 +20,59 @@ std::string withThousands(std::size_t n)
     return withThousands(n / THOUSAND) + "," + std::string(3 - rest.size(), '0') + rest;
 }
 
-std::string signedFigure(double v, int decimals, bool plus)
+std::string figure(double v, int decimals)
 {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::abs(v));
-    const bool nonZero = std::atof(buffer) != 0.0;
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+    return buffer;
+}
+
+std::string signedFigure(double v, int decimals, bool plus)
+{
+    const std::string digits = figure(std::abs(v), decimals);
+    const bool nonZero = std::atof(digits.c_str()) != 0.0;
     const std::string_view sign = nonZero && v < 0.0 ? MINUS : nonZero && plus ? std::string_view("+") : std::string_view();
-    std::string shown(sign);
-    shown.append(buffer);
-    return shown;
+    return std::string(sign) + digits;
+}
+
+std::string dbText(double db, int decimals, bool plus)
+{
+    return signedFigure(db, decimals, plus) + " dB";
+}
+
+std::string dbfsText(double dbfs, int decimals)
+{
+    return signedFigure(dbfs, decimals) + " dBFS";
+}
+
+std::string rmsDbfsText(double dbfs, int decimals)
+{
+    return dbfsText(dbfs, decimals) + " RMS";
+}
+
+std::string percentText(double share, int decimals)
+{
+    return figure(PERCENT * share, decimals) + " %";
+}
+
+std::string secondsText(double seconds, int decimals)
+{
+    return figure(seconds, decimals) + " s";
+}
+
+std::string millisecondsText(double seconds, int decimals)
+{
+    return figure(MILLISECONDS_PER_SECOND * seconds, decimals) + " ms";
+}
+
+std::string hertzText(double hz)
+{
+    return withThousands(static_cast<std::size_t>(std::llround(std::abs(hz)))) + " Hz";
+}
+
+std::string framesText(std::size_t frames)
+{
+    return withThousands(frames) + (frames == 1 ? " frame" : " frames");
 }
 
 } // namespace sonivex::pathcheck

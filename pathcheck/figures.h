@@ -1,6 +1,9 @@
 // Figures as the path check's words write them: thousands grouped with
-// commas, and the typographic minus, which a screen reader reads as
-// "minus". Pure functions; any thread.
+// commas, the typographic minus (which a screen reader reads as "minus"),
+// and each with its unit. The one home of their format, so the words of a
+// measurement, of a run and of the spectra write a figure alike.
+//
+// Pure functions; any thread.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +18,27 @@ inline constexpr std::string_view MINUS = "\u2212";
 // 1234567 as "1,234,567".
 std::string withThousands(std::size_t n);
 
+// `v` with `decimals` places, as printf's "%.*f" writes it: for figures
+// that are never negative.
+std::string figure(double v, int decimals);
+
 // `v` with `decimals` places and the typographic minus, a plus too where
 // asked; a value that rounds to zero shows no sign.
 std::string signedFigure(double v, int decimals, bool plus = false);
+
+// "-40.00 dB", "+3.0 dB".
+std::string dbText(double db, int decimals, bool plus = false);
+// "-1.9 dBFS", and of an RMS level "-1.9 dBFS RMS".
+std::string dbfsText(double dbfs, int decimals);
+std::string rmsDbfsText(double dbfs, int decimals);
+// A share of 1 as "100.0 %".
+std::string percentText(double share, int decimals);
+// "3.5 s" and "12.5 ms", of a time in seconds.
+std::string secondsText(double seconds, int decimals);
+std::string millisecondsText(double seconds, int decimals);
+// To the whole hertz: "44,100 Hz".
+std::string hertzText(double hz);
+// "1 frame", "1,024 frames".
+std::string framesText(std::size_t frames);
 
 } // namespace sonivex::pathcheck

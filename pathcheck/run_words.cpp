@@ -3,27 +3,16 @@
 #include "pathcheck/figures.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace sonivex::pathcheck {
 
 namespace {
 
-std::string seconds(double s, int decimals)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.*f s", decimals, s);
-    return buffer;
-}
+constexpr int LEVEL_DECIMALS = 1;
 
 std::string quoted(const std::string& source)
 {
     return "\u201c" + source + "\u201d";
-}
-
-std::string dbfs(double level)
-{
-    return signedFigure(level, 1) + " dBFS RMS";
 }
 
 bool unchanged(Verdict v)
@@ -61,7 +50,7 @@ std::string notRunText(NotRun why, const std::string& source)
 
 std::string recordingText(const std::string& source, double secondsRecorded)
 {
-    return "Recording " + seconds(secondsRecorded, 1) + " from " + quoted(source) +
+    return "Recording " + secondsText(secondsRecorded, 1) + " from " + quoted(source) +
            ". The recording stays in memory and is gone when the check is done.";
 }
 
@@ -79,19 +68,18 @@ std::optional<std::string> predictionText(std::optional<bool> predictedUnchanged
 std::string loopLevelText(double writtenDbfs, double heardDbfs)
 {
     const double difference = heardDbfs - writtenDbfs;
-    char db[32];
-    std::snprintf(db, sizeof db, "%.1f", std::abs(difference));
-    const std::string said = "Through the loop the signal was heard at " + dbfs(heardDbfs) + ", written at " +
-                             dbfs(writtenDbfs) + " at the bar's level: ";
-    if (std::string(db) == "0.0")
+    const std::string db = figure(std::abs(difference), LEVEL_DECIMALS);
+    const std::string said = "Through the loop the signal was heard at " + rmsDbfsText(heardDbfs, LEVEL_DECIMALS) + ", written at " +
+                             rmsDbfsText(writtenDbfs, LEVEL_DECIMALS) + " at the bar's level: ";
+    if (db == figure(0.0, LEVEL_DECIMALS))
         return said + "the same to a tenth of a dB.";
     return said + db + (difference < 0.0 ? " dB lower." : " dB higher.");
 }
 
 std::string timingText(double recordSeconds, double compareSeconds)
 {
-    return "The check took " + seconds(recordSeconds + compareSeconds, 1) + ": " + seconds(recordSeconds, 1) +
-           " to record, " + seconds(compareSeconds, 2) + " to compare.";
+    return "The check took " + secondsText(recordSeconds + compareSeconds, 1) + ": " + secondsText(recordSeconds, 1) +
+           " to record, " + secondsText(compareSeconds, 2) + " to compare.";
 }
 
 } // namespace sonivex::pathcheck

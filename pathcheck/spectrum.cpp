@@ -1,5 +1,6 @@
 #include "pathcheck/spectrum.h"
 
+#include "pathcheck/decibels.h"
 #include "pathcheck/fft.h"
 #include "synth/synth.h"
 
@@ -16,7 +17,6 @@ namespace sonivex::pathcheck {
 namespace {
 
 constexpr std::size_t CHANNELS = synth::CHANNELS;
-constexpr double DB_PER_POWER_DECADE = 10.0;
 // The amplitude of a sine from its bin: twice the bin over the window's sum.
 constexpr double ONE_SIDED = 2.0;
 
@@ -58,7 +58,7 @@ Spectrum welch(const Planar& channels, std::size_t frameLength, double binWidthH
     s.framesAveraged = frames;
     s.levelDbfs.resize(power.size());
     for (std::size_t k = 0; k < power.size(); ++k)
-        s.levelDbfs[k] = power[k] > 0.0 ? DB_PER_POWER_DECADE * std::log10(power[k] * scale)
+        s.levelDbfs[k] = power[k] > 0.0 ? powerDb(power[k] * scale)
                                         : -std::numeric_limits<double>::infinity();
     return s;
 }
@@ -66,11 +66,6 @@ Spectrum welch(const Planar& channels, std::size_t frameLength, double binWidthH
 std::size_t frameLengthAt(std::uint32_t rateHz, double binWidthHz)
 {
     return static_cast<std::size_t>(std::lround(rateHz / binWidthHz));
-}
-
-double powerOf(double dbfs)
-{
-    return std::pow(10.0, dbfs / DB_PER_POWER_DECADE);
 }
 
 } // namespace
@@ -109,8 +104,8 @@ double spectrumSimilarity(const SpectrumPair& spectra)
     double written = 0.0;
     double recorded = 0.0;
     for (std::size_t k = 1; k < bins; ++k) {
-        const double w = powerOf(spectra.written.levelDbfs[k]);
-        const double r = powerOf(spectra.recorded.levelDbfs[k]);
+        const double w = powerRatio(spectra.written.levelDbfs[k]);
+        const double r = powerRatio(spectra.recorded.levelDbfs[k]);
         both += w * r;
         written += w * w;
         recorded += r * r;

@@ -1,44 +1,31 @@
 #include "pathcheck/words.h"
 
+#include "pathcheck/decibels.h"
 #include "pathcheck/figures.h"
 
 #include "synth/synth.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 namespace sonivex::pathcheck {
 
 namespace {
 
-constexpr double DB_PER_AMPLITUDE_DECADE = 20.0;
-constexpr double PERCENT = 100.0;
-constexpr double MILLISECONDS_PER_SECOND = 1000.0;
+constexpr int GAIN_DECIMALS = 2;
+constexpr int LEVEL_DECIMALS = 1;
+constexpr int SHARE_DECIMALS = 1;
 
 bool matchesToPrecision(Verdict v)
 {
     return v == Verdict::Exact || v == Verdict::UnchangedApartFromBar || v == Verdict::Scaled;
 }
 
-std::string figure(double v, int decimals)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
-    return buffer;
-}
-
-double decibels(double linear)
-{
-    return DB_PER_AMPLITUDE_DECADE * std::log10(std::abs(linear));
-}
-
 std::string gainDb(double linear)
 {
     if (linear == 0.0)
         return "silence";
-    return signedFigure(decibels(linear), 2) + " dB";
+    return dbText(amplitudeDb(std::abs(linear)), GAIN_DECIMALS);
 }
 
 // A change of level, signed either way.
@@ -46,41 +33,26 @@ std::string changeDb(double linear)
 {
     if (linear == 0.0)
         return "silence";
-    return signedFigure(decibels(linear), 2, true) + " dB";
+    return dbText(amplitudeDb(std::abs(linear)), GAIN_DECIMALS, true);
 }
 
 std::string levelDbfs(double dbfs)
 {
     if (std::isinf(dbfs))
         return "digital silence";
-    return signedFigure(dbfs, 1) + " dBFS RMS";
+    return rmsDbfsText(dbfs, LEVEL_DECIMALS);
 }
 
 // A gain as PulseAudio's and PipeWire's volume controls show it: percent
 // on their cube-root scale.
 std::string volumePercent(double linear)
 {
-    return figure(PERCENT * std::cbrt(linear), 0) + " %";
+    return percentText(std::cbrt(linear), 0);
 }
 
 std::string percentOf(double share)
 {
-    return figure(PERCENT * share, 1) + " %";
-}
-
-std::string framesText(std::size_t frames)
-{
-    return withThousands(frames) + (frames == 1 ? " frame" : " frames");
-}
-
-std::string millisecondsOf(std::size_t frames)
-{
-    return figure(MILLISECONDS_PER_SECOND * static_cast<double>(frames) / synth::SAMPLE_RATE_HZ, 1) + " ms";
-}
-
-std::string secondsAt(std::size_t frame, std::uint32_t rateHz)
-{
-    return figure(static_cast<double>(frame) / rateHz, 2) + " s";
+    return percentText(share, SHARE_DECIMALS);
 }
 
 // "-40.0 dB" for both channels alike, else each named.
@@ -149,7 +121,7 @@ std::string beyondText(const PathCheck& c)
     return withThousands(c.samplesBeyondPrecision) + " of " + withThousands(c.samplesCompared) +
            (c.samplesBeyondPrecision == 1 ? " samples differs" : " samples differ") + " from " + expectedText(c) +
            " by more than " + precisionText(c) + "; the largest difference is " +
-           signedFigure(c.largestDifferenceDbfs, 1) + " dBFS.";
+           dbfsText(c.largestDifferenceDbfs, LEVEL_DECIMALS) + ".";
 }
 
 std::string verdictSentences(const PathCheck& c)
@@ -206,8 +178,8 @@ std::string unalignedSentences(const PathCheck& c)
         return "The recording holds only digital silence: nothing reached the device's monitor.";
     std::string why;
     if (c.recordingRateHz != synth::SAMPLE_RATE_HZ)
-        why = "The recording runs at " + withThousands(c.recordingRateHz) + " Hz, not at the " +
-              withThousands(synth::SAMPLE_RATE_HZ) + " Hz written";
+        why = "The recording runs at " + hertzText(c.recordingRateHz) + ", not at the " +
+              hertzText(synth::SAMPLE_RATE_HZ) + " written";
     else if (c.halfFrameFit >= c.wholeFrameFit && c.halfFrameFit >= ALIGNED_MIN_FIT)
         why = "No whole-frame offset lines the recorded samples up with the written ones: they fit best between two "
               "written frames (" + percentOf(c.halfFrameFit) + " of the power explained, against " +
@@ -238,7 +210,9 @@ std::string dropoutSentence(const PathCheck& c)
             continue;
         if (i > 0)
             s += i + 1 == n ? " and " : ", ";
-        s += framesText(d.frames) + " (" + millisecondsOf(d.frames) + ") at " + secondsAt(d.atFrame, c.recordingRateHz);
+        s += framesText(d.frames) + " (" +
+             millisecondsText(static_cast<double>(d.frames) / synth::SAMPLE_RATE_HZ, 1) + ") at " +
+             secondsText(static_cast<double>(d.atFrame) / c.recordingRateHz, 2);
     }
     if (n > DROPOUTS_LISTED)
         s += ", and " + withThousands(n - DROPOUTS_LISTED) + " more";

@@ -1,5 +1,6 @@
 #include "pathcheck/window/path_check_dialog.h"
 
+#include "pathcheck/decibels.h"
 #include "pathcheck/path_check.h"
 #include "pathcheck/precision.h"
 #include "pathcheck/run_words.h"
@@ -27,7 +28,6 @@ namespace sonivex::pathcheck::window {
 namespace {
 
 constexpr int MS_PER_SECOND = 1000;
-constexpr double DB_PER_POWER_DECADE = 10.0;
 // Room for the words of a long verdict above the spectra at their own
 // smallest size.
 constexpr QSize DIALOG_SIZE{640, 760};
@@ -85,14 +85,14 @@ double levelAtVolume(std::span<const Frame> written, const ChannelGains& volume)
         const double r = f.right / static_cast<double>(INT16_FULL_SCALE) * volume.right;
         energy += l * l + r * r;
     }
-    return DB_PER_POWER_DECADE * std::log10(energy / static_cast<double>(written.size() * STEREO));
+    return rmsDbfs(energy, written.size() * STEREO);
 }
 
 // The written spectrum as the bar's level leaves it, so that a path that
 // changed nothing draws the two lines on each other.
 void atStreamVolume(Spectrum& written, const ChannelGains& volume)
 {
-    const double db = DB_PER_POWER_DECADE * std::log10((volume.left * volume.left + volume.right * volume.right) / 2.0);
+    const double db = powerDb((volume.left * volume.left + volume.right * volume.right) / 2.0);
     for (double& level : written.levelDbfs)
         level += db;
 }

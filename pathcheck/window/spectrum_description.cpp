@@ -1,12 +1,11 @@
 #include "pathcheck/window/spectrum_description.h"
 
+#include "pathcheck/decibels.h"
 #include "pathcheck/figures.h"
 #include "pathcheck/window/spectrum_plot.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <string_view>
@@ -17,7 +16,6 @@ namespace {
 
 constexpr double MINUS_INFINITY = -std::numeric_limits<double>::infinity();
 constexpr int LEVEL_DECIMALS = 1;
-constexpr double DB_PER_AMPLITUDE_DECADE = 20.0;
 // A tone's bin is the one nearest it.
 constexpr double MAX_OFFSET_BINS = 0.5;
 // The axis's ends fall on the grid: whole decibels.
@@ -45,13 +43,13 @@ double medianOf(std::vector<double>& values)
 Peak toneAt(double left, double level, double right, std::size_t bin, double binWidthHz)
 {
     const double louder = std::max(left, right);
-    const double ratio = std::pow(10.0, (louder - level) / DB_PER_AMPLITUDE_DECADE);
+    const double ratio = amplitudeRatio(louder - level);
     const double offset = std::clamp((2.0 * ratio - 1.0) / (ratio + 1.0), 0.0, MAX_OFFSET_BINS);
     double loss = 1.0;
     if (offset > 0.0)
         loss = std::sin(std::numbers::pi * offset) / (std::numbers::pi * offset) / (1.0 - offset * offset);
     const double centre = static_cast<double>(bin) + (right > left ? offset : -offset);
-    return {centre * binWidthHz, level - DB_PER_AMPLITUDE_DECADE * std::log10(loss)};
+    return {centre * binWidthHz, level - amplitudeDb(loss)};
 }
 
 std::vector<FoundPeak> findPeaks(const Spectrum& s)
@@ -113,16 +111,6 @@ std::vector<Peak> peaksOnly(const std::vector<FoundPeak>& found)
     return peaks;
 }
 
-std::string hzText(double hz)
-{
-    return withThousands(static_cast<std::size_t>(std::llround(std::abs(hz)))) + " Hz";
-}
-
-std::string dbfsText(double dbfs)
-{
-    return signedFigure(dbfs, LEVEL_DECIMALS) + " dBFS";
-}
-
 // "2 peaks, 60 Hz at -1.9 dBFS and 7,000 Hz at -14.0 dBFS", or with more
 // than `named`, "18 peaks, the strongest ..." and only those.
 std::string peakList(const std::vector<Peak>& peaks, std::size_t named)
@@ -132,7 +120,7 @@ std::string peakList(const std::vector<Peak>& peaks, std::size_t named)
     const std::size_t shown = std::min(named, peaks.size());
     for (std::size_t i = 0; i < shown; ++i) {
         s += i == 0 ? "" : i + 1 == shown ? " and " : ", ";
-        s += hzText(peaks[i].hz) + " at " + dbfsText(peaks[i].dbfs);
+        s += hertzText(peaks[i].hz) + " at " + dbfsText(peaks[i].dbfs, LEVEL_DECIMALS);
     }
     return s;
 }
@@ -142,8 +130,8 @@ std::string medianText(const Spectrum& s)
     std::vector<double> shown(s.levelDbfs.begin() + static_cast<std::ptrdiff_t>(firstShownBin(s)), s.levelDbfs.end());
     const double median = medianOf(shown);
     if (median < LEVEL_FLOOR_DBFS)
-        return "most bins lie below the chart's floor of " + signedFigure(LEVEL_FLOOR_DBFS, AXIS_DECIMALS) + " dBFS";
-    return "median bin level " + dbfsText(median);
+        return "most bins lie below the chart's floor of " + dbfsText(LEVEL_FLOOR_DBFS, AXIS_DECIMALS);
+    return "median bin level " + dbfsText(median, LEVEL_DECIMALS);
 }
 
 bool holdsSound(const Spectrum& s)
@@ -194,15 +182,15 @@ std::vector<Peak> heardOnlyPeaks(const SpectrumPair& spectra)
 std::string describeSpectra(const SpectrumPair& spectra, std::optional<double> residualLevelDbfs)
 {
     const AxisRanges range = axisRanges(spectra, residualLevelDbfs);
-    std::string text = "Frequency from " + hzText(range.lowestHz) + " to " + hzText(range.highestHz) +
+    std::string text = "Frequency from " + hertzText(range.lowestHz) + " to " + hertzText(range.highestHz) +
                        " on a logarithmic scale, level from " + signedFigure(range.floorDbfs, AXIS_DECIMALS) +
                        " to " + signedFigure(range.topDbfs, AXIS_DECIMALS) + " dBFS. " +
                        spectrumText("Written", spectra.written) + " " + spectrumText("Heard", spectra.recorded);
     if (holdsSound(spectra.recorded))
         text.append(" ").append(heardOnlyText(spectra));
     if (residualLevelDbfs)
-        text += " Residual, what the recording holds beyond the written signal: " + dbfsText(*residualLevelDbfs) +
-                " RMS, the dashed line.";
+        text += " Residual, what the recording holds beyond the written signal: " + rmsDbfsText(*residualLevelDbfs, LEVEL_DECIMALS) +
+                ", the dashed line.";
     return text;
 }
 
