@@ -5,28 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <initializer_list>
 #include <numeric>
 #include <numbers>
 #include <stdexcept>
-#include <utility>
 
 namespace sonivex::pathcheck::detail {
 
 namespace {
-
-// A written sample in full scale: s / 32768.
-constexpr double FULL_SCALE = 32'768.0;
-
-// The byte split of the written samples: s = 256 * high + low, high in
-// [-128, 127], low in [0, 255]. A correlation of 16-bit samples with one
-// byte of the written ones stays below 2^23 * sqrt(n * m) for n and m
-// samples, and a double FFT rounds it by about that times 2^-53 times
-// log2 of its size: a hundredth of a unit for minutes of recording, so each
-// rounds to its exact integer.
-constexpr int BYTE_BITS = 8;
-constexpr std::int64_t BYTE = 1 << BYTE_BITS;
-constexpr std::int16_t LOW_BYTE_MASK = 0xFF;
 
 // Windowed-sinc taps on either side of a half-frame position: the Blackman
 // window keeps the interpolation flat to within a fraction of a dB over
@@ -50,8 +35,8 @@ void requireFit(std::size_t length, std::size_t available, std::size_t lo, std::
 }
 
 // Correlates, in the transform domain, a stretch with the written frames
-// at every offset of [lo, hi]: the inverse of the sum over pairs of
-// conj(A) * W, where W is the transform of the written frames from lo on.
+// at every offset of [lo, hi]: the inverse of conj(A) * W, where W is the
+// transform of the written frames from lo on.
 class Correlator {
 public:
     Correlator(std::size_t length, std::size_t lo, std::size_t hi)
@@ -60,28 +45,24 @@ public:
     {
     }
 
-    template <typename T, typename Map>
-    Spectrum transform(std::span<const T> values, Map map)
+    Spectrum transform(std::span<const double> values)
     {
-        for (std::size_t i = 0; i < values.size(); ++i)
-            time_[i] = static_cast<double>(map(values[i]));
+        std::copy(values.begin(), values.end(), time_.begin());
         Spectrum out(fft_.bins());
         fft_.forward(std::span<const double>(time_).first(values.size()), out);
         return out;
     }
 
-    template <typename T, typename Map>
-    Spectrum transformSlice(std::span<const T> written, Map map)
+    Spectrum transformSlice(std::span<const double> written)
     {
-        return transform(written.subspan(lo_, sliceLength_), map);
+        return transform(written.subspan(lo_, sliceLength_));
     }
 
-    std::vector<double> correlation(std::initializer_list<std::pair<const Spectrum*, const Spectrum*>> pairs)
+    std::vector<double> correlation(const Spectrum& a, const Spectrum& b)
     {
-        Spectrum product(fft_.bins(), 0.0);
-        for (const auto& [a, b] : pairs)
-            for (std::size_t k = 0; k < product.size(); ++k)
-                product[k] += std::conj((*a)[k]) * (*b)[k];
+        Spectrum product(fft_.bins());
+        for (std::size_t k = 0; k < product.size(); ++k)
+            product[k] = std::conj(a[k]) * b[k];
         fft_.inverse(product, time_);
         return {time_.begin(), time_.begin() + static_cast<std::ptrdiff_t>(offsets_)};
     }
@@ -93,21 +74,6 @@ private:
     RealFft fft_;
     std::vector<double> time_;
 };
-
-double identity(double v)
-{
-    return v;
-}
-
-std::int16_t highByte(std::int16_t s)
-{
-    return static_cast<std::int16_t>(s >> BYTE_BITS);
-}
-
-std::int16_t lowByte(std::int16_t s)
-{
-    return static_cast<std::int16_t>(s & LOW_BYTE_MASK);
-}
 
 double blackman(double t)
 {
@@ -154,33 +120,6 @@ double Reference::energy(std::size_t ch, std::size_t from, std::size_t count) co
     return std::max(squares_[ch][from + count] - squares_[ch][from], 0.0);
 }
 
-Reference WrittenSignal::fullScale(const PerChannel<std::vector<std::int16_t>>& samples)
-{
-    PerChannel<std::vector<double>> values;
-    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        values[ch].reserve(samples[ch].size());
-        for (const std::int16_t s : samples[ch])
-            values[ch].push_back(s / FULL_SCALE);
-    }
-    return Reference(std::move(values));
-}
-
-WrittenSignal::WrittenSignal(PerChannel<std::vector<std::int16_t>> samples)
-    : samples_(std::move(samples)), reference_(fullScale(samples_))
-{
-    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        squares_[ch].reserve(samples_[ch].size() + 1);
-        squares_[ch].push_back(0);
-        for (const std::int16_t s : samples_[ch])
-            squares_[ch].push_back(squares_[ch].back() + std::int64_t{s} * s);
-    }
-}
-
-std::int64_t WrittenSignal::integerEnergy(std::size_t ch, std::size_t from, std::size_t count) const
-{
-    return squares_[ch][from + count] - squares_[ch][from];
-}
-
 Reference halfFrameLater(const Reference& written)
 {
     static const auto taps = halfFrameTaps();
@@ -204,25 +143,6 @@ Reference halfFrameLater(const Reference& written)
     return Reference(std::move(values));
 }
 
-PerChannel<std::vector<std::int64_t>> correlateExactly(const PerChannel<std::span<const std::int16_t>>& a,
-                                                       const WrittenSignal& w, std::size_t lo, std::size_t hi)
-{
-    requireFit(a[0].size(), w.size(), lo, hi);
-    Correlator c(a[0].size(), lo, hi);
-    PerChannel<std::vector<std::int64_t>> out;
-    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        const Spectrum whole = c.transform(a[ch], identity);
-        const Spectrum wHigh = c.transformSlice(w.integers(ch), highByte);
-        const Spectrum wLow = c.transformSlice(w.integers(ch), lowByte);
-        const std::vector<double> highs = c.correlation({{&whole, &wHigh}});
-        const std::vector<double> lows = c.correlation({{&whole, &wLow}});
-        out[ch].resize(highs.size());
-        for (std::size_t o = 0; o < highs.size(); ++o)
-            out[ch][o] = std::llround(highs[o]) * BYTE + std::llround(lows[o]);
-    }
-    return out;
-}
-
 std::vector<double> fitShares(const PlanarView& a, const Reference& w, std::size_t lo, std::size_t hi)
 {
     requireFit(a[0].size(), w.size(), lo, hi);
@@ -233,9 +153,9 @@ std::vector<double> fitShares(const PlanarView& a, const Reference& w, std::size
     Correlator c(a[0].size(), lo, hi);
     PerChannel<std::vector<double>> cross;
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        const Spectrum sa = c.transform(a[ch], identity);
-        const Spectrum sw = c.transformSlice(w.values(ch), identity);
-        cross[ch] = c.correlation({{&sa, &sw}});
+        const Spectrum sa = c.transform(a[ch]);
+        const Spectrum sw = c.transformSlice(w.values(ch));
+        cross[ch] = c.correlation(sa, sw);
     }
     for (std::size_t o = 0; o < shares.size(); ++o) {
         double explained = 0.0;

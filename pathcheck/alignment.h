@@ -1,6 +1,7 @@
-// Lining a recording up with the written frames: correlations over many
-// offsets at once through the FFT, the share of a stretch's power the
-// written frames explain at each, and the fits half a frame either way.
+// Lining up a recording that does not carry the written samples exactly:
+// correlations over many offsets at once through the FFT, the share of a
+// stretch's power the written frames explain at each, and the fits half a
+// frame either way.
 // Inside the path check only.
 //
 // Pure computation; any thread.
@@ -10,7 +11,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -37,38 +37,9 @@ private:
     PerChannel<std::vector<double>> squares_;
 };
 
-// The written frames per channel, as integers and as a Reference, with
-// exact running sums of the integers' squares.
-class WrittenSignal {
-public:
-    explicit WrittenSignal(PerChannel<std::vector<std::int16_t>> samples);
-
-    std::size_t size() const { return samples_[0].size(); }
-    std::span<const std::int16_t> integers(std::size_t ch) const { return samples_[ch]; }
-    const Reference& reference() const { return reference_; }
-    std::span<const double> values(std::size_t ch) const { return reference_.values(ch); }
-    // Sum of the squared integer samples of [from, from + count).
-    std::int64_t integerEnergy(std::size_t ch, std::size_t from, std::size_t count) const;
-
-private:
-    static Reference fullScale(const PerChannel<std::vector<std::int16_t>>& samples);
-
-    PerChannel<std::vector<std::int16_t>> samples_;
-    Reference reference_;
-    PerChannel<std::vector<std::int64_t>> squares_;
-};
-
 // The written frames halfway between each frame and the next, interpolated
 // by a windowed sinc: entry n lies at frame n + 1/2.
 Reference halfFrameLater(const Reference& written);
-
-// The exact correlation of integer samples `a` with the written frames:
-// per channel, the sum over m of a[m] * written[o + m] for every offset o
-// in [lo, hi]; `a` must fit the written frames at hi. Each sum is an
-// integer beyond what a double FFT of 16-bit values keeps to the unit, so
-// the samples are split into bytes whose correlations it does keep.
-PerChannel<std::vector<std::int64_t>> correlateExactly(const PerChannel<std::span<const std::int16_t>>& a,
-                                                       const WrittenSignal& w, std::size_t lo, std::size_t hi);
 
 // The share of `a`'s power that the reference at each offset in [lo, hi]
 // explains with the best gain per channel (0 to 1). Gains are not

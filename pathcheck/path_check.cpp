@@ -1,6 +1,7 @@
 #include "pathcheck/path_check.h"
 
 #include "pathcheck/alignment.h"
+#include "pathcheck/follower.h"
 #include "pathcheck/residual.h"
 #include "pathcheck/spectrum.h"
 #include "synth/synth.h"
@@ -15,39 +16,28 @@ namespace sonivex::pathcheck {
 namespace {
 
 using detail::CHANNELS;
+using detail::FollowedChannel;
+using detail::NOT_PLACED;
 using detail::PerChannel;
 using detail::PlanarView;
-using detail::WrittenSignal;
+using detail::Reference;
 
 constexpr double DB_PER_POWER_DECADE = 10.0;
 constexpr double DB_PER_AMPLITUDE_DECADE = 20.0;
 // The gains a sample went through: the stream volume alone, or that and a
 // further factor.
-constexpr int BAR_GAINS = 1;
+constexpr int STREAM_GAINS = 1;
 constexpr int SCALED_GAINS = 2;
 // Fit shares this close are one fit told apart only by the FFT's rounding
 // (about 1e-13 at these sizes); a frame changed in a second of signal moves
 // a share by far more.
 constexpr double SHARE_TIE = 1e-9;
-// A piece stays where it continues its neighbour unless another place
-// explains this much more of its power.
-constexpr double CONTINUITY_SLACK = 0.01;
-// The longest stretch is lined up by the best of this many parts of this
-// many frames, spread over it (by itself when not twice as long): long
-// enough for noise to fit one place only and a tone to fit whole frames
-// clearly better than half ones.
-constexpr std::size_t ANCHOR_CHUNKS = 3;
-constexpr std::size_t ANCHOR_FRAMES = 16'384;
 
-// Recorded frames [begin, end), which hold written frames [begin + offset,
-// end + offset).
-struct Stretch {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::ptrdiff_t offset = 0;
-
-    std::size_t length() const { return end - begin; }
-    std::size_t writtenBegin() const { return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(begin) + offset); }
+constexpr detail::FollowLimits FOLLOW_LIMITS{
+    .runFrames = RUN_FRAMES,
+    .reachFrames = CATCH_UP_FRAMES,
+    .minDropoutFrames = MIN_DROPOUT_FRAMES,
+    .giveUpFrames = GIVE_UP_FRAMES,
 };
 
 double levelDbfs(double energy, std::size_t samples)
@@ -67,27 +57,37 @@ void setGain(ChannelGains& g, std::size_t ch, double v)
     (ch == 0 ? g.left : g.right) = v;
 }
 
+std::int16_t sampleOf(const Frame& f, std::size_t ch)
+{
+    return ch == 0 ? f.left : f.right;
+}
+
 class Recording {
 public:
-    explicit Recording(std::span<const float> interleaved) : interleaved_(interleaved)
+    explicit Recording(std::span<const float> interleaved)
     {
+        const std::size_t frames = interleaved.size() / CHANNELS;
         for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-            values_[ch].resize(frames());
-            for (std::size_t f = 0; f < frames(); ++f)
-                values_[ch][f] = sample(f, ch);
+            samples_[ch].resize(frames);
+            values_[ch].resize(frames);
+            for (std::size_t f = 0; f < frames; ++f) {
+                samples_[ch][f] = interleaved[f * CHANNELS + ch];
+                values_[ch][f] = samples_[ch][f];
+            }
         }
     }
 
-    std::size_t frames() const { return interleaved_.size() / CHANNELS; }
-    float sample(std::size_t frame, std::size_t ch) const { return interleaved_[frame * CHANNELS + ch]; }
+    std::size_t frames() const { return samples_[0].size(); }
+    std::span<const float> channel(std::size_t ch) const { return samples_[ch]; }
+    float sample(std::size_t frame, std::size_t ch) const { return samples_[ch][frame]; }
     // Silent in either channel: PipeWire, which keeps each channel apart,
     // was seen to leave one channel silent for a cycle while the other
     // played on.
     bool silent(std::size_t frame) const { return sample(frame, 0) == 0.0f || sample(frame, 1) == 0.0f; }
-    PlanarView view(const Stretch& s) const
+    PlanarView view(std::size_t begin, std::size_t length) const
     {
-        return {std::span<const double>(values_[0]).subspan(s.begin, s.length()),
-                std::span<const double>(values_[1]).subspan(s.begin, s.length())};
+        return {std::span<const double>(values_[0]).subspan(begin, length),
+                std::span<const double>(values_[1]).subspan(begin, length)};
     }
     double energy() const
     {
@@ -99,137 +99,40 @@ public:
     }
 
 private:
-    std::span<const float> interleaved_;
+    PerChannel<std::vector<float>> samples_;
     PerChannel<std::vector<double>> values_;
 };
 
-WrittenSignal writtenSignal(std::span<const Frame> frames)
-{
-    PerChannel<std::vector<std::int16_t>> s;
-    for (auto& ch : s)
-        ch.reserve(frames.size());
-    for (const Frame& f : frames) {
-        s[0].push_back(f.left);
-        s[1].push_back(f.right);
-    }
-    return WrittenSignal(std::move(s));
-}
-
-// The stretches of sound between the first and last sound, parted by runs
-// of at least MIN_DROPOUT_FRAMES silent frames.
-std::vector<Stretch> stretchesOfSound(const Recording& r, std::size_t first, std::size_t last)
-{
-    std::vector<Stretch> stretches;
-    std::size_t begin = first;
-    for (std::size_t f = first; f <= last;) {
-        if (!r.silent(f)) {
-            ++f;
-            continue;
-        }
-        std::size_t run = 0;
-        while (r.silent(f + run))
-            ++run;
-        if (run >= MIN_DROPOUT_FRAMES) {
-            stretches.push_back({begin, f, 0});
-            begin = f + run;
-        }
-        f += run;
-    }
-    stretches.push_back({begin, last + 1, 0});
-    return stretches;
-}
-
-void judgeWithoutAlignment(PathCheck& out, const PathCheckInput& in)
-{
-    out.spectrumSimilarity = spectrumSimilarity(spectraOf(in.written, in.recording, in.recordingRateHz));
-    out.verdict = out.spectrumSimilarity >= SPECTRUM_MIN_SIMILARITY ? Verdict::Resampled : Verdict::NotHeard;
-}
-
-// Of the best fit shares for starts lo, lo + 1, ..., the start nearest
-// `preferred`, counting as one fit those told apart only by the FFT's
-// rounding.
-std::ptrdiff_t bestStart(const std::vector<double>& shares, std::ptrdiff_t preferred, std::ptrdiff_t lo = 0)
-{
-    const double best = *std::max_element(shares.begin(), shares.end());
-    std::optional<std::ptrdiff_t> chosen;
-    for (std::size_t i = 0; i < shares.size(); ++i) {
-        const std::ptrdiff_t start = lo + static_cast<std::ptrdiff_t>(i);
-        if (shares[i] >= best - SHARE_TIE && (!chosen || std::abs(start - preferred) < std::abs(*chosen - preferred)))
-            chosen = start;
-    }
-    return *chosen;
-}
-
-// The best offset for `s` among written starts [lo, hi], clamped to where
-// it fits (nearest the start `preferred` among alike fits), or none if it
-// fits nowhere.
-std::optional<std::ptrdiff_t> bestOffset(const Recording& r, const WrittenSignal& w, const Stretch& s,
-                                         std::ptrdiff_t lo, std::ptrdiff_t hi, std::ptrdiff_t preferred)
-{
-    const auto lastStart = static_cast<std::ptrdiff_t>(w.size()) - static_cast<std::ptrdiff_t>(s.length());
-    lo = std::max<std::ptrdiff_t>(lo, 0);
-    hi = std::min(hi, lastStart);
-    if (lo > hi)
-        return std::nullopt;
-    const std::vector<double> shares =
-        detail::fitShares(r.view(s), w.reference(), static_cast<std::size_t>(lo), static_cast<std::size_t>(hi));
-    return bestStart(shares, preferred, lo) - static_cast<std::ptrdiff_t>(s.begin);
-}
-
-// Offsets at which the stretch's written frames differ from those at its
-// own offset by no more than the recording differs from them: a^2 D <= R,
-// with D the exact squared distance of the written frames and R the
-// recording's residual at its own offset.
-std::size_t equallyFittingOffsets(const WrittenSignal& w, const Stretch& s, const detail::DirectFit& fit)
-{
-    const std::size_t start = s.writtenBegin();
-    const std::size_t lastStart = w.size() - s.length();
-    const PerChannel<std::span<const std::int16_t>> own{w.integers(0).subspan(start, s.length()),
-                                                         w.integers(1).subspan(start, s.length())};
-    const PerChannel<std::vector<std::int64_t>> cross = detail::correlateExactly(own, w, 0, lastStart);
-    constexpr double SQUARED_FULL_SCALE = static_cast<double>(INT16_FULL_SCALE) * INT16_FULL_SCALE;
-    std::size_t count = 0;
-    for (std::size_t o = 0; o <= lastStart; ++o) {
-        double distance = 0.0;
-        for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-            const std::int64_t d = w.integerEnergy(ch, start, s.length()) + w.integerEnergy(ch, o, s.length()) -
-                                   2 * cross[ch][o];
-            distance += fit.gain[ch] * fit.gain[ch] * static_cast<double>(d) / SQUARED_FULL_SCALE;
-        }
-        if (distance <= fit.residualEnergy)
-            ++count;
-    }
-    return count;
-}
-
-// Every sample compared, per channel: recorded, written (full scale) and
-// where in the written frames.
-struct Compared {
-    PerChannel<std::vector<double>> recorded;
-    PerChannel<std::vector<double>> written;
-    std::vector<std::size_t> writtenAt;
-    std::size_t exactFrames = 0;
+// The written frames [from, to] as part of a signal that repeats: its
+// period (0 where it does not repeat within them) and how far either way
+// the written frames go on repeating it.
+struct Periodic {
+    std::size_t period = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0; // one past the last
 };
 
-Compared gather(const Recording& r, const WrittenSignal& w, const std::vector<Stretch>& stretches)
+Periodic periodicAround(std::span<const Frame> w, std::size_t from, std::size_t to)
 {
-    Compared c;
-    for (const Stretch& s : stretches) {
-        for (std::size_t f = s.begin; f < s.end; ++f) {
-            const std::size_t at = s.writtenBegin() + (f - s.begin);
-            bool exact = true;
-            for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-                const float heard = r.sample(f, ch);
-                const float due = static_cast<float>(w.integers(ch)[at]) / INT16_FULL_SCALE;
-                exact = exact && heard == due;
-                c.recorded[ch].push_back(heard);
-                c.written[ch].push_back(w.values(ch)[at]);
-            }
-            c.writtenAt.push_back(at);
-            c.exactFrames += exact ? 1 : 0;
-        }
-    }
-    return c;
+    const auto repeats = [&](std::size_t p) {
+        for (std::size_t i = from; i + p <= to; ++i)
+            if (!(w[i] == w[i + p]))
+                return false;
+        return true;
+    };
+    Periodic out;
+    for (std::size_t p = 1; 2 * p <= to + 1 - from && out.period == 0; ++p)
+        if (repeats(p))
+            out.period = p;
+    if (out.period == 0)
+        return out;
+    out.begin = from;
+    while (out.begin > 0 && w[out.begin - 1] == w[out.begin - 1 + out.period])
+        --out.begin;
+    out.end = to + 1;
+    while (out.end < w.size() && w[out.end] == w[out.end - out.period])
+        ++out.end;
+    return out;
 }
 
 // How far a sample may lie from x * gain: nothing at a gain of exactly 1,
@@ -237,6 +140,192 @@ Compared gather(const Recording& r, const WrittenSignal& w, const std::vector<St
 double toleranceFor(const PathCheckInput& in, double x, double gain, int gains)
 {
     return gain == 1.0 ? 0.0 : sampleTolerance(in.sinkPrecision, x, gain, gains);
+}
+
+// What the path makes of the written frames at the stream volume times
+// `factor`, per channel, with the tolerance `gains` gains leave it.
+PerChannel<detail::ChannelExpectation> expectations(const PathCheckInput& in, const ChannelGains& factor, int gains)
+{
+    PerChannel<detail::ChannelExpectation> e;
+    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
+        const double g = gainOf(in.streamVolume, ch) * gainOf(factor, ch);
+        e[ch].due.reserve(in.written.size());
+        e[ch].tolerance.reserve(in.written.size());
+        for (const Frame& f : in.written) {
+            const double x = sampleOf(f, ch) / static_cast<double>(INT16_FULL_SCALE);
+            e[ch].due.push_back(x * g);
+            e[ch].tolerance.push_back(toleranceFor(in, x, g, gains));
+        }
+    }
+    return e;
+}
+
+// Where each recorded frame was placed among the written frames, per
+// channel, and the silences and jumps on the way.
+struct Placement {
+    PerChannel<std::vector<std::ptrdiff_t>> writtenAt;
+    std::vector<Dropout> dropouts;
+    std::vector<Skip> skips;
+};
+
+Channels channelsOf(bool left, bool right)
+{
+    return left && right ? Channels::Both : left ? Channels::Left : Channels::Right;
+}
+
+// One list of dropouts from each channel's: where the silences of the two
+// overlap or touch, one dropout, of both channels if any frame is silent in
+// both.
+std::vector<Dropout> mergedDropouts(const PerChannel<FollowedChannel>& f, std::size_t frames)
+{
+    PerChannel<std::vector<bool>> silent;
+    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
+        silent[ch].assign(frames, false);
+        for (const auto& d : f[ch].dropouts)
+            std::fill_n(silent[ch].begin() + static_cast<std::ptrdiff_t>(d.atFrame), d.frames, true);
+    }
+    std::vector<Dropout> out;
+    for (std::size_t i = 0; i < frames;) {
+        if (!silent[0][i] && !silent[1][i]) {
+            ++i;
+            continue;
+        }
+        Dropout d{i, 0, Channels::Both};
+        bool left = false;
+        bool right = false;
+        bool both = false;
+        for (; i < frames && (silent[0][i] || silent[1][i]); ++i) {
+            left = left || silent[0][i];
+            right = right || silent[1][i];
+            both = both || (silent[0][i] && silent[1][i]);
+        }
+        d.frames = i - d.atFrame;
+        d.channels = both ? Channels::Both : channelsOf(left, right);
+        out.push_back(d);
+    }
+    return out;
+}
+
+// One list of skips: the same jump at the same frame in both channels is
+// one.
+std::vector<Skip> mergedSkips(const PerChannel<FollowedChannel>& f)
+{
+    std::vector<Skip> out;
+    for (const auto& j : f[0].skips) {
+        const bool inRight = std::any_of(f[1].skips.begin(), f[1].skips.end(), [&](const FollowedChannel::Jump& k) {
+            return k.atFrame == j.atFrame && k.frames == j.frames;
+        });
+        out.push_back({j.atFrame, j.frames, inRight ? Channels::Both : Channels::Left});
+    }
+    for (const auto& k : f[1].skips) {
+        const bool inLeft = std::any_of(f[0].skips.begin(), f[0].skips.end(), [&](const FollowedChannel::Jump& j) {
+            return k.atFrame == j.atFrame && k.frames == j.frames;
+        });
+        if (!inLeft)
+            out.push_back({k.atFrame, k.frames, Channels::Right});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Skip& a, const Skip& b) { return a.atFrame < b.atFrame; });
+    return out;
+}
+
+// The recording followed channel by channel at the stream volume times
+// `factor`, the right locked as near the left as it matches; nothing where
+// either channel does not carry the written samples.
+std::optional<Placement> follow(const Recording& r, const PathCheckInput& in, const ChannelGains& factor, int gains,
+                                std::size_t first, std::size_t last, std::ptrdiff_t preferredOffset)
+{
+    const PerChannel<detail::ChannelExpectation> e = expectations(in, factor, gains);
+    PerChannel<FollowedChannel> f;
+    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
+        auto followed = detail::followChannel(r.channel(ch), e[ch], first, last, preferredOffset, FOLLOW_LIMITS);
+        if (!followed)
+            return std::nullopt;
+        f[ch] = std::move(*followed);
+        const auto placed = std::find_if(f[ch].writtenAt.begin(), f[ch].writtenAt.end(),
+                                         [](std::ptrdiff_t w) { return w != NOT_PLACED; });
+        if (placed != f[ch].writtenAt.end())
+            preferredOffset = *placed - (placed - f[ch].writtenAt.begin());
+    }
+    Placement p{{std::move(f[0].writtenAt), std::move(f[1].writtenAt)}, mergedDropouts(f, r.frames()), mergedSkips(f)};
+    return p;
+}
+
+// Every sample compared, per channel: recorded, written (full scale) and
+// where in the written frames.
+struct Compared {
+    PerChannel<std::vector<double>> recorded;
+    PerChannel<std::vector<double>> written;
+    PerChannel<std::vector<std::size_t>> writtenAt;
+    bool exact = true;
+    std::size_t exactFrames = 0;
+
+    std::size_t samples() const { return recorded[0].size() + recorded[1].size(); }
+};
+
+Compared gather(const Recording& r, const PathCheckInput& in, const Placement& p)
+{
+    Compared c;
+    for (std::size_t f = 0; f < r.frames(); ++f) {
+        std::size_t exactSamples = 0;
+        for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
+            const std::ptrdiff_t at = p.writtenAt[ch][f];
+            if (at == NOT_PLACED)
+                continue;
+            const std::int16_t s = sampleOf(in.written[static_cast<std::size_t>(at)], ch);
+            const float heard = r.sample(f, ch);
+            const bool exact = heard == static_cast<float>(s) / INT16_FULL_SCALE;
+            exactSamples += exact ? 1 : 0;
+            c.exact = c.exact && exact;
+            c.recorded[ch].push_back(heard);
+            c.written[ch].push_back(s / static_cast<double>(INT16_FULL_SCALE));
+            c.writtenAt[ch].push_back(static_cast<std::size_t>(at));
+        }
+        c.exactFrames += exactSamples == CHANNELS ? 1 : 0;
+    }
+    return c;
+}
+
+// The counts of a placement: frames compared in both channels, frames of
+// sound neither compared nor in a dropout, where the heard frames lie in
+// the written ones and how many places hold the same.
+void settle(PathCheck& out, const PathCheckInput& in, const Placement& p, std::size_t first, std::size_t last)
+{
+    out.dropouts = p.dropouts;
+    out.skips = p.skips;
+    std::vector<bool> inDropout(p.writtenAt[0].size(), false);
+    for (const Dropout& d : p.dropouts)
+        std::fill_n(inDropout.begin() + static_cast<std::ptrdiff_t>(d.atFrame), d.frames, true);
+    std::ptrdiff_t lowest = std::numeric_limits<std::ptrdiff_t>::max();
+    std::ptrdiff_t highest = -1;
+    bool firstSeen = false;
+    for (std::size_t f = first; f <= last; ++f) {
+        const bool placed = p.writtenAt[0][f] != NOT_PLACED && p.writtenAt[1][f] != NOT_PLACED;
+        if (placed) {
+            ++out.framesCompared;
+            if (!firstSeen)
+                out.firstHeardWrittenFrame = static_cast<std::size_t>(p.writtenAt[0][f]);
+            firstSeen = true;
+        } else if (!inDropout[f]) {
+            ++out.framesNotLocated;
+        }
+        for (std::size_t ch = 0; ch < CHANNELS; ++ch)
+            if (p.writtenAt[ch][f] != NOT_PLACED) {
+                lowest = std::min(lowest, p.writtenAt[ch][f]);
+                highest = std::max(highest, p.writtenAt[ch][f]);
+            }
+    }
+    out.equallyFittingOffsets = 1;
+    if (highest < lowest)
+        return;
+    // Every place a whole number of periods away inside the part that
+    // repeats holds the same frames.
+    const auto from = static_cast<std::size_t>(lowest);
+    const auto to = static_cast<std::size_t>(highest);
+    const Periodic repeating = periodicAround(in.written, from, to);
+    out.periodFrames = repeating.period;
+    if (repeating.period != 0)
+        out.equallyFittingOffsets = (from - repeating.begin) / repeating.period +
+                                    (repeating.end - 1 - to) / repeating.period + 1;
 }
 
 // The samples farther from their written sample times the stream volume
@@ -271,11 +360,12 @@ double factorUncertainty(const Compared& c, const PathCheckInput& in, std::size_
     return energy > 0.0 ? weighted / energy : 0.0;
 }
 
-// Whether the measured factor is more than the bar's own rounding makes.
+// Whether the measured factor is more than the stream volume's own
+// rounding makes.
 bool factorShows(const Compared& c, const PathCheckInput& in, const ChannelGains& factor)
 {
     for (std::size_t ch = 0; ch < CHANNELS; ++ch)
-        if (std::abs(gainOf(factor, ch) - 1.0) > factorUncertainty(c, in, ch, 1.0, BAR_GAINS))
+        if (std::abs(gainOf(factor, ch) - 1.0) > factorUncertainty(c, in, ch, 1.0, STREAM_GAINS))
             return true;
     return false;
 }
@@ -322,7 +412,7 @@ struct Beyond {
     double largest = 0.0;
 };
 
-Beyond beyondModel(const Compared& c, const PathCheckInput& in, const WrittenSignal& w, const ChannelGains& factor,
+Beyond beyondModel(const Compared& c, const PathCheckInput& in, const Reference& w, const ChannelGains& factor,
                    int gains)
 {
     Beyond b;
@@ -336,43 +426,35 @@ Beyond beyondModel(const Compared& c, const PathCheckInput& in, const WrittenSig
             b.largest = std::max(b.largest, std::abs(d));
             rest[i] = std::copysign(std::max(std::abs(d) - toleranceFor(in, x, g, gains), 0.0), d);
         }
-        const detail::Following f = detail::followingWritten(rest, w.values(ch), c.writtenAt, g);
+        const detail::Following f = detail::followingWritten(rest, w.values(ch), c.writtenAt[ch], g);
         b.following.residualEnergy += f.residualEnergy;
         b.following.explainedEnergy += f.explainedEnergy;
     }
     return b;
 }
 
-void compare(PathCheck& out, const PathCheckInput& in, const WrittenSignal& w, const Compared& c)
+// The verdict on the samples compared, against the written samples times
+// the stream volume times `factor` (`gains` gains, the factor counted where
+// it shows).
+void judge(PathCheck& out, const PathCheckInput& in, const Reference& w, const Compared& c, const ChannelGains& factor,
+           int gains)
 {
-    out.framesCompared = c.writtenAt.size();
-    out.framesExact = c.exactFrames;
-    out.samplesCompared = out.framesCompared * CHANNELS;
+    out.samplesCompared = c.samples();
     out.measuredFactor = leastSquaresFactor(c, in);
-    if (c.exactFrames == out.framesCompared) {
+    out.factorShows = gains == SCALED_GAINS;
+    out.framesExact = c.exactFrames;
+    if (c.exact) {
         out.verdict = Verdict::Exact;
         return;
     }
-    const std::size_t beyondBar = samplesBeyond(c, in, ChannelGains{}, BAR_GAINS);
-    if (in.streamVolume != ChannelGains{} && beyondBar == 0) {
-        out.verdict = Verdict::UnchangedApartFromBar;
-        return;
-    }
-    // The measured factor does not count where the bar alone leaves far
-    // fewer samples beyond: a few frames that differ much pull it off 1 by
-    // more than the sink's precision, and every sample would then read
-    // beyond it.
-    const std::size_t beyondScaled = samplesBeyond(c, in, out.measuredFactor, SCALED_GAINS);
-    out.factorShows = factorShows(c, in, out.measuredFactor) && !(beyondBar < beyondScaled / 2);
-    const std::size_t beyond = out.factorShows ? beyondScaled : beyondBar;
-    if (out.factorShows && beyond == 0) {
-        out.verdict = Verdict::Scaled;
-        if (in.deviceVolume)
+    const std::size_t beyond = samplesBeyond(c, in, factor, gains);
+    if (beyond == 0) {
+        out.verdict = out.factorShows ? Verdict::Scaled : Verdict::UnchangedApartFromBar;
+        if (out.factorShows && in.deviceVolume)
             out.deviceVolumeExplains = deviceExplains(c, in, out.measuredFactor, *in.deviceVolume);
         return;
     }
-    const Beyond b = out.factorShows ? beyondModel(c, in, w, out.measuredFactor, SCALED_GAINS)
-                                     : beyondModel(c, in, w, ChannelGains{}, BAR_GAINS);
+    const Beyond b = beyondModel(c, in, w, factor, gains);
     out.samplesBeyondPrecision = beyond;
     out.residualLevelDbfs = levelDbfs(b.following.residualEnergy, out.samplesCompared);
     out.largestDifferenceDbfs = DB_PER_AMPLITUDE_DECADE * std::log10(b.largest);
@@ -385,258 +467,138 @@ void compare(PathCheck& out, const PathCheckInput& in, const WrittenSignal& w, c
         out.residualFollowingShare < MIXED_MAX_FOLLOWING_SHARE && spread ? Verdict::Mixed : Verdict::Processed;
 }
 
-// Whether the written frames over a silent gap are silent themselves at
-// the stream volume, to the sink's precision: then the gap is the signal's
-// own, not a dropout.
-bool writtenSilentOver(const WrittenSignal& w, const PathCheckInput& in, std::size_t from, std::size_t count)
+void judgeWithoutAlignment(PathCheck& out, const PathCheckInput& in)
 {
-    if (from + count > w.size())
-        return false;
+    out.spectrumSimilarity = spectrumSimilarity(spectraOf(in.written, in.recording, in.recordingRateHz));
+    out.verdict = out.spectrumSimilarity >= SPECTRUM_MIN_SIMILARITY ? Verdict::Resampled : Verdict::NotHeard;
+}
+
+Reference referenceOf(std::span<const Frame> written)
+{
+    PerChannel<std::vector<double>> values;
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        const double g = gainOf(in.streamVolume, ch);
-        for (std::size_t i = from; i < from + count; ++i) {
-            const double x = w.values(ch)[i];
-            if (std::abs(x * g) > toleranceFor(in, x, g, BAR_GAINS))
-                return false;
-        }
+        values[ch].reserve(written.size());
+        for (const Frame& f : written)
+            values[ch].push_back(sampleOf(f, ch) / static_cast<double>(INT16_FULL_SCALE));
     }
-    return true;
+    return Reference(std::move(values));
 }
 
-// Whether a placed piece holds the written frames at its offset, in each
-// channel: a piece that fits worse there was moved by something the placing
-// cannot follow, and is not compared. (PipeWire under load was seen to play
-// one channel a cycle out of step with the other.)
-bool holdsWritten(const Recording& r, const WrittenSignal& w, const Stretch& s)
-{
-    const detail::DirectFit fit = detail::fitAt(r.view(s), w.reference(), s.writtenBegin());
-    return std::all_of(fit.channelShare.begin(), fit.channelShare.end(),
-                       [](double share) { return share >= ALIGNED_MIN_FIT; });
-}
+// Recorded frames [begin, end), lined up with written frames [begin +
+// offset, end + offset).
+struct Stretch {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::ptrdiff_t offset = 0;
+    bool placed = false;
 
-// The offset for piece `s` among written starts [lo, hi]: the one that
-// continues its neighbour's (`continuing`) unless another fits clearly
-// better. A short piece of a periodic signal that was processed fits many
-// places nearly alike, and a skip that leaves no silence fits its
-// continuation badly.
-std::optional<std::ptrdiff_t> placePiece(const Recording& r, const WrittenSignal& w, const Stretch& s,
-                                         std::ptrdiff_t lo, std::ptrdiff_t hi, std::ptrdiff_t continuing)
-{
-    const std::ptrdiff_t continuedStart = static_cast<std::ptrdiff_t>(s.begin) + continuing;
-    const bool canContinue = continuedStart >= 0 && static_cast<std::size_t>(continuedStart) + s.length() <= w.size();
-    const auto shareAt = [&](std::ptrdiff_t offset) {
-        return detail::fitAt(r.view(s), w.reference(), static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.begin) + offset))
-            .share;
-    };
-    const double continued = canContinue ? shareAt(continuing) : 0.0;
-    // No place can fit clearly better than this: the search is not needed.
-    if (canContinue && continued >= 1.0 - CONTINUITY_SLACK)
-        return continuing;
-    const auto best = bestOffset(r, w, s, lo, hi, continuedStart);
-    if (!best || *best == continuing || !canContinue)
-        return best;
-    return continued >= shareAt(*best) - CONTINUITY_SLACK ? continuing : *best;
-}
-
-// Whether `offset` puts the whole of `s` inside the written frames.
-bool fitsInside(const WrittenSignal& w, const Stretch& s, std::ptrdiff_t offset)
-{
-    const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(s.begin) + offset;
-    return start >= 0 && static_cast<std::size_t>(start) + s.length() <= w.size();
-}
-
-// Where in `s` the frames stop holding the written ones at offset `first`
-// (with per-channel gains `firstGain`) and go on holding them at `second`:
-// the split that leaves the least squared difference. 0 or the length of
-// `s`: no split.
-std::size_t jumpWithin(const Recording& r, const WrittenSignal& w, const Stretch& s, std::ptrdiff_t first,
-                       const PerChannel<double>& firstGain, std::ptrdiff_t second, const PerChannel<double>& secondGain)
-{
-    const PlanarView v = r.view(s);
-    const auto errors = [&](std::ptrdiff_t offset, const PerChannel<double>& gain) {
-        const auto start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(s.begin) + offset);
-        std::vector<double> e(s.length(), 0.0);
-        for (std::size_t ch = 0; ch < CHANNELS; ++ch)
-            for (std::size_t i = 0; i < e.size(); ++i) {
-                const double d = v[ch][i] - gain[ch] * w.values(ch)[start + i];
-                e[i] += d * d;
-            }
-        return e;
-    };
-    const std::vector<double> a = errors(first, firstGain);
-    const std::vector<double> b = errors(second, secondGain);
-    double running = 0.0;
-    for (const double e : b)
-        running += e;
-    double least = running;
-    std::size_t split = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        running += a[i] - b[i];
-        if (running < least) {
-            least = running;
-            split = i + 1;
-        }
-    }
-    return split;
-}
-
-// Places every piece but the anchor, outward from it: each within the
-// frames a dropout before it may have delayed or skipped. Where a piece
-// lands away from the offset of its neighbour right beside it, the jump
-// lies somewhere in the two (a skip without silence falls anywhere): their
-// border moves to it, each side at its own offset. Returns whether each
-// piece was placed.
-std::vector<bool> placeAroundAnchor(std::vector<Stretch>& pieces, std::size_t anchor, const Recording& r,
-                                    const WrittenSignal& w)
-{
-    std::vector<bool> placed(pieces.size(), false);
-    placed[anchor] = true;
-    const auto catchUp = static_cast<std::ptrdiff_t>(CATCH_UP_FRAMES);
-    // Moves the border of the adjacent pieces `early` and `early + 1` to
-    // where the frames go from offset `head` to offset `tail`, each side's
-    // gains those its own piece fits with there.
-    const auto moveBorderToJump = [&](std::size_t early, std::ptrdiff_t head, std::ptrdiff_t tail) {
-        const Stretch both{pieces[early].begin, pieces[early + 1].end, 0};
-        if (pieces[early].end != pieces[early + 1].begin || !fitsInside(w, both, head) || !fitsInside(w, both, tail))
-            return;
-        const auto gainsAt = [&](const Stretch& piece, std::ptrdiff_t offset) {
-            return detail::fitAt(r.view(piece), w.reference(),
-                                 static_cast<std::size_t>(static_cast<std::ptrdiff_t>(piece.begin) + offset))
-                .gain;
-        };
-        const std::size_t k = jumpWithin(r, w, both, head, gainsAt(pieces[early], head), tail,
-                                         gainsAt(pieces[early + 1], tail));
-        if (k == 0 || k == both.length())
-            return;
-        pieces[early] = {both.begin, both.begin + k, head};
-        pieces[early + 1] = {both.begin + k, both.end, tail};
-        placed[early] = holdsWritten(r, w, pieces[early]);
-    };
-    std::size_t reference = anchor;
-    for (std::size_t j = anchor + 1; j < pieces.size(); ++j) {
-        const Stretch before = pieces[reference];
-        // From delayed (the written frames go on from where the stretch
-        // before ended) through lost (they went on during the gap) to
-        // skipped (up to the catch-up further), lost preferred among ties.
-        const std::ptrdiff_t lost = static_cast<std::ptrdiff_t>(pieces[j].begin) + before.offset;
-        const std::ptrdiff_t lo = static_cast<std::ptrdiff_t>(before.end) + before.offset;
-        const auto o = placePiece(r, w, pieces[j], lo, lost + catchUp, before.offset);
-        if (!o)
-            continue;
-        pieces[j].offset = *o;
-        // The piece before, placed or left at the same offset as its
-        // neighbour and not holding it, may hold the jump.
-        if (*o != before.offset && pieces[j - 1].offset == before.offset)
-            moveBorderToJump(j - 1, before.offset, *o);
-        placed[j] = holdsWritten(r, w, pieces[j]);
-        reference = placed[j] ? j : reference;
-    }
-    reference = anchor;
-    for (std::size_t j = anchor; j-- > 0;) {
-        const Stretch after = pieces[reference];
-        const auto gap = static_cast<std::ptrdiff_t>(after.begin - pieces[j].end);
-        const std::ptrdiff_t lost = static_cast<std::ptrdiff_t>(pieces[j].begin) + after.offset;
-        const auto o = placePiece(r, w, pieces[j], lost - catchUp, lost + gap, after.offset);
-        if (!o)
-            continue;
-        pieces[j].offset = *o;
-        if (*o != after.offset && pieces[j + 1].offset == after.offset) {
-            moveBorderToJump(j, *o, after.offset);
-            placed[j + 1] = holdsWritten(r, w, pieces[j + 1]);
-        }
-        placed[j] = holdsWritten(r, w, pieces[j]);
-        reference = placed[j] ? j : reference;
-    }
-    return placed;
-}
-
-// A graph under load may skip or repeat a cycle without playing silence,
-// so the stretches are placed piece by piece: pieces of PIECE_FRAMES from
-// each stretch's start, where such a skip falls at a cycle's edge. Returns
-// the pieces, and which of the anchor stretch's pieces fits its offset
-// best, to anchor the rest.
-std::vector<Stretch> piecesOf(const std::vector<Stretch>& stretches, std::size_t anchor, const Stretch& chunk,
-                              const Recording& r, const WrittenSignal& w, std::size_t& anchorPiece)
-{
-    std::vector<Stretch> pieces;
-    double bestShare = -1.0;
-    for (std::size_t j = 0; j < stretches.size(); ++j) {
-        const Stretch& s = stretches[j];
-        for (std::size_t begin = s.begin; begin < s.end; begin += PIECE_FRAMES) {
-            pieces.push_back({begin, std::min(begin + PIECE_FRAMES, s.end), s.offset});
-            if (j != anchor || begin < chunk.begin || begin >= chunk.end)
-                continue;
-            const double share = detail::fitAt(r.view(pieces.back()), w.reference(), pieces.back().writtenBegin()).share;
-            if (share > bestShare) {
-                bestShare = share;
-                anchorPiece = pieces.size() - 1;
-            }
-        }
-    }
-    return pieces;
-}
-
-// A part of the longest stretch lined up alone at every whole and half
-// frame: a stretch that holds a skip without silence fits neither well as
-// a whole, but at least one of its parts holds none.
-struct AnchorFit {
-    Stretch chunk;
-    std::vector<double> shares; // whole-frame fit for written starts 0, 1, ...
-    double whole = 0.0;
-    double half = 0.0;
+    std::size_t length() const { return end - begin; }
+    std::size_t writtenBegin() const { return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(begin) + offset); }
 };
 
-AnchorFit bestAnchorChunk(const Recording& r, const WrittenSignal& w, const detail::Reference& half,
-                          const Stretch& longest)
+// The stretches of sound between the first and last sound, parted by runs
+// of at least MIN_DROPOUT_FRAMES frames silent in either channel.
+std::vector<Stretch> stretchesOfSound(const Recording& r, std::size_t first, std::size_t last)
 {
-    std::vector<Stretch> chunks{longest};
-    if (longest.length() > 2 * ANCHOR_FRAMES) {
-        chunks.clear();
-        const std::size_t step = (longest.length() - ANCHOR_FRAMES) / (ANCHOR_CHUNKS - 1);
-        for (std::size_t i = 0; i < ANCHOR_CHUNKS; ++i)
-            chunks.push_back({longest.begin + i * step, longest.begin + i * step + ANCHOR_FRAMES, 0});
-    }
-    AnchorFit best;
-    best.whole = -1.0;
-    for (const Stretch& c : chunks) {
-        std::vector<double> shares = detail::fitShares(r.view(c), w.reference(), 0, w.size() - c.length());
-        const double whole = *std::max_element(shares.begin(), shares.end());
-        if (whole <= best.whole)
+    std::vector<Stretch> stretches;
+    std::size_t begin = first;
+    for (std::size_t f = first; f <= last;) {
+        if (!r.silent(f)) {
+            ++f;
             continue;
-        const std::vector<double> halves = detail::fitShares(r.view(c), half, 0, half.size() - c.length());
-        best = {c, std::move(shares), whole, *std::max_element(halves.begin(), halves.end())};
+        }
+        std::size_t run = 0;
+        while (r.silent(f + run))
+            ++run;
+        if (run >= MIN_DROPOUT_FRAMES) {
+            stretches.push_back({begin, f});
+            begin = f + run;
+        }
+        f += run;
     }
-    return best;
+    stretches.push_back({begin, last + 1});
+    return stretches;
 }
 
-// Each silent gap between stretches is a dropout, unless the written
-// frames are as silent there: such a gap is compared with the stretch after
-// it. Returns the stretches to compare: all that were placed.
-std::vector<Stretch> judgeGaps(PathCheck& out, const PathCheckInput& in, const WrittenSignal& w,
-                               std::vector<Stretch> stretches, const std::vector<bool>& placed)
+// Of the best fit shares for written starts lo, lo + 1, ..., the start
+// nearest `preferred`, counting as one fit those told apart only by the
+// FFT's rounding.
+std::ptrdiff_t bestStart(const std::vector<double>& shares, std::ptrdiff_t preferred, std::ptrdiff_t lo)
 {
-    for (std::size_t j = 1; j < stretches.size(); ++j) {
+    const double best = *std::max_element(shares.begin(), shares.end());
+    std::optional<std::ptrdiff_t> chosen;
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        const std::ptrdiff_t start = lo + static_cast<std::ptrdiff_t>(i);
+        if (shares[i] >= best - SHARE_TIE && (!chosen || std::abs(start - preferred) < std::abs(*chosen - preferred)))
+            chosen = start;
+    }
+    return *chosen;
+}
+
+// Lines stretch `s` up at its best written start among [lo, hi] (nearest
+// `preferred` among alike fits); placed where each channel's written
+// frames there explain most of its power.
+void lineUp(Stretch& s, const Recording& r, const Reference& w, std::ptrdiff_t lo, std::ptrdiff_t hi,
+            std::ptrdiff_t preferred)
+{
+    lo = std::max<std::ptrdiff_t>(lo, 0);
+    hi = std::min(hi, static_cast<std::ptrdiff_t>(w.size() - s.length()));
+    if (lo > hi)
+        return;
+    const PlanarView v = r.view(s.begin, s.length());
+    const std::vector<double> shares = detail::fitShares(v, w, static_cast<std::size_t>(lo), static_cast<std::size_t>(hi));
+    s.offset = bestStart(shares, preferred, lo) - static_cast<std::ptrdiff_t>(s.begin);
+    const detail::DirectFit fit = detail::fitAt(v, w, s.writtenBegin());
+    s.placed = std::all_of(fit.channelShare.begin(), fit.channelShare.end(),
+                           [](double share) { return share >= ALIGNED_MIN_FIT; });
+}
+
+// The other stretches lined up outward from the anchor, each within what
+// the silence before it may have delayed or skipped: from delayed (the
+// written frames go on from where its neighbour ended) through lost (they
+// went on during the gap) to CATCH_UP_FRAMES further.
+void lineUpAroundAnchor(std::vector<Stretch>& stretches, std::size_t anchor, const Recording& r, const Reference& w)
+{
+    const auto catchUp = static_cast<std::ptrdiff_t>(CATCH_UP_FRAMES);
+    const auto start = [](const Stretch& s, std::ptrdiff_t offset) { return static_cast<std::ptrdiff_t>(s.begin) + offset; };
+    for (std::size_t j = anchor + 1; j < stretches.size(); ++j) {
         const Stretch& before = stretches[j - 1];
-        Stretch& s = stretches[j];
-        const std::size_t gap = s.begin - before.end;
-        if (gap == 0)
-            continue; // pieces of one stretch
-        const bool ownSilence = placed[j - 1] && placed[j] && before.offset == s.offset &&
-                                writtenSilentOver(w, in, before.writtenBegin() + before.length(), gap);
-        if (ownSilence)
-            s.begin = before.end;
-        else
-            out.dropouts.push_back({before.end, gap});
+        const std::ptrdiff_t lost = start(stretches[j], before.offset);
+        lineUp(stretches[j], r, w, static_cast<std::ptrdiff_t>(before.end) + before.offset, lost + catchUp, lost);
     }
-    std::vector<Stretch> compared;
+    for (std::size_t j = anchor; j-- > 0;) {
+        const Stretch& after = stretches[j + 1];
+        const std::ptrdiff_t lost = start(stretches[j], after.offset);
+        lineUp(stretches[j], r, w, lost - catchUp, lost + static_cast<std::ptrdiff_t>(after.begin - stretches[j].end),
+               lost);
+    }
+}
+
+// The placement of lined-up stretches: the silences between them are
+// dropouts, of the channels silent throughout.
+Placement placementOf(const std::vector<Stretch>& stretches, const Recording& r)
+{
+    Placement p;
+    for (auto& ch : p.writtenAt)
+        ch.assign(r.frames(), NOT_PLACED);
     for (std::size_t j = 0; j < stretches.size(); ++j) {
-        if (placed[j])
-            compared.push_back(stretches[j]);
-        else
-            out.framesNotLocated += stretches[j].length();
+        const Stretch& s = stretches[j];
+        if (s.placed)
+            for (std::size_t f = s.begin; f < s.end; ++f)
+                for (auto& ch : p.writtenAt)
+                    ch[f] = static_cast<std::ptrdiff_t>(f) + s.offset;
+        if (j == 0)
+            continue;
+        const std::size_t from = stretches[j - 1].end;
+        bool left = true;
+        bool right = true;
+        for (std::size_t f = from; f < s.begin; ++f) {
+            left = left && r.sample(f, 0) == 0.0f;
+            right = right && r.sample(f, 1) == 0.0f;
+        }
+        p.dropouts.push_back({from, s.begin - from, left == right ? Channels::Both : channelsOf(left, right)});
     }
-    out.firstHeardWrittenFrame = compared.front().writtenBegin();
-    return compared;
+    return p;
 }
 
 } // namespace
@@ -670,43 +632,62 @@ PathCheck checkPath(const PathCheckInput& in)
         judgeWithoutAlignment(out, in);
         return out;
     }
+    const std::size_t span = last + 1 - first;
+    if (span >= in.written.size())
+        throw std::invalid_argument("checkPath: the written frames given do not cover the recording");
+    // Where the signal repeats, of the places that hold the same frames the
+    // one that leaves the whole recording most room in the written frames.
+    const std::ptrdiff_t centred =
+        static_cast<std::ptrdiff_t>((in.written.size() - span) / 2) - static_cast<std::ptrdiff_t>(first);
+    const Reference w = referenceOf(in.written);
 
-    // The longest stretch between dropouts, lined up at every offset where
-    // it fits, whole frames and half frames, anchors the rest. Where the
-    // signal repeats, of the places that fit alike the one that leaves the
-    // whole recording most room in the written frames is taken.
-    const WrittenSignal w = writtenSignal(in.written);
+    if (const auto p = follow(r, in, ChannelGains{}, STREAM_GAINS, first, last, centred)) {
+        out.aligned = true;
+        settle(out, in, *p, first, last);
+        judge(out, in, w, gather(r, in, *p), ChannelGains{}, STREAM_GAINS);
+        return out;
+    }
+
+    // Not the written samples at the stream volume: lined up by
+    // correlation, the longest stretch between dropouts at every whole and
+    // every half frame, to tell a path that keeps the frames from one that
+    // moves the samples between them.
     std::vector<Stretch> stretches = stretchesOfSound(r, first, last);
     const auto anchor = static_cast<std::size_t>(
         std::max_element(stretches.begin(), stretches.end(),
                          [](const Stretch& a, const Stretch& b) { return a.length() < b.length(); }) -
         stretches.begin());
     Stretch& a = stretches[anchor];
-    // The half-frame positions are one fewer than the frames.
-    if (a.length() >= w.size())
-        throw std::invalid_argument("checkPath: the written frames given do not cover the recording");
-    const detail::Reference half = detail::halfFrameLater(w.reference());
-    const AnchorFit fit = bestAnchorChunk(r, w, half, a);
-    out.wholeFrameFit = fit.whole;
-    out.halfFrameFit = fit.half;
+    const PlanarView v = r.view(a.begin, a.length());
+    const std::vector<double> shares = detail::fitShares(v, w, 0, w.size() - a.length());
+    const Reference half = detail::halfFrameLater(w);
+    const std::vector<double> halves = detail::fitShares(v, half, 0, half.size() - a.length());
+    out.wholeFrameFit = *std::max_element(shares.begin(), shares.end());
+    out.halfFrameFit = *std::max_element(halves.begin(), halves.end());
     if (out.wholeFrameFit < ALIGNED_MIN_FIT || out.halfFrameFit >= out.wholeFrameFit) {
         judgeWithoutAlignment(out, in);
         return out;
     }
     out.aligned = true;
-    const std::size_t span = last + 1 - first;
-    const std::size_t room = w.size() > span ? (w.size() - span) / 2 : 0;
-    const Stretch& chunk = fit.chunk;
-    a.offset = bestStart(fit.shares, static_cast<std::ptrdiff_t>(chunk.begin - first + room)) -
-               static_cast<std::ptrdiff_t>(chunk.begin);
-    out.equallyFittingOffsets =
-        equallyFittingOffsets(w, a, detail::fitAt(r.view(a), w.reference(), a.writtenBegin()));
-
-    std::size_t anchorPiece = 0;
-    std::vector<Stretch> pieces = piecesOf(stretches, anchor, Stretch{chunk.begin, chunk.end, a.offset}, r, w, anchorPiece);
-    const std::vector<bool> placed = placeAroundAnchor(pieces, anchorPiece, r, w);
-    const std::vector<Stretch> compared = judgeGaps(out, in, w, pieces, placed);
-    compare(out, in, w, gather(r, w, compared));
+    a.offset = bestStart(shares, static_cast<std::ptrdiff_t>(a.begin) + centred, 0) - static_cast<std::ptrdiff_t>(a.begin);
+    a.placed = true;
+    lineUpAroundAnchor(stretches, anchor, r, w);
+    const Placement lined = placementOf(stretches, r);
+    const Compared c = gather(r, in, lined);
+    const ChannelGains factor = leastSquaresFactor(c, in);
+    if (factorShows(c, in, factor)) {
+        // A further gain on the way: followed again at that gain.
+        if (const auto p = follow(r, in, factor, SCALED_GAINS, first, last, a.offset)) {
+            settle(out, in, *p, first, last);
+            judge(out, in, w, gather(r, in, *p), factor, SCALED_GAINS);
+            return out;
+        }
+        settle(out, in, lined, first, last);
+        judge(out, in, w, c, factor, SCALED_GAINS);
+        return out;
+    }
+    settle(out, in, lined, first, last);
+    judge(out, in, w, c, ChannelGains{}, STREAM_GAINS);
     return out;
 }
 

@@ -1,15 +1,31 @@
-// The path check's measurement: a recording of the monitor of the sink that
-// Sonivex's stream plays to, set beside the frames the program wrote, tells
+// The path check's measurement: a recording of what reached the device (the
+// monitor of the sink that Sonivex's stream plays to, or an input looped
+// from the device's output), set beside the frames the program wrote, tells
 // whether every sample reached the device unchanged, and if not, what became
 // of it, in figures.
 //
-// Runs of digital silence inside the recording, in either channel, are
-// dropouts, left out of the comparison. The longest stretch of sound between them is lined up
-// with the written frames by cross-correlation at every offset they allow,
-// and must fit a whole-frame offset better than any half-frame position
-// (else the samples lie between the written ones: resampled). The other
-// stretches are lined up near it, each within what a dropout may have
-// delayed or skipped. Then every sample is compared with its written one.
+// Every written sample is known, so the recording is first followed frame
+// by frame, each channel on its own: locked on a run of frames that are the
+// written ones times the stream volume, to the sink's precision, then
+// walked forward. A run of digital silence where the signal was due is a
+// dropout; a frame that is not the one due but that starts a run found
+// nearby in the written frames is a skip (or frames heard again); any other
+// is a sample beyond precision, compared where it was due. Where the signal
+// repeats, places a whole number of periods apart hold the same frames, so
+// a skip is known only modulo the period, and one by whole periods does not
+// show at all.
+//
+// A recording the follower cannot walk (too many frames in a row match
+// nowhere) does not carry the written samples at the stream volume. Then
+// the longest stretch of sound between dropouts is lined up by
+// cross-correlation at every offset, and must fit a whole-frame offset
+// better than any half-frame position (else the samples lie between the
+// written ones: resampled, judged by the spectra); the other stretches are
+// lined up near it. A least-squares factor per channel that shows beyond
+// the stream volume's rounding is a further gain on the way, and the
+// recording is followed again at it (scaled); what neither explains is
+// measured as added sound (mixed) or a change that follows the signal
+// (processed).
 //
 // Pure computation; any thread, several at once.
 #pragma once
@@ -34,8 +50,8 @@ inline constexpr float INT16_FULL_SCALE = 32768.0f;
 struct PathCheckInput {
     // A stretch of the frames written that covers the recording, with
     // room to spare for where it may lie: checkPath throws
-    // std::invalid_argument if the longest stretch of sound in the
-    // recording is not shorter than it.
+    // std::invalid_argument if the recording's sound, from its first
+    // frame to its last, is not shorter than it.
     std::span<const Frame> written{};
     // Interleaved stereo float32 from the sink's monitor, left first; a
     // written sample s is heard unchanged as s / 32768.0f.
@@ -60,13 +76,29 @@ enum class Verdict {
     NotHeard,              // the recording is silent or does not hold the written signal
 };
 
+// Which channels an event of the recording happened in.
+enum class Channels { Both, Left, Right };
+
 // Digital silence, in one channel or both, inside the recording where the
 // signal was due.
 struct Dropout {
     std::size_t atFrame = 0; // recorded frame where it starts
     std::size_t frames = 0;
+    Channels channels = Channels::Both;
 
     bool operator==(const Dropout&) const = default;
+};
+
+// Where the recording jumps in the written frames without silence: ahead
+// (frames > 0, that many written frames never heard) or back (frames < 0,
+// heard again). Where the written signal repeats, only the jump's size
+// modulo its period shows: the nearest jump that fits is given.
+struct Skip {
+    std::size_t atFrame = 0; // recorded frame that holds the first frame after the jump
+    std::ptrdiff_t frames = 0;
+    Channels channels = Channels::Both;
+
+    bool operator==(const Skip&) const = default;
 };
 
 struct PathCheck {
@@ -86,31 +118,37 @@ struct PathCheck {
     std::size_t leadingSilentFrames = 0;
     std::size_t trailingSilentFrames = 0;
 
-    // Share of the recording's power (of its longest stretch of sound) that
-    // the written frames explain with a free gain per channel, at the best
-    // whole-frame offset and at the best half-frame one.
+    // Lined up by correlation only: the share of the recording's power (of
+    // its longest stretch of sound) that the written frames explain with a
+    // free gain per channel, at the best whole-frame offset and at the best
+    // half-frame one.
     double wholeFrameFit = 0.0;
     double halfFrameFit = 0.0;
     bool aligned = false;
     // The written frame heard at the first frame of sound.
     std::size_t firstHeardWrittenFrame = 0;
-    // Offsets within the written frames at which that longest stretch fits
-    // no worse than the recording's own departure from them allows; more
-    // than 1 where the signal repeats, and then which one was heard is not
-    // known (the figures are those at the place taken).
+    // Places in the written frames given that hold the same frames as
+    // those heard: more than 1 where the signal repeats (every
+    // periodFrames), and then which one was heard is not known (the figures
+    // are those at the place taken).
     std::size_t equallyFittingOffsets = 0;
     // Resampled and NotHeard only: cosine similarity of the written and
     // recorded power spectra (1 for the same shape).
     double spectrumSimilarity = 0.0;
 
-    // Aligned only. Frames heard and compared: all between the first and
-    // last sound but those of the dropouts.
+    // Aligned only. Frames heard and compared in both channels: all
+    // between the first and last sound but those of the dropouts.
     std::size_t framesCompared = 0;
     std::size_t framesExact = 0;
     std::vector<Dropout> dropouts;
-    // Frames of sound found nowhere in the written frames given, where a
-    // dropout or a skipped cycle could have moved them, or that do not hold
-    // the written frames where they fit best; not compared.
+    std::vector<Skip> skips;
+    // The written frames repeat every this many frames (a tone); 0 where
+    // they do not (noise). A jump by whole periods leaves the same samples.
+    std::size_t periodFrames = 0;
+    // Frames of sound, outside the dropouts, that could not be placed in
+    // the written frames given (before the follower locked on, past the end
+    // of the written frames, or a stretch that holds no written frames
+    // where it fits best); not compared.
     std::size_t framesNotLocated = 0;
     std::size_t samplesCompared = 0;
     // Samples farther than the sink's precision from the written sample
@@ -122,10 +160,10 @@ struct PathCheck {
     // volume to the recorded ones, per channel; negative where the polarity
     // was inverted.
     ChannelGains measuredFactor;
-    // Whether that factor lies further from 1 than the bar's own rounding
-    // can move it (not judged for an exact or bar-only recording). The
-    // samples beyond precision are counted against it then, else against
-    // the stream volume alone.
+    // Whether that factor lies further from 1 than the stream volume's own
+    // rounding can move it, for a recording that does not carry the written
+    // samples at the stream volume. The samples beyond precision are
+    // counted against it then, else against the stream volume alone.
     bool factorShows = false;
     // Scaled only, with the device's volume known: whether that volume is
     // the measured factor, within the sink's precision and PulseAudio's
@@ -149,13 +187,17 @@ PathCheck checkPath(const PathCheckInput& input);
 // A silent run this long or longer is a dropout: PipeWire's smallest graph
 // cycle (clock.min-quantum); a shorter one is left to the comparison.
 inline constexpr std::size_t MIN_DROPOUT_FRAMES = 32;
-// A graph that dropped a cycle may skip up to this many frames to catch up.
+// Frames that must match together to lock on or to resync after a
+// departure: no other place in a few seconds of any of the signals holds
+// the same run.
+inline constexpr std::size_t RUN_FRAMES = 64;
+// A graph that dropped a cycle may skip up to this many frames to catch
+// up; a skip or repeat is looked for this far either way.
 inline constexpr std::size_t CATCH_UP_FRAMES = 4 * 1024;
-// The recording is placed piece by piece, so that a graph cycle skipped or
-// repeated without silence moves only the pieces after it; a skip inside a
-// piece leaves that piece unlocated. PipeWire's cycles (1,024 frames by
-// default, 256 at low latency) are whole multiples of it.
-inline constexpr std::size_t PIECE_FRAMES = 256;
+// Frames in a row that match nothing before the follower gives up and the
+// recording is taken as not carrying the written samples: more than a
+// default PipeWire graph cycle.
+inline constexpr std::size_t GIVE_UP_FRAMES = 1024;
 // The written frames must explain more of the recording's power than they
 // leave for it to count as holding them.
 inline constexpr double ALIGNED_MIN_FIT = 0.5;

@@ -54,11 +54,13 @@ constexpr std::uint32_t CONVERTED_RATE_HZ = 48'000;
 // Two dropouts of a graph cycle: one in place of the frames it held, one
 // that delays them.
 constexpr std::size_t DROPOUT_FRAMES = 512;
+// PipeWire's graph cycle at low latency.
+constexpr std::size_t CYCLE_FRAMES = 256;
 constexpr std::size_t LOST_AT = 11'025;
 constexpr std::size_t DELAYED_AT = 33'075;
 // A loaded graph may also skip a cycle without playing silence: here the
 // second cycle of the first dropout's size, eight pieces after it.
-constexpr std::size_t SKIPPED_AT = LOST_AT + DROPOUT_FRAMES + 8 * PIECE_FRAMES;
+constexpr std::size_t SKIPPED_AT = LOST_AT + DROPOUT_FRAMES + 8 * CYCLE_FRAMES;
 constexpr std::uint64_t OTHER_NOISE_SEED = 12'345;
 
 struct Written {
@@ -176,9 +178,9 @@ std::vector<float> withLeftSilentAt(std::vector<float> r, std::size_t from)
     return r;
 }
 
-// The right channel a cycle ahead of the left for a while, on piece edges.
-constexpr std::size_t OUT_OF_STEP_AT = 80 * PIECE_FRAMES;
-constexpr std::size_t OUT_OF_STEP_FRAMES = 16 * PIECE_FRAMES;
+// The right channel a cycle ahead of the left for a while, on cycle edges.
+constexpr std::size_t OUT_OF_STEP_AT = 80 * CYCLE_FRAMES;
+constexpr std::size_t OUT_OF_STEP_FRAMES = 16 * CYCLE_FRAMES;
 std::vector<float> withRightOutOfStep(std::vector<float> r)
 {
     for (std::size_t f = OUT_OF_STEP_AT; f < OUT_OF_STEP_AT + OUT_OF_STEP_FRAMES; ++f)
@@ -186,11 +188,11 @@ std::vector<float> withRightOutOfStep(std::vector<float> r)
     return r;
 }
 
-// A loop under load skipped cycles without silence, anywhere in a piece.
+// A loop under load skipped cycles without silence, anywhere in a cycle.
 constexpr std::size_t FIRST_SKIP_AT = 20'001;
 constexpr std::size_t FIRST_SKIP_FRAMES = 1'024;
 constexpr std::size_t SECOND_SKIP_AT = 30'333;
-std::vector<float> withSkipsOffThePiecesEdges(std::vector<float> r)
+std::vector<float> withSkipsOffTheCyclesEdges(std::vector<float> r)
 {
     const auto at = [&](std::size_t frame) { return r.begin() + static_cast<std::ptrdiff_t>(frame * synth::CHANNELS); };
     r.erase(at(SECOND_SKIP_AT), at(SECOND_SKIP_AT + DROPOUT_FRAMES));
@@ -204,6 +206,42 @@ std::vector<float> withSkipAfterDropout(std::vector<float> r)
     std::fill(at(LOST_AT), at(LOST_AT + DROPOUT_FRAMES), 0.0f);
     r.erase(at(SKIPPED_AT), at(SKIPPED_AT + DROPOUT_FRAMES));
     return r;
+}
+
+// The written signals repeat every this many frames (none for noise):
+// 44,100 Hz over 1,050 Hz, and over the 20 Hz that 60 Hz and 7 kHz share.
+std::size_t periodOf(Signal s)
+{
+    switch (s) {
+    case Signal::Sine1050:
+        return 42;
+    case Signal::Imd60_7000:
+        return 2'205;
+    default:
+        return 0;
+    }
+}
+
+// The skip the check can see where the recording, `at` frames in, goes
+// from holding written frames `before` ahead of where it was taken to
+// `after` ahead: in a signal that repeats, the nearest jump that leaves
+// the same samples (ahead among equals), shown from the first frame whose
+// samples differ from those the old place holds.
+Skip jumpSeen(const Written& w, std::size_t at, std::ptrdiff_t before, std::ptrdiff_t after, Channels channels)
+{
+    std::ptrdiff_t jump = after - before;
+    if (const auto p = static_cast<std::ptrdiff_t>(periodOf(w.signal)); p != 0) {
+        const std::ptrdiff_t ahead = (jump % p + p) % p;
+        jump = ahead <= p - ahead ? ahead : ahead - p;
+    }
+    const auto sampleAt = [&](std::size_t f, std::ptrdiff_t shift) {
+        const Frame& x = w.frames[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(RECORDED_FROM + f) + shift)];
+        return channels == Channels::Right ? x.right : x.left;
+    };
+    std::size_t shows = at;
+    while (sampleAt(shows, before) == sampleAt(shows, after))
+        ++shows;
+    return {shows, jump, channels};
 }
 
 void expectTwoDropouts(const PathCheck& c, const Written& w)
@@ -376,43 +414,40 @@ const std::vector<Case>& cases()
              EXPECT_EQ(c.verdict, Verdict::Exact);
              expectAlignedOnTheRecording(c, w, RECORDED_FRAMES - 2 * DROPOUT_FRAMES);
              EXPECT_EQ(c.dropouts, (std::vector<Dropout>{{LOST_AT, DROPOUT_FRAMES}}));
+             EXPECT_EQ(c.skips, (std::vector<Skip>{jumpSeen(w, SKIPPED_AT, 0, DROPOUT_FRAMES, Channels::Both)}));
          }},
         {"one channel silent for a cycle while the other plays on",
          [] (const Written& w) { return Made{.recording = withLeftSilentAt(heard(w.recorded()), LOST_AT)}; },
          [](const PathCheck& c, const Written& w) {
              EXPECT_EQ(c.verdict, Verdict::Exact);
              expectAlignedOnTheRecording(c, w, RECORDED_FRAMES - DROPOUT_FRAMES);
-             EXPECT_EQ(c.dropouts, (std::vector<Dropout>{{LOST_AT, DROPOUT_FRAMES}}));
+             EXPECT_EQ(c.dropouts, (std::vector<Dropout>{{LOST_AT, DROPOUT_FRAMES, Channels::Left}}));
+             EXPECT_EQ(c.samplesCompared, 2 * RECORDED_FRAMES - DROPOUT_FRAMES);
          }},
         {"the right channel a cycle out of step with the left for a while",
          [](const Written& w) { return Made{.recording = withRightOutOfStep(heard(w.recorded()))}; },
          [](const PathCheck& c, const Written& w) {
-             // Never unchanged with those frames compared. In a pure tone the
-             // step is only a change of phase, which may fit elsewhere: then
-             // changed; noise and a mix of tones tell it apart.
-             if (w.signal == Signal::Noise)
-                 EXPECT_EQ(c.verdict, Verdict::Exact);
-             if (c.verdict == Verdict::Exact) {
-                 EXPECT_EQ(c.framesNotLocated, OUT_OF_STEP_FRAMES);
-                 EXPECT_EQ(c.framesCompared, RECORDED_FRAMES - OUT_OF_STEP_FRAMES);
-             } else {
-                 EXPECT_NE(c.verdict, Verdict::UnchangedApartFromBar);
-             }
-         }},
-        {"two cycles skipped without silence, off the pieces' edges",
-         [](const Written& w) { return Made{.recording = withSkipsOffThePiecesEdges(heard(w.recorded()))}; },
-         [](const PathCheck& c, const Written& w) {
+             // Every sample is one written, but the right channel jumped
+             // ahead and back: two skips of that channel alone.
+             EXPECT_EQ(c.verdict, Verdict::Exact);
+             expectAlignedOnTheRecording(c, w);
+             const auto ahead = static_cast<std::ptrdiff_t>(DROPOUT_FRAMES);
+             EXPECT_EQ(c.skips, (std::vector<Skip>{jumpSeen(w, OUT_OF_STEP_AT, 0, ahead, Channels::Right),
+                                                   jumpSeen(w, OUT_OF_STEP_AT + OUT_OF_STEP_FRAMES, ahead, 0,
+                                                            Channels::Right)}));
              EXPECT_TRUE(c.dropouts.empty());
-             if (w.signal != Signal::Noise) {
-                 // A tone's frames near the skip fit either side alike, so
-                 // the border is not found to the frame: some read as
-                 // changed, never as mixed in.
-                 EXPECT_TRUE(c.verdict == Verdict::Exact || c.verdict == Verdict::Processed)
-                     << verdictName(c.verdict);
-                 return;
-             }
+         }},
+        {"two cycles skipped without silence, off the cycles' edges",
+         [](const Written& w) { return Made{.recording = withSkipsOffTheCyclesEdges(heard(w.recorded()))}; },
+         [](const PathCheck& c, const Written& w) {
              EXPECT_EQ(c.verdict, Verdict::Exact);
              expectAlignedOnTheRecording(c, w, RECORDED_FRAMES - FIRST_SKIP_FRAMES - DROPOUT_FRAMES);
+             const auto first = static_cast<std::ptrdiff_t>(FIRST_SKIP_FRAMES);
+             const auto both = first + static_cast<std::ptrdiff_t>(DROPOUT_FRAMES);
+             EXPECT_EQ(c.skips, (std::vector<Skip>{jumpSeen(w, FIRST_SKIP_AT, 0, first, Channels::Both),
+                                                   jumpSeen(w, SECOND_SKIP_AT - FIRST_SKIP_FRAMES, first, both,
+                                                            Channels::Both)}));
+             EXPECT_TRUE(c.dropouts.empty());
          }},
         {"resampled to 48 kHz",
          [](const Written& w) { return Made{.recording = resampled(heard(w.recorded()), CONVERTED_RATE_HZ), .rateHz = CONVERTED_RATE_HZ}; },

@@ -1,0 +1,74 @@
+// Following one channel of a recording through the written frames, sample
+// by sample: every written sample is known exactly, so a recording that
+// carries them (times a known gain, to the sink's precision) can be placed
+// frame for frame, and every way it departs shows where it happens: a run
+// of digital silence (a dropout), a jump to another place in the written
+// frames (a skip, or frames heard again), a sample that is not the one due.
+// Inside the path check only.
+//
+// Pure computation; any thread.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace sonivex::pathcheck::detail {
+
+// What each written sample of one channel must become to count as heard:
+// the value due (the written sample in full scale times the gain the path
+// applies) and how far a recorded sample may lie from it.
+struct ChannelExpectation {
+    std::vector<double> due;
+    std::vector<double> tolerance;
+
+    std::size_t size() const { return due.size(); }
+    bool matches(float recorded, std::size_t written) const
+    {
+        const double d = static_cast<double>(recorded) - due[written];
+        return d <= tolerance[written] && -d <= tolerance[written];
+    }
+};
+
+inline constexpr std::ptrdiff_t NOT_PLACED = -1;
+
+struct FollowedChannel {
+    // For each recorded frame, the written frame it is compared with; or
+    // NOT_PLACED (silence outside the sound, a dropout, or no written frame
+    // there).
+    std::vector<std::ptrdiff_t> writtenAt;
+    struct Silence {
+        std::size_t atFrame = 0;
+        std::size_t frames = 0;
+    };
+    struct Jump {
+        std::size_t atFrame = 0;
+        std::ptrdiff_t frames = 0;
+    };
+    std::vector<Silence> dropouts;
+    std::vector<Jump> skips;
+};
+
+struct FollowLimits {
+    // Frames that must match together to lock on or resync: enough that no
+    // other place in the written frames matches them by chance.
+    std::size_t runFrames = 0;
+    // How far either way a resync looks, from where the frames were due.
+    std::size_t reachFrames = 0;
+    // A silent run this long is a dropout; a shorter one is compared.
+    std::size_t minDropoutFrames = 0;
+    // Frames in a row that match nothing before the follower gives up.
+    std::size_t giveUpFrames = 0;
+};
+
+// Follows recorded frames [first, last] of `recorded` (one channel) through
+// `expected`, locking on first at the offset nearest `preferredOffset`
+// (written frame = recorded frame + offset) where the run matches. Nothing
+// where it cannot lock or gives up: the recording does not carry the written
+// samples at this gain and precision.
+std::optional<FollowedChannel> followChannel(std::span<const float> recorded, const ChannelExpectation& expected,
+                                             std::size_t first, std::size_t last, std::ptrdiff_t preferredOffset,
+                                             const FollowLimits& limits);
+
+} // namespace sonivex::pathcheck::detail
