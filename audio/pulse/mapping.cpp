@@ -43,6 +43,16 @@ pa_cvolume streamVolume(std::uint32_t waveVolume)
     return cv;
 }
 
+synth::ChannelGains linearGains(const pa_cvolume& volume)
+{
+    return {pa_sw_volume_to_linear(volume.values[0]), pa_sw_volume_to_linear(volume.values[1])};
+}
+
+synth::ChannelGains streamGains(std::uint32_t waveVolume)
+{
+    return linearGains(streamVolume(waveVolume));
+}
+
 pa_sample_spec pulseSampleFormat(const WaveFormatEx& format)
 {
     return pa_sample_spec{PA_SAMPLE_S16LE, format.nSamplesPerSec, STEREO};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "audio/wave.h"
+#include "synth/stereo.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -29,6 +30,13 @@ bool isStandInSink(std::string_view sinkName);
 // A wave volume (left in the low 16 bits, right in the high 16, 0..0xFFFF
 // each as linear amplitude) as a two-channel stream volume.
 pa_cvolume streamVolume(std::uint32_t waveVolume);
+// A two-channel volume as the linear gain per channel the server applies
+// (pa_sw_volume_to_linear).
+synth::ChannelGains linearGains(const pa_cvolume& volume);
+// The gain per channel the stream plays at for a wave volume: the one
+// mapping from the bar to the samples, for the path check in the program
+// and for sonivex-analyse.
+synth::ChannelGains streamGains(std::uint32_t waveVolume);
 
 // The server's sample format for a playable wave format (isPlayableFormat).
 pa_sample_spec pulseSampleFormat(const WaveFormatEx& format);
