@@ -1,6 +1,7 @@
 #include "pathcheck/path_check.h"
 
 #include "pathcheck/alignment.h"
+#include "pathcheck/decibels.h"
 #include "pathcheck/follower.h"
 #include "pathcheck/residual.h"
 #include "pathcheck/spectrum.h"
@@ -22,8 +23,6 @@ using detail::PerChannel;
 using detail::PlanarView;
 using detail::Reference;
 
-constexpr double DB_PER_POWER_DECADE = 10.0;
-constexpr double DB_PER_AMPLITUDE_DECADE = 20.0;
 // The gains a sample went through: the stream volume alone, or that and a
 // further factor.
 constexpr int STREAM_GAINS = 1;
@@ -39,13 +38,6 @@ constexpr detail::FollowLimits FOLLOW_LIMITS{
     .minDropoutFrames = MIN_DROPOUT_FRAMES,
     .giveUpFrames = GIVE_UP_FRAMES,
 };
-
-double levelDbfs(double energy, std::size_t samples)
-{
-    if (samples == 0 || energy <= 0.0)
-        return -std::numeric_limits<double>::infinity();
-    return DB_PER_POWER_DECADE * std::log10(energy / static_cast<double>(samples));
-}
 
 double gainOf(const ChannelGains& g, std::size_t ch)
 {
@@ -456,8 +448,8 @@ void judge(PathCheck& out, const PathCheckInput& in, const Reference& w, const C
     }
     const Beyond b = beyondModel(c, in, w, factor, gains);
     out.samplesBeyondPrecision = beyond;
-    out.residualLevelDbfs = levelDbfs(b.following.residualEnergy, out.samplesCompared);
-    out.largestDifferenceDbfs = DB_PER_AMPLITUDE_DECADE * std::log10(b.largest);
+    out.residualLevelDbfs = rmsDbfs(b.following.residualEnergy, out.samplesCompared);
+    out.largestDifferenceDbfs = amplitudeDb(b.largest);
     out.residualFollowingShare = b.following.residualEnergy > 0.0
                                      ? std::min(1.0, b.following.explainedEnergy / b.following.residualEnergy)
                                      : 0.0;
@@ -615,7 +607,7 @@ PathCheck checkPath(const PathCheckInput& in)
 
     const Recording r(in.recording);
     out.recordedFrames = r.frames();
-    out.recordedLevelDbfs = levelDbfs(r.energy(), r.frames() * CHANNELS);
+    out.recordedLevelDbfs = rmsDbfs(r.energy(), r.frames() * CHANNELS);
     std::size_t first = 0;
     while (first < r.frames() && r.silent(first))
         ++first;

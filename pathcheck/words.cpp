@@ -16,11 +16,6 @@ constexpr int GAIN_DECIMALS = 2;
 constexpr int LEVEL_DECIMALS = 1;
 constexpr int SHARE_DECIMALS = 1;
 
-bool matchesToPrecision(Verdict v)
-{
-    return v == Verdict::Exact || v == Verdict::UnchangedApartFromBar || v == Verdict::Scaled;
-}
-
 std::string gainDb(double linear)
 {
     if (linear == 0.0)
@@ -195,45 +190,103 @@ std::string unalignedSentences(const PathCheck& c)
            ") has a spectrum unlike the written signal's " + similarity + ": it does not hold the written signal.";
 }
 
+std::string channelNote(Channels ch)
+{
+    switch (ch) {
+    case Channels::Both:
+        break;
+    case Channels::Left:
+        return ", left channel only";
+    case Channels::Right:
+        return ", right channel only";
+    }
+    return {};
+}
+
+// "512 frames (11.6 ms)", "512 frames (11.6 ms, left channel only)".
+std::string lengthText(std::size_t frames, Channels ch)
+{
+    return framesText(frames) + " (" + millisecondsText(static_cast<double>(frames) / synth::SAMPLE_RATE_HZ, 1) +
+           channelNote(ch) + ")";
+}
+
+std::string atText(std::size_t frame, const PathCheck& c)
+{
+    return " at " + secondsText(static_cast<double>(frame) / c.recordingRateHz, 2);
+}
+
+std::string timesText(std::size_t n)
+{
+    return n == 1 ? std::string("once") : withThousands(n) + " times";
+}
+
+// Events listed one by one up to EVENTS_LISTED, the rest counted.
+template <typename Event, typename Say>
+std::string listed(const std::vector<Event>& events, Say say)
+{
+    std::string s;
+    const std::size_t n = events.size();
+    for (std::size_t i = 0; i < n && i < EVENTS_LISTED; ++i) {
+        if (i > 0)
+            s += i + 1 == n ? " and " : ", ";
+        s += say(events[i]);
+    }
+    if (n > EVENTS_LISTED)
+        s += ", and " + withThousands(n - EVENTS_LISTED) + " more";
+    return s;
+}
+
 std::string dropoutSentence(const PathCheck& c)
 {
     const std::size_t n = c.dropouts.size();
     if (n == 0)
         return {};
-    std::string s = " The device played digital silence, in one channel or both, instead of the signal " +
-                    (n == 1 ? std::string("once") : withThousands(n) + " times") + ": ";
+    std::string s = " The device played digital silence, in one channel or both, instead of the signal " + timesText(n) +
+                    ": " + listed(c.dropouts, [&](const Dropout& d) {
+                        return lengthText(d.frames, d.channels) + atText(d.atFrame, c);
+                    }) +
+                    " into the recording";
     std::size_t total = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Dropout& d = c.dropouts[i];
+    for (const Dropout& d : c.dropouts)
         total += d.frames;
-        if (i >= DROPOUTS_LISTED)
-            continue;
-        if (i > 0)
-            s += i + 1 == n ? " and " : ", ";
-        s += framesText(d.frames) + " (" +
-             millisecondsText(static_cast<double>(d.frames) / synth::SAMPLE_RATE_HZ, 1) + ") at " +
-             secondsText(static_cast<double>(d.atFrame) / c.recordingRateHz, 2);
-    }
-    if (n > DROPOUTS_LISTED)
-        s += ", and " + withThousands(n - DROPOUTS_LISTED) + " more";
-    s += " into the recording";
     if (n > 1)
         s += ", " + framesText(total) + " in all";
     return s + ".";
 }
 
+std::string skipSentence(const PathCheck& c)
+{
+    const std::size_t n = c.skips.size();
+    if (n == 0)
+        return {};
+    std::string s = " The recording jumps in the written signal without silence " + timesText(n) + ": " +
+                    listed(c.skips, [&](const Skip& k) {
+                        const auto frames = static_cast<std::size_t>(k.frames < 0 ? -k.frames : k.frames);
+                        return lengthText(frames, k.channels) + (k.frames < 0 ? " heard again" : " skipped") +
+                               atText(k.atFrame, c);
+                    }) +
+                    " into the recording. Frames skipped never reached the device; frames heard again reached it "
+                    "twice.";
+    if (c.periodFrames != 0)
+        s += " The written signal repeats every " + framesText(c.periodFrames) +
+             ", so a jump shows only as the nearest one that leaves the same samples, and a jump by whole periods, "
+             "which leaves them, is neither heard nor shown here; each jump shown breaks the waveform and is heard "
+             "as a click.";
+    return s;
+}
+
 std::string alignedNotes(const PathCheck& c)
 {
-    std::string s = dropoutSentence(c);
+    std::string s = dropoutSentence(c) + skipSentence(c);
     if (c.framesNotLocated != 0)
         s += " The " + framesText(c.framesNotLocated) +
-             " heard between dropouts could not be placed among the written frames and are not compared.";
-    // Only samples that match to precision show that the signal repeats;
-    // with more added, the fit is loose enough to hold at other places.
-    if (c.equallyFittingOffsets > 1)
-        s += std::string(matchesToPrecision(c.verdict) ? " The written signal repeats: the recording"
-                                                       : " The recording") +
-             " fits " + withThousands(c.equallyFittingOffsets) +
+             " of sound outside the dropouts could not be placed among the written frames and are not compared.";
+    // The skips' words name the period already.
+    if (c.periodFrames != 0 && c.equallyFittingOffsets > 1)
+        s += (c.skips.empty() ? " The written signal repeats every " + framesText(c.periodFrames) + ": the recording"
+                              : std::string(" The recording")) +
+             " fits " +
+             withThousands(c.equallyFittingOffsets) +
              " places in the written frames as well as the one taken, so where in the stream it was recorded is "
              "not known.";
     if (c.leadingSilentFrames != 0 || c.trailingSilentFrames != 0)

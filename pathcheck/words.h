@@ -16,7 +16,7 @@ std::string describe(const PathCheck& check);
 // The verdict in a few words, for a heading: "exact", "resampled".
 std::string_view verdictName(Verdict v);
 
-// Dropouts listed one by one in the words; the rest are counted.
-inline constexpr std::size_t DROPOUTS_LISTED = 5;
+// Dropouts and skips listed one by one in the words; the rest are counted.
+inline constexpr std::size_t EVENTS_LISTED = 5;
 
 } // namespace sonivex::pathcheck

@@ -202,28 +202,59 @@ const std::vector<WordsCase>& cases()
              return c;
          },
          {"7 times", ", and 2 more into the recording, 3,584 frames in all."}, {}},
-        {"frames not found and a repeating signal",
+        {"frames not placed and a repeating signal",
          [] {
              PathCheck c = aligned(Verdict::Exact);
              c.dropouts = {{1'000, 512}};
              c.framesNotLocated = 2'048;
+             c.periodFrames = 42;
              c.equallyFittingOffsets = 638;
              return c;
          },
-         {"The 2,048 frames heard between dropouts could not be placed among the written frames and are not "
+         {"The 2,048 frames of sound outside the dropouts could not be placed among the written frames and are not "
           "compared.",
-          "The written signal repeats: the recording fits 638 places in the written frames as well as the one "
-          "taken, so where in the stream it was recorded is not known."},
+          "The written signal repeats every 42 frames: the recording fits 638 places in the written frames as well "
+          "as the one taken, so where in the stream it was recorded is not known."},
          {}},
-        {"another sound mixed in, which fits many places loosely",
+        {"a repeating signal with another sound mixed in",
          [] {
              PathCheck c = aligned(Verdict::Mixed);
-             c.equallyFittingOffsets = 113'461;
+             c.periodFrames = 2'205;
+             c.equallyFittingOffsets = 59;
              return c;
          },
-         {"The recording fits 113,461 places in the written frames as well as the one taken, so where in the stream "
-          "it was recorded is not known."},
-         {"repeats"}},
+         {"The written signal repeats every 2,205 frames: the recording fits 59 places"}, {}},
+        {"a dropout of one channel",
+         [] {
+             PathCheck c = aligned(Verdict::Exact);
+             c.dropouts = {{11'025, 512, Channels::Left}};
+             return c;
+         },
+         {"instead of the signal once: 512 frames (11.6 ms, left channel only) at 0.25 s into the recording."},
+         {"right channel"}},
+        {"skips in noise",
+         [] {
+             PathCheck c = aligned(Verdict::Exact);
+             c.skips = {{20'001, 1'024}, {29'309, -512, Channels::Right}};
+             return c;
+         },
+         {"The recording jumps in the written signal without silence 2 times: 1,024 frames (23.2 ms) skipped at "
+          "0.45 s and 512 frames (11.6 ms, right channel only) heard again at 0.66 s into the recording.",
+          "Frames skipped never reached the device; frames heard again reached it twice."},
+         {"click", "repeats"}},
+        {"a skip in a tone",
+         [] {
+             PathCheck c = aligned(Verdict::UnchangedApartFromBar);
+             c.streamVolume = {BAR_40_DB, BAR_40_DB};
+             c.periodFrames = 42;
+             c.skips = {{20'001, 16}};
+             return c;
+         },
+         {"without silence once: 16 frames (0.4 ms) skipped at 0.45 s into the recording.",
+          "The written signal repeats every 42 frames, so a jump shows only as the nearest one that leaves the same "
+          "samples, and a jump by whole periods, which leaves them, is neither heard nor shown here; each jump shown "
+          "breaks the waveform and is heard as a click."},
+         {"in all"}},
         {"resampled by the server",
          [] {
              PathCheck c = unaligned(Verdict::Resampled, 48'000);
