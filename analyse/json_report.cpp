@@ -1,0 +1,136 @@
+#include "analyse/json_report.h"
+
+#include "pathcheck/decibels.h"
+#include "pathcheck/precision.h"
+#include "pathcheck/words.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace sonivex::analyse {
+
+namespace {
+
+using pathcheck::Verdict;
+
+constexpr int DB_DECIMALS = 4;
+
+std::string number(std::size_t n)
+{
+    return std::to_string(n);
+}
+
+std::string number(std::ptrdiff_t n)
+{
+    return std::to_string(n);
+}
+
+// A gain in dB of its size, or null where there is none to take the log of.
+std::string gainDb(double linear)
+{
+    const double db = pathcheck::amplitudeDb(std::abs(linear));
+    if (!std::isfinite(db))
+        return "null";
+    char text[32];
+    // No "-0.0000" for a gain of 1 that rounding left a hair below it.
+    std::snprintf(text, sizeof text, "%.*f", DB_DECIMALS, std::abs(db) < 0.5e-4 ? 0.0 : db);
+    return text;
+}
+
+std::string_view channelsToken(pathcheck::Channels c)
+{
+    switch (c) {
+    case pathcheck::Channels::Both:
+        return "both";
+    case pathcheck::Channels::Left:
+        return "left";
+    case pathcheck::Channels::Right:
+        return "right";
+    }
+    return {};
+}
+
+template <typename Event>
+std::string events(const std::vector<Event>& list)
+{
+    std::string s = "[";
+    for (const Event& e : list) {
+        if (s.size() > 1)
+            s += ", ";
+        s += "{\"at\": " + number(e.atFrame) + ", \"frames\": " + number(e.frames) +
+             ", \"channels\": " + jsonString(channelsToken(e.channels)) + "}";
+    }
+    return s + "]";
+}
+
+// Only a recording lined up with the written frames has a factor.
+bool measured(Verdict v)
+{
+    return v != Verdict::Resampled && v != Verdict::NotHeard;
+}
+
+} // namespace
+
+std::string_view verdictToken(Verdict v)
+{
+    switch (v) {
+    case Verdict::Exact:
+        return "exact";
+    case Verdict::UnchangedApartFromBar:
+        return "unchanged-apart-from-level";
+    case Verdict::Scaled:
+        return "scaled";
+    case Verdict::Mixed:
+        return "mixed";
+    case Verdict::Processed:
+        return "processed";
+    case Verdict::Resampled:
+        return "resampled";
+    case Verdict::NotHeard:
+        return "not-heard";
+    }
+    return {};
+}
+
+std::string jsonString(std::string_view text)
+{
+    std::string s = "\"";
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            s += '\\';
+            s += ch;
+        } else if (ch == '\n') {
+            s += "\\n";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            s += escaped;
+        } else {
+            s += ch;
+        }
+    }
+    return s + "\"";
+}
+
+std::string jsonReport(std::string_view signalName, const WavRecording& recording, const Analysis& analysis)
+{
+    const pathcheck::PathCheck& c = analysis.check;
+    const std::string factor = measured(c.verdict) ? "{\"left\": " + gainDb(c.measuredFactor.left) +
+                                                         ", \"right\": " + gainDb(c.measuredFactor.right) + "}"
+                                                   : "null";
+    return "{\"signal\": " + jsonString(signalName) +
+           ", \"rate_hz\": " + std::to_string(recording.rateHz) +
+           ", \"format\": " + jsonString(pathcheck::precisionWords(precisionOf(recording.format))) +
+           ", \"found_at\": " + (analysis.foundAt ? number(*analysis.foundAt) : "null") +
+           ", \"verdict\": " + jsonString(verdictToken(c.verdict)) +
+           ", \"factor_db\": " + factor +
+           ", \"frames_compared\": " + number(c.framesCompared) +
+           ", \"samples_beyond\": " + number(c.samplesBeyondPrecision) +
+           ", \"dropouts\": " + events(c.dropouts) +
+           ", \"skips\": " + events(c.skips) +
+           ", \"period_frames\": " + number(c.periodFrames) +
+           ", \"words\": " + jsonString(pathcheck::describe(c)) + "}";
+}
+
+} // namespace sonivex::analyse

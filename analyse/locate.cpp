@@ -1,0 +1,157 @@
+#include "analyse/locate.h"
+
+#include "analyse/written_stream.h"
+#include "pathcheck/fft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace sonivex::analyse {
+
+namespace {
+
+// Offsets correlated per FFT: a block much longer than the probe wastes
+// little of each transform on the overlap.
+constexpr std::size_t BLOCK_FRAMES = 1 << 17;
+
+using Spectrum = std::vector<std::complex<double>>;
+
+// One channel of the written frames in a block, correlated with the
+// probe's channel at every offset, and the energy of the written frames
+// under the probe at each.
+class ChannelCorrelation {
+public:
+    ChannelCorrelation(pathcheck::RealFft& fft, std::span<const double> probe)
+        : fft_(fft), probeConjugate_(fft.bins()), spectrum_(fft.bins()), written_(fft.size()),
+          correlation_(fft.size()), energyBefore_(fft.size() + 1), probeFrames_(probe.size())
+    {
+        fft_.forward(probe, probeConjugate_);
+        for (auto& bin : probeConjugate_)
+            bin = std::conj(bin);
+    }
+
+    template <typename Sample>
+    void run(std::span<const synth::Frame> block, Sample sample)
+    {
+        std::fill(written_.begin(), written_.end(), 0.0);
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            written_[i] = sample(block[i]);
+            // Integer samples: the sums stay exact in double.
+            energyBefore_[i + 1] = energyBefore_[i] + written_[i] * written_[i];
+        }
+        fft_.forward(written_, spectrum_);
+        for (std::size_t k = 0; k < spectrum_.size(); ++k)
+            spectrum_[k] *= probeConjugate_[k];
+        fft_.inverse(spectrum_, correlation_);
+    }
+
+    // The probe's power at `offset` that this channel explains with the
+    // best gain: correlation squared over the written energy.
+    double explained(std::size_t offset) const
+    {
+        const double energy = energyBefore_[offset + probeFrames_] - energyBefore_[offset];
+        if (energy <= 0.0)
+            return 0.0;
+        return correlation_[offset] * correlation_[offset] / energy;
+    }
+
+private:
+    pathcheck::RealFft& fft_;
+    Spectrum probeConjugate_;
+    Spectrum spectrum_;
+    std::vector<double> written_;
+    std::vector<double> correlation_;
+    std::vector<double> energyBefore_;
+    std::size_t probeFrames_;
+};
+
+double energyOf(std::span<const double> v)
+{
+    double e = 0.0;
+    for (const double x : v)
+        e += x * x;
+    return e;
+}
+
+} // namespace
+
+std::size_t probeSpan(std::uint32_t rateHz)
+{
+    const std::uint64_t steps = PROBE_FRAMES - 1;
+    return static_cast<std::size_t>((steps * rateHz + synth::SAMPLE_RATE_HZ - 1) / synth::SAMPLE_RATE_HZ) + 1;
+}
+
+std::optional<Probe> probeOf(std::span<const float> recording, std::uint32_t rateHz, std::size_t firstSound)
+{
+    const std::size_t frames = recording.size() / synth::CHANNELS;
+    if (firstSound >= frames || frames - firstSound < probeSpan(rateHz))
+        return std::nullopt;
+    const double step = static_cast<double>(rateHz) / synth::SAMPLE_RATE_HZ;
+    Probe p;
+    p.left.resize(PROBE_FRAMES);
+    p.right.resize(PROBE_FRAMES);
+    for (std::size_t n = 0; n < PROBE_FRAMES; ++n) {
+        const double t = static_cast<double>(n) * step;
+        const auto i = firstSound + static_cast<std::size_t>(t);
+        const double frac = t - std::floor(t);
+        const auto at = [&](std::size_t frame, std::size_t channel) {
+            return static_cast<double>(recording[frame * synth::CHANNELS + channel]);
+        };
+        const auto value = [&](std::size_t channel) {
+            const double a = at(i, channel);
+            return frac == 0.0 || i + 1 >= frames ? a : a + frac * (at(i + 1, channel) - a);
+        };
+        p.left[n] = value(0);
+        p.right[n] = value(1);
+    }
+    return p;
+}
+
+Located locate(const Probe& probe, synth::Signal signal, std::size_t from, std::size_t reach)
+{
+    Located found;
+    const double probeEnergy = energyOf(probe.left) + energyOf(probe.right);
+    if (probeEnergy == 0.0 || reach == 0)
+        return found;
+    const std::size_t probeFrames = probe.left.size();
+    pathcheck::RealFft fft(pathcheck::fastFftSize(std::min(BLOCK_FRAMES, reach + probeFrames - 1)));
+    // The offsets whose correlation the circular one gives without wrapping.
+    const std::size_t offsetsPerBlock = fft.size() - probeFrames + 1;
+    ChannelCorrelation left(fft, probe.left);
+    ChannelCorrelation right(fft, probe.right);
+
+    WrittenStream stream(signal);
+    stream.skip(from);
+    std::vector<synth::Frame> block;
+    for (std::size_t searched = 0; searched < reach; searched += offsetsPerBlock) {
+        const std::size_t offsets = std::min(offsetsPerBlock, reach - searched);
+        const std::size_t wanted = offsets + probeFrames - 1;
+        const std::vector<synth::Frame> more = stream.next(wanted - block.size());
+        block.insert(block.end(), more.begin(), more.end());
+        left.run(block, [](const synth::Frame& f) { return static_cast<double>(f.left); });
+        right.run(block, [](const synth::Frame& f) { return static_cast<double>(f.right); });
+
+        std::size_t best = 0;
+        double bestShare = -1.0;
+        for (std::size_t k = 0; k < offsets; ++k) {
+            const double share = (left.explained(k) + right.explained(k)) / probeEnergy;
+            if (share > bestShare) {
+                bestShare = share;
+                best = k;
+            }
+        }
+        found.share = std::max(found.share, bestShare);
+        if (bestShare >= LOCATED_MIN_SHARE) {
+            found.writtenFrame = from + searched + best;
+            found.share = bestShare;
+            return found;
+        }
+        // The next block starts at the next offset: the frames under the
+        // last offsets' probe stay.
+        block.erase(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(offsets));
+    }
+    return found;
+}
+
+} // namespace sonivex::analyse

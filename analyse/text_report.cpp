@@ -1,0 +1,58 @@
+#include "analyse/text_report.h"
+
+#include "pathcheck/figures.h"
+#include "pathcheck/precision.h"
+#include "pathcheck/words.h"
+#include "render/signal_names.h"
+
+namespace sonivex::analyse {
+
+namespace {
+
+constexpr int SECONDS_DECIMALS = 2;
+constexpr int SHARE_DECIMALS = 1;
+constexpr std::size_t SECONDS_PER_MINUTE = 60;
+
+std::string seconds(std::size_t frames, std::uint32_t rateHz)
+{
+    return pathcheck::secondsText(static_cast<double>(frames) / rateHz, SECONDS_DECIMALS);
+}
+
+std::string placeSentence(synth::Signal signal, const Analysis& a)
+{
+    const std::string name(render::nameOf(signal));
+    const bool noise = synth::infoOf(signal).rule == synth::Rule::Noise;
+    if (!a.foundAt)
+        return a.check.leadingSilentFrames == a.check.recordedFrames
+                   ? std::string()
+                   : "Its first sound fits no phase of " + name +
+                         ", so it is set beside the tone's first seconds.\n";
+    std::string s = "Its first sound is frame " + pathcheck::withThousands(*a.foundAt) + " (" +
+                    seconds(*a.foundAt, synth::SAMPLE_RATE_HZ) + ") of " + name + " from a fresh start";
+    if (!noise)
+        s += ", or any whole number of the tone's periods later";
+    return s + ".\n";
+}
+
+} // namespace
+
+std::string textReport(synth::Signal signal, const WavRecording& recording, const Analysis& analysis)
+{
+    const pathcheck::PathCheck& c = analysis.check;
+    return "Recording: " + pathcheck::hertzText(recording.rateHz) + ", " +
+           pathcheck::precisionWords(precisionOf(recording.format)) + ", " +
+           pathcheck::framesText(recording.frames()) + " (" + seconds(recording.frames(), recording.rateHz) + ").\n" +
+           placeSentence(signal, analysis) + "Verdict: " + std::string(pathcheck::verdictName(c.verdict)) + ".\n" +
+           pathcheck::describe(c) + "\n";
+}
+
+std::string notFoundText(const NotFound& notFound)
+{
+    return "the recording's first sound is not in the first " +
+           std::to_string(NOISE_SEARCH_SECONDS / SECONDS_PER_MINUTE) +
+           " minutes of the noise (at best the written frames explain " +
+           pathcheck::percentText(notFound.bestShare, SHARE_DECIMALS) +
+           " of its power): it was recorded later than that, or it does not hold the noise";
+}
+
+} // namespace sonivex::analyse

@@ -1,0 +1,45 @@
+// The frames the program writes for one signal from a fresh start, in
+// order, as many at a time as asked: the synthesis's own buffers, filled
+// one after another as the program fills them.
+//
+// One thread at a time.
+#pragma once
+
+#include "pathcheck/written_tap.h"
+#include "synth/synth.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sonivex::analyse {
+
+class WrittenStream {
+public:
+    explicit WrittenStream(synth::Signal signal);
+
+    // Frames written so far: the index of the next frame.
+    std::size_t position() const { return position_; }
+    // Passes over `frames` frames without keeping them.
+    void skip(std::size_t frames);
+    // The next `frames` frames.
+    std::vector<synth::Frame> next(std::size_t frames);
+
+private:
+    template <typename Use>
+    void advance(std::size_t frames, Use use);
+
+    synth::Generator generator_;
+    synth::SignalChecks checks_;
+    std::array<std::uint8_t, synth::BUFFER_BYTES> buffer_{};
+    // Frames of the buffer already passed.
+    std::size_t used_ = synth::FRAMES_PER_BUFFER;
+    std::size_t position_ = 0;
+    pathcheck::WrittenTap tap_;
+};
+
+// Frames `first` to `first + count - 1` of a fresh start of `signal`.
+std::vector<synth::Frame> writtenFrames(synth::Signal signal, std::size_t first, std::size_t count);
+
+} // namespace sonivex::analyse
