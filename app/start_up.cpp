@@ -12,9 +12,8 @@ void runProgram(const std::function<void(ui::TForm1&)>& prepare)
     try {
         audio::PulseWaveBackend backend;
         audio::ScopedWaveBackend installed(backend);
-        audio::ScopedPathRecorder recorder(backend);
         ui::ScopedFormatChooser chooser;
-        ui::TForm1 form;
+        ui::TForm1 form(&backend);
         if (prepare)
             prepare(form);
         form.show();

@@ -14,6 +14,7 @@
 //   recording is taken, and then with the taker.
 #pragma once
 
+#include "audio/recording_failure.h"
 #include "audio/wave.h"
 #include "synth/stereo.h"
 
@@ -39,16 +40,9 @@ struct RecordingSource {
     std::uint32_t rateHz = 0;
 };
 
-enum class RecordingFailure {
-    None,
-    NoServer,    // no server to ask
-    NoSource,    // no source of that name, or it went away while recording
-    Refused,     // the server refused the recording stream
-    DataLost,    // the recording lost data (an overrun or a hole): no sample may be left out
-};
-
 struct Recording {
-    RecordingFailure failure = RecordingFailure::None;
+    // Nothing unless it failed; one ended early holds fewer samples.
+    std::optional<RecordingFailure> failure;
     // Interleaved stereo float32, left first, at source.rateHz: a 16-bit
     // sample s that passed unchanged reads s / 32768.
     std::vector<float> samples;
@@ -76,30 +70,20 @@ class PathRecorder {
 public:
     virtual ~PathRecorder() = default;
     // The sources that could be recorded beside the open stream `h`, as far
-    // as the server has said; never waits.
-    virtual MMRESULT recordingSources(HWAVEOUT h, std::vector<RecordingSource>* sources) = 0;
+    // as the server has said, or why there are none to ask for; never waits.
+    virtual std::optional<RecordingFailure> recordingSources(HWAVEOUT h, std::vector<RecordingSource>& sources) = 0;
     // Starts recording `length` of `source` (a name given by
     // recordingSources) as stereo float32 at the rate the source runs at
-    // now, while `h` plays. One recording at a time: this ends any before
-    // it.
-    virtual MMRESULT startRecording(HWAVEOUT h, const std::string& source, std::chrono::milliseconds length,
-                                    RecordingListener* listener) = 0;
+    // now, while `h` plays, and tells `listener` when it has ended; or why
+    // it cannot start, and then the listener hears nothing. One recording
+    // at a time: this ends any before it.
+    virtual std::optional<RecordingFailure> startRecording(HWAVEOUT h, const std::string& source,
+                                                           std::chrono::milliseconds length,
+                                                           RecordingListener& listener) = 0;
     // Ends the recording, complete or not, and hands over what it holds;
-    // the listener hears nothing more of it.
-    virtual MMRESULT endRecording(Recording* recording) = 0;
-};
-
-// The recorder the path check uses; set at start-up (or by a test), on the
-// UI thread; not owned. Null: no check can run.
-void setPathRecorder(PathRecorder* recorder);
-PathRecorder* pathRecorder();
-
-class ScopedPathRecorder {
-public:
-    explicit ScopedPathRecorder(PathRecorder& recorder) { setPathRecorder(&recorder); }
-    ~ScopedPathRecorder() { setPathRecorder(nullptr); }
-    ScopedPathRecorder(const ScopedPathRecorder&) = delete;
-    ScopedPathRecorder& operator=(const ScopedPathRecorder&) = delete;
+    // the listener hears nothing more of it. With none under way, a
+    // recording that failed with NoServer: nothing recorded it.
+    virtual Recording endRecording() = 0;
 };
 
 } // namespace sonivex::audio

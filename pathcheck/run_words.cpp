@@ -22,27 +22,27 @@ bool unchanged(Verdict v)
 
 } // namespace
 
-std::string notRunText(NotRun why, const std::string& source)
+std::string notRunText(audio::RecordingFailure why, const std::string& source)
 {
     const std::string prefix = "The check could not run: ";
     switch (why) {
-    case NotRun::NotPlaying:
+    case audio::RecordingFailure::NotPlaying:
         return prefix + "the signal is not playing. Press Test, then check again.";
-    case NotRun::NoRecorder:
+    case audio::RecordingFailure::NoServer:
         return prefix + "there is no sound server to record from.";
-    case NotRun::NoSource:
+    case audio::RecordingFailure::NoSource:
         return prefix + (source.empty() ? std::string("the server offers nothing to record from.")
                                         : "the server has no " + quoted(source) + " to record from any more.");
-    case NotRun::Refused:
+    case audio::RecordingFailure::Refused:
         return prefix + "the server refused to record from " + quoted(source) + ".";
-    case NotRun::DataLost:
+    case audio::RecordingFailure::DataLost:
         return prefix + "the recording from " + quoted(source) +
                " lost data on its way to this program, so it cannot be compared sample for sample. Check again.";
-    case NotRun::StoppedPlaying:
+    case audio::RecordingFailure::StoppedPlaying:
         return prefix + "the signal stopped while it was being recorded.";
-    case NotRun::TooLittle:
+    case audio::RecordingFailure::TooLittle:
         return prefix + quoted(source) + " delivered less sound than asked for in the time allowed.";
-    case NotRun::UnknownPrecision:
+    case audio::RecordingFailure::UnknownPrecision:
         return prefix + "the device's sample format is not one whose samples can be judged.";
     }
     return prefix;

@@ -3,6 +3,7 @@
 // report's prediction held. Pure functions; any thread.
 #pragma once
 
+#include "audio/recording_failure.h"
 #include "pathcheck/path_check.h"
 
 #include <cstdint>
@@ -11,19 +12,9 @@
 
 namespace sonivex::pathcheck {
 
-// Why a check ended without a measurement.
-enum class NotRun {
-    NotPlaying,       // Test is off, or the stream has no device
-    NoRecorder,       // no sound server to record from
-    NoSource,         // the source is gone, or there was none
-    Refused,          // the server refused to record
-    DataLost,         // the recording lost data
-    StoppedPlaying,   // the signal stopped, or the stream lost its device, while recording
-    TooLittle,        // the source delivered less than asked within the time allowed
-    UnknownPrecision, // the sink's sample format gives no way to judge a sample
-};
-
-std::string notRunText(NotRun why, const std::string& source);
+// Why a check ended without a measurement, for `source` as the user picked
+// it (empty when none was).
+std::string notRunText(audio::RecordingFailure why, const std::string& source);
 
 // Shown while the check records `seconds` of `source`.
 std::string recordingText(const std::string& source, double seconds);

@@ -105,7 +105,7 @@ noiseut1::ModuleState& noiseut1::state()
     return module();
 }
 
-TForm1::TForm1(QWidget* owner)
+TForm1::TForm1(audio::PathRecorder* pathRecorder, QWidget* owner)
     : QWidget(owner), ui_(std::make_unique<Ui::TForm1>()), port_(this)
 {
     if (Form1 != nullptr)
@@ -142,7 +142,8 @@ TForm1::TForm1(QWidget* owner)
     // the bar's level replaces it before anything can play, so that a
     // server that comes only after the activation's check still plays at it.
     module().level.applyPosition(ui_->tb_level->value());
-    pathCheck_ = std::make_unique<PathCheckEntry>(*ui_->btn_noiseOnOff, module().stream, module().writtenTap);
+    pathCheck_ = std::make_unique<PathCheckEntry>(*ui_->btn_noiseOnOff, module().stream, module().writtenTap,
+                                                  pathRecorder);
     Form1 = this;
 }
 

@@ -24,6 +24,10 @@
 
 class QRadioButton;
 
+namespace sonivex::audio {
+class PathRecorder;
+}
+
 namespace Ui {
 class TForm1;
 }
@@ -62,8 +66,10 @@ class TForm1 : public QWidget, public audio::StreamHost, public audio::DeviceChe
 
 public:
     // Loads the layout (hidden, rb_noise checked, tb_level at 0) and binds the
-    // events. Throws std::logic_error if a TForm1 already exists.
-    explicit TForm1(QWidget* owner = nullptr);
+    // events. The path check records with `pathRecorder`, which outlives the
+    // window; without one it says there is no server to record from.
+    // Throws std::logic_error if a TForm1 already exists.
+    explicit TForm1(audio::PathRecorder* pathRecorder = nullptr, QWidget* owner = nullptr);
     ~TForm1() override;
 
     // The checked radio buttons, as the synthesis reads them for each fill.

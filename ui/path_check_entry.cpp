@@ -10,8 +10,8 @@
 namespace sonivex::ui {
 
 PathCheckEntry::PathCheckEntry(QAbstractButton& testButton, const audio::WaveStream& stream,
-                               pathcheck::WrittenTap& tap)
-    : stream_(stream), tap_(tap), action_(new QAction(QString::fromUtf8(PATH_CHECK_ACTION_TEXT), this)),
+                               pathcheck::WrittenTap& tap, audio::PathRecorder* recorder)
+    : stream_(stream), tap_(tap), recorder_(recorder), action_(new QAction(QString::fromUtf8(PATH_CHECK_ACTION_TEXT), this)),
       window_(testButton.window())
 {
     action_->setShortcut(QKeySequence(QString::fromLatin1(PATH_CHECK_SHORTCUT)));

@@ -26,8 +26,10 @@ class PathCheckEntry final : public QObject, public pathcheck::window::PathCheck
     Q_OBJECT
 
 public:
-    // `testButton`, `stream` and `tap` outlive it.
-    PathCheckEntry(QAbstractButton& testButton, const audio::WaveStream& stream, pathcheck::WrittenTap& tap);
+    // `testButton`, `stream`, `tap` and `recorder` outlive it; a null
+    // recorder: there is no server to record from.
+    PathCheckEntry(QAbstractButton& testButton, const audio::WaveStream& stream, pathcheck::WrittenTap& tap,
+                   audio::PathRecorder* recorder);
     // Closes an open check first: it reads the stream and the tap.
     ~PathCheckEntry() override;
 
@@ -36,12 +38,14 @@ public:
     void open();
 
     audio::HWAVEOUT playingHandle() override;
+    audio::PathRecorder* recorder() override { return recorder_; }
     pathcheck::WrittenTap& writtenTap() override { return tap_; }
     std::optional<bool> predictedUnchanged() override;
 
 private:
     const audio::WaveStream& stream_;
     pathcheck::WrittenTap& tap_;
+    audio::PathRecorder* recorder_;
     QAction* action_;
     QWidget* window_;
     QPointer<pathcheck::window::PathCheckDialog> dialog_;

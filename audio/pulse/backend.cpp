@@ -229,48 +229,44 @@ void PulseWaveBackend::requestDeviceRate(std::uint32_t rateHz)
 
 namespace sonivex::audio {
 
-MMRESULT PulseWaveBackend::recordingSources(HWAVEOUT h, std::vector<RecordingSource>* sources)
+std::optional<RecordingFailure> PulseWaveBackend::recordingSources(HWAVEOUT h, std::vector<RecordingSource>& sources)
 {
-    if (sources == nullptr)
-        return MMSYSERR_INVALPARAM;
     MainloopLock lock(connection_.mainloop());
     const PulseStream* stream = findStream(h);
-    if (stream == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (!connection_.ready())
-        return MMSYSERR_NODRIVER;
+    if (stream == nullptr || !connection_.ready())
+        return RecordingFailure::NotPlaying;
     const auto sink = stream->sinkIndex();
-    sources->clear();
+    sources.clear();
     for (const auto& [index, facts] : connection_.state().sources)
-        sources->push_back(recordingSource(facts, sink));
+        sources.push_back(recordingSource(facts, sink));
     // The monitor of the stream's own sink first: what the check records
     // unless the user picks a loop.
-    std::stable_partition(sources->begin(), sources->end(),
+    std::stable_partition(sources.begin(), sources.end(),
                           [](const RecordingSource& s) { return s.monitorOfStreamSink; });
-    return MMSYSERR_NOERROR;
+    return std::nullopt;
 }
 
-MMRESULT PulseWaveBackend::startRecording(HWAVEOUT h, const std::string& source, std::chrono::milliseconds length,
-                                          RecordingListener* listener)
+std::optional<RecordingFailure> PulseWaveBackend::startRecording(HWAVEOUT h, const std::string& source,
+                                                                 std::chrono::milliseconds length,
+                                                                 RecordingListener& listener)
 {
-    if (listener == nullptr || length <= std::chrono::milliseconds::zero())
-        return MMSYSERR_INVALPARAM;
+    if (length <= std::chrono::milliseconds::zero())
+        return RecordingFailure::Refused;
     MainloopLock lock(connection_.mainloop());
     recording_.reset();
     const PulseStream* stream = findStream(h);
-    if (stream == nullptr)
-        return MMSYSERR_INVALHANDLE;
-    if (!connection_.ready())
-        return MMSYSERR_NODRIVER;
+    // A lost server has failed its streams too: the signal no longer plays.
+    if (stream == nullptr || !connection_.ready())
+        return RecordingFailure::NotPlaying;
     const ServerState& state = connection_.state();
     const auto sinkIndex = stream->sinkIndex();
     const auto sink = sinkIndex ? state.sinks.find(*sinkIndex) : state.sinks.end();
     if (sink == state.sinks.end())
-        return MMSYSERR_NODRIVER; // the stream has lost its device
+        return RecordingFailure::NotPlaying; // the stream has lost its device
     const auto found = std::find_if(state.sources.begin(), state.sources.end(),
                                     [&](const auto& entry) { return entry.second.name == source; });
     if (found == state.sources.end())
-        return MMSYSERR_BADDEVICEID;
+        return RecordingFailure::NoSource;
 
     Recording facts;
     facts.source = recordingSource(found->second, sinkIndex);
@@ -283,26 +279,27 @@ MMRESULT PulseWaveBackend::startRecording(HWAVEOUT h, const std::string& source,
     facts.streamVolume = streamGains(volume_);
 
     const auto frames = static_cast<std::size_t>(length.count()) * facts.source.rateHz / MS_PER_SECOND;
-    auto recording = std::make_unique<PulseRecording>(connection_.context(), frames, *listener);
-    if (recording->start(source, facts.source.rateHz) != RecordingFailure::None)
-        return MMSYSERR_ERROR;
+    auto recording = std::make_unique<PulseRecording>(connection_.context(), frames, listener);
+    if (const auto failure = recording->start(source, facts.source.rateHz))
+        return failure;
     recording_ = std::move(recording);
     recordingFacts_ = std::move(facts);
-    return MMSYSERR_NOERROR;
+    return std::nullopt;
 }
 
-MMRESULT PulseWaveBackend::endRecording(Recording* recording)
+Recording PulseWaveBackend::endRecording()
 {
-    if (recording == nullptr)
-        return MMSYSERR_INVALPARAM;
     MainloopLock lock(connection_.mainloop());
-    if (!recording_)
-        return MMSYSERR_INVALHANDLE;
-    *recording = std::move(recordingFacts_);
-    recording->failure = recording_->failure();
-    recording->samples = recording_->takeSamples();
+    Recording recording;
+    if (!recording_) {
+        recording.failure = RecordingFailure::NoServer;
+        return recording;
+    }
+    recording = std::move(recordingFacts_);
+    recording.failure = recording_->failure();
+    recording.samples = recording_->takeSamples();
     recording_.reset();
-    return MMSYSERR_NOERROR;
+    return recording;
 }
 
 } // namespace sonivex::audio

@@ -95,10 +95,11 @@ public:
     MMRESULT getOutputPath(HWAVEOUT h, OutputPath* path) override;
     void requestDeviceRate(std::uint32_t rateHz) override;
 
-    MMRESULT recordingSources(HWAVEOUT h, std::vector<RecordingSource>* sources) override;
-    MMRESULT startRecording(HWAVEOUT h, const std::string& source, std::chrono::milliseconds length,
-                            RecordingListener* listener) override;
-    MMRESULT endRecording(Recording* recording) override;
+    std::optional<RecordingFailure> recordingSources(HWAVEOUT h, std::vector<RecordingSource>& sources) override;
+    std::optional<RecordingFailure> startRecording(HWAVEOUT h, const std::string& source,
+                                                   std::chrono::milliseconds length,
+                                                   RecordingListener& listener) override;
+    Recording endRecording() override;
 
 private:
     // The tests look into an open stream (what the server granted, its sink

@@ -25,7 +25,7 @@ PulseRecording::PulseRecording(pa_context* context, std::size_t frames, Recordin
     samples_.reserve(wantedSamples_);
 }
 
-RecordingFailure PulseRecording::start(const std::string& source, std::uint32_t rateHz)
+std::optional<RecordingFailure> PulseRecording::start(const std::string& source, std::uint32_t rateHz)
 {
     const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, rateHz, RECORDED_CHANNELS};
     if (!pa_sample_spec_valid(&format))
@@ -46,7 +46,7 @@ RecordingFailure PulseRecording::start(const std::string& source, std::uint32_t 
     attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(FRAGMENT_USEC, &format));
     if (pa_stream_connect_record(s, source.c_str(), &attr, RECORD_FLAGS) < 0)
         return RecordingFailure::Refused;
-    return RecordingFailure::None;
+    return std::nullopt;
 }
 
 void PulseRecording::onState(pa_stream* s, void* self)
@@ -114,11 +114,11 @@ void PulseRecording::read(pa_stream* s)
         }
         pa_stream_drop(s);
         if (samples_.size() == wantedSamples_)
-            end(RecordingFailure::None);
+            end(std::nullopt);
     }
 }
 
-void PulseRecording::end(RecordingFailure failure)
+void PulseRecording::end(std::optional<RecordingFailure> failure)
 {
     if (ended_)
         return;

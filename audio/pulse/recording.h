@@ -16,6 +16,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,10 @@ public:
     PulseRecording& operator=(const PulseRecording&) = delete;
 
     // Sends the request for `source` at `rateHz`; a failure found at once
-    // (the listener is not told then), or None while it is under way.
-    RecordingFailure start(const std::string& source, std::uint32_t rateHz);
+    // (the listener is not told then), or nothing while it is under way.
+    std::optional<RecordingFailure> start(const std::string& source, std::uint32_t rateHz);
 
-    RecordingFailure failure() const { return failure_; }
+    std::optional<RecordingFailure> failure() const { return failure_; }
     // Whatever has been recorded, at most the frames asked for.
     std::vector<float> takeSamples() { return std::move(samples_); }
 
@@ -42,8 +43,8 @@ private:
     // samples count.
     static void onVolumeSet(pa_context* c, int success, void* self);
     void read(pa_stream* s);
-    // Stops the stream and tells the listener, once.
-    void end(RecordingFailure failure);
+    // Stops the stream and tells the listener, once; nothing: complete.
+    void end(std::optional<RecordingFailure> failure);
 
     pa_context* context_;
     std::size_t wantedSamples_;
@@ -53,7 +54,7 @@ private:
     OperationPtr unmuted_;
     bool counting_ = false;
     bool ended_ = false;
-    RecordingFailure failure_ = RecordingFailure::None;
+    std::optional<RecordingFailure> failure_;
     std::vector<float> samples_;
 };
 

@@ -59,23 +59,6 @@ QString sourceLabel(const audio::RecordingSource& s, bool descriptionShared)
     return label;
 }
 
-std::optional<NotRun> notRunOf(audio::RecordingFailure failure)
-{
-    switch (failure) {
-    case audio::RecordingFailure::None:
-        return std::nullopt;
-    case audio::RecordingFailure::NoServer:
-        return NotRun::NoRecorder;
-    case audio::RecordingFailure::NoSource:
-        return NotRun::NoSource;
-    case audio::RecordingFailure::Refused:
-        return NotRun::Refused;
-    case audio::RecordingFailure::DataLost:
-        return NotRun::DataLost;
-    }
-    return NotRun::Refused;
-}
-
 // RMS of the written frames at the stream volume, in dB of full scale.
 double levelAtVolume(std::span<const Frame> written, const ChannelGains& volume)
 {
@@ -135,7 +118,7 @@ struct PathCheckDialog::Outcome {
 };
 
 PathCheckDialog::PathCheckDialog(PathCheckSubject& subject, QWidget* parent)
-    : QDialog(parent), subject_(subject), listener_(std::make_unique<Listener>(*this))
+    : QDialog(parent), subject_(subject), recorder_(subject.recorder()), listener_(std::make_unique<Listener>(*this))
 {
     setWindowTitle(QStringLiteral("Path check"));
 
@@ -199,9 +182,7 @@ PathCheckDialog::PathCheckDialog(PathCheckSubject& subject, QWidget* parent)
 PathCheckDialog::~PathCheckDialog()
 {
     if (phase_ == Phase::Recording) {
-        audio::Recording dropped;
-        if (audio::PathRecorder* recorder = audio::pathRecorder())
-            recorder->endRecording(&dropped);
+        recorder_->endRecording();
         subject_.writtenTap().take();
     }
     if (worker_ != nullptr)
@@ -211,11 +192,9 @@ PathCheckDialog::~PathCheckDialog()
 void PathCheckDialog::fillSources()
 {
     sources_->clear();
-    audio::PathRecorder* recorder = audio::pathRecorder();
     const audio::HWAVEOUT h = subject_.playingHandle();
     std::vector<audio::RecordingSource> found;
-    if (recorder == nullptr || h == audio::NULL_HWAVEOUT ||
-        recorder->recordingSources(h, &found) != audio::MMSYSERR_NOERROR)
+    if (recorder_ == nullptr || h == audio::NULL_HWAVEOUT || recorder_->recordingSources(h, found).has_value())
         return;
     for (const audio::RecordingSource& s : found) {
         const bool shared = std::count_if(found.begin(), found.end(), [&](const audio::RecordingSource& other) {
@@ -248,30 +227,24 @@ void PathCheckDialog::startCheck()
     if (busy())
         return;
     const audio::HWAVEOUT h = subject_.playingHandle();
-    audio::PathRecorder* recorder = audio::pathRecorder();
     if (h == audio::NULL_HWAVEOUT)
-        return showNotRun(qstr(notRunText(NotRun::NotPlaying, {})));
-    if (recorder == nullptr)
-        return showNotRun(qstr(notRunText(NotRun::NoRecorder, {})));
+        return showNotRun(qstr(notRunText(audio::RecordingFailure::NotPlaying, {})));
+    if (recorder_ == nullptr)
+        return showNotRun(qstr(notRunText(audio::RecordingFailure::NoServer, {})));
     if (sources_->count() == 0)
         fillSources();
     if (sources_->count() == 0)
-        return showNotRun(qstr(notRunText(NotRun::NoSource, {})));
+        return showNotRun(qstr(notRunText(audio::RecordingFailure::NoSource, {})));
 
     recordedSource_ = sources_->currentText();
     const std::string source = sources_->currentData(SOURCE_NAME_ROLE).toString().toStdString();
     const double seconds = LEAD_SECONDS + CHECK_SECONDS;
     const double allowed = seconds * RECORDING_DEADLINE_FACTOR + DEADLINE_SLACK_SECONDS;
     subject_.writtenTap().start(framesIn(allowed, synth::SAMPLE_RATE_HZ));
-    const audio::MMRESULT started = recorder->startRecording(
-        h, source, std::chrono::milliseconds(std::lround(seconds * MS_PER_SECOND)), listener_.get());
-    if (started != audio::MMSYSERR_NOERROR) {
+    if (const auto failure = recorder_->startRecording(
+            h, source, std::chrono::milliseconds(std::lround(seconds * MS_PER_SECOND)), *listener_)) {
         subject_.writtenTap().take();
-        const NotRun why = started == audio::MMSYSERR_BADDEVICEID ? NotRun::NoSource
-                           : started == audio::MMSYSERR_INVALHANDLE || started == audio::MMSYSERR_NODRIVER
-                               ? NotRun::NotPlaying
-                               : NotRun::Refused;
-        return showNotRun(qstr(notRunText(why, recordedSource_.toStdString())));
+        return showNotRun(qstr(notRunText(*failure, recordedSource_.toStdString())));
     }
     recordedHandle_ = h;
     setPhase(Phase::Recording);
@@ -290,23 +263,20 @@ void PathCheckDialog::recordingEnded()
     deadline_.stop();
     auto outcome = std::make_shared<Outcome>();
     outcome->recordSeconds = static_cast<double>(recordClock_.elapsed()) / MS_PER_SECOND;
-    audio::Recording recording;
-    audio::PathRecorder* recorder = audio::pathRecorder();
-    if (recorder == nullptr || recorder->endRecording(&recording) != audio::MMSYSERR_NOERROR)
-        recording.failure = audio::RecordingFailure::NoServer;
+    audio::Recording recording = recorder_->endRecording();
     outcome->written = subject_.writtenTap().take();
     const std::string source = recordedSource_.toStdString();
 
-    std::optional<NotRun> why = notRunOf(recording.failure);
+    std::optional<audio::RecordingFailure> why = recording.failure;
     const std::size_t lead = framesIn(LEAD_SECONDS, recording.source.rateHz) * STEREO;
     const std::size_t wanted = framesIn(LEAD_SECONDS + CHECK_SECONDS, recording.source.rateHz) * STEREO;
     const auto precision = sinkPrecisionOf(recording.sinkFormat, recording.onPipeWire);
     if (!why && subject_.playingHandle() != recordedHandle_)
-        why = NotRun::StoppedPlaying;
+        why = audio::RecordingFailure::StoppedPlaying;
     if (!why && recording.samples.size() < wanted)
-        why = NotRun::TooLittle;
+        why = audio::RecordingFailure::TooLittle;
     if (!why && !precision)
-        why = NotRun::UnknownPrecision;
+        why = audio::RecordingFailure::UnknownPrecision;
     if (why)
         return showNotRun(qstr(notRunText(*why, source)));
 

@@ -38,6 +38,9 @@ public:
     virtual ~PathCheckSubject() = default;
     // The playing stream's handle; NULL_HWAVEOUT when Test is off.
     virtual audio::HWAVEOUT playingHandle() = 0;
+    // What records the check, the same for the subject's life; null where
+    // there is no sound server to record from.
+    virtual audio::PathRecorder* recorder() = 0;
     // Fed with every buffer the stream writes.
     virtual WrittenTap& writtenTap() = 0;
     // Whether the output-path report says the samples reach the device
@@ -86,6 +89,7 @@ private:
     void setPhase(Phase phase);
 
     PathCheckSubject& subject_;
+    audio::PathRecorder* recorder_;
     std::unique_ptr<Listener> listener_;
     QComboBox* sources_;
     QPushButton* check_;

@@ -50,12 +50,12 @@ TEST(PredictionText, CallsThePredictionWrongOnlyWhereTheMeasurementContradictsIt
 
 TEST(NotRunText, SaysWhyAndNamesTheSource)
 {
-    EXPECT_EQ(notRunText(NotRun::Refused, "Monitor of Null Output"),
+    EXPECT_EQ(notRunText(audio::RecordingFailure::Refused, "Monitor of Null Output"),
               "The check could not run: the server refused to record from \u201cMonitor of Null Output\u201d.");
-    EXPECT_EQ(notRunText(NotRun::NoSource, ""), "The check could not run: the server offers nothing to record from.");
-    EXPECT_EQ(notRunText(NotRun::NoSource, "Line In"),
+    EXPECT_EQ(notRunText(audio::RecordingFailure::NoSource, ""), "The check could not run: the server offers nothing to record from.");
+    EXPECT_EQ(notRunText(audio::RecordingFailure::NoSource, "Line In"),
               "The check could not run: the server has no \u201cLine In\u201d to record from any more.");
-    EXPECT_EQ(notRunText(NotRun::NotPlaying, "Line In"),
+    EXPECT_EQ(notRunText(audio::RecordingFailure::NotPlaying, "Line In"),
               "The check could not run: the signal is not playing. Press Test, then check again.");
 }
 

@@ -69,18 +69,12 @@ protected:
     {
         if (!audio::testing::testServerAvailable())
             GTEST_SKIP() << "no test server (run under scripts/test.sh)";
-        // As the program starts: the backend and its recorder, then the window.
+        // As the program starts: the backend, then the window that records
+        // with it.
         form.reset();
         useServer();
-        recorder_.emplace(*backend);
-        form = std::make_unique<ui::TForm1>();
+        form = std::make_unique<ui::TForm1>(&*backend);
         showAndActivate();
-    }
-
-    ~PathCheckOnServer() override
-    {
-        form.reset();
-        recorder_.reset();
     }
 
     void play()
@@ -149,8 +143,6 @@ protected:
     {
         return audio::testing::pactl(audio::testing::testServerAddress(), args);
     }
-
-    std::optional<audio::ScopedPathRecorder> recorder_;
 };
 
 TEST_F(PathCheckOnServer, WithTheBarUntouchedTheSamplesArriveUnchangedApartFromTheBarsLevel)

@@ -22,7 +22,7 @@ namespace {
 struct EntryCase {
     const char* name;
     bool playing;
-    pathcheck::NotRun why;
+    audio::RecordingFailure why;
 };
 
 void PrintTo(const EntryCase& c, std::ostream* os)
@@ -65,8 +65,8 @@ TEST_P(PathCheckEntryTest, TheTestButtonsEntryOpensTheCheckWhichSaysWhyItCouldNo
 }
 
 INSTANTIATE_TEST_SUITE_P(Entry, PathCheckEntryTest,
-                         ::testing::Values(EntryCase{"NothingPlaying", false, pathcheck::NotRun::NotPlaying},
-                                           EntryCase{"NoServerToRecordFrom", true, pathcheck::NotRun::NoRecorder}),
+                         ::testing::Values(EntryCase{"NothingPlaying", false, audio::RecordingFailure::NotPlaying},
+                                           EntryCase{"NoServerToRecordFrom", true, audio::RecordingFailure::NoServer}),
                          [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
 } // namespace
