@@ -18,68 +18,59 @@
 # SONIVEX_DEBIAN_SECURITY_MIRROR (http://deb.debian.org/debian-security).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/lib.sh
-say() { echo "debian13: $*"; }
-fail() {
-  echo "debian13: $*" >&2
-  exit 1
-}
-started=$SECONDS
-part_started=$SECONDS
-timings=()
-part_done() { # what
-  local seconds=$((SECONDS - part_started))
-  timings+=("$(printf '%6d s  %s' "$seconds" "$1")")
-  say "$1: $seconds s"
-  part_started=$SECONDS
-}
+. .ci/lib.sh
 
 [ "$(id -u)" -eq 0 ] || fail "run as root: debootstrap, chroot and mount need it"
 git rev-parse --is-inside-work-tree >/dev/null 2>&1 || fail "run from a git checkout: its files are what the system gets"
-apt_install_missing debootstrap xvfb xdotool imagemagick
+apt_install_missing debootstrap xvfb xauth xdotool imagemagick
 mirror=${SONIVEX_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 security=${SONIVEX_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
 build_dir=${SONIVEX_BUILD_DIR:-build}
 
 mkdir -p "$build"
 work=$(mktemp -d "$build/debian13.XXXXXX")
-trap 'remove_systems "$work" || exit 1' EXIT
+minbase=$work/minbase
+root=$work/test
+finish() {
+  say "parts:"
+  steps_report
+  say "$SECONDS s in all"
+}
+trap 'finish; remove_systems "$work" || exit 1' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 # Every part's output, kept.
 logs=$build/debian13-logs
 rm -rf "$logs"
 mkdir "$logs"
+test_log=$build/debian13-test.log
 
 # The minbase gets apt's sources and nothing else until the package is
 # installed on it.
-minbase=$work/minbase
-say "debootstrap --variant=minbase trixie from $mirror"
-debootstrap --variant=minbase trixie "$minbase" "$mirror" >"$logs/debootstrap.log" 2>&1 ||
-  { tail -n 20 "$logs/debootstrap.log" >&2; fail "debootstrap failed"; }
-cat >"$minbase/etc/apt/sources.list" <<EOF
-deb $mirror trixie main
-deb $mirror trixie-updates main
-deb $security trixie-security main
-EOF
-# Systems that live for one run: dpkg need not sync each file it unpacks.
-echo force-unsafe-io >"$minbase/etc/dpkg/dpkg.cfg.d/sonivex-ci"
-echo 'Acquire::Languages "none";' >"$minbase/etc/apt/apt.conf.d/99sonivex-ci"
-system_command in_minbase "$minbase"
-say "minbase: $("${in_minbase[@]}" dpkg-query -W | grep -c '') packages, $(du -sm "$minbase" | cut -f1) MB, Debian $(cat "$minbase/etc/debian_version")"
-part_done "debootstrap"
+prepare_minbase() {
+  debootstrap_minbase trixie "$minbase" "$mirror" "$logs/debootstrap.log"
+  printf 'deb %s\n' "$mirror trixie main" "$mirror trixie-updates main" "$security trixie-security main" \
+    >"$minbase/etc/apt/sources.list"
+  # Systems that live for one run: dpkg need not sync each file it unpacks.
+  echo force-unsafe-io >"$minbase/etc/dpkg/dpkg.cfg.d/sonivex-ci"
+  echo 'Acquire::Languages "none";' >"$minbase/etc/apt/apt.conf.d/99sonivex-ci"
+  system_command in_minbase "$minbase"
+  say "minbase: $("${in_minbase[@]}" dpkg-query -W | grep -c '') packages, $(du -sm "$minbase" | cut -f1) MB, Debian $(cat "$minbase/etc/debian_version")"
+}
 
-root=$work/test
-cp -a "$minbase" "$root"
-mkdir "$root/src"
-# The checkout's files as they are in the working tree: tracked ones and new
-# ones git does not ignore; no build folder.
-git ls-files -z --cached --others --exclude-standard |
-  while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
-  tar --null -T - -cf - | tar -xf - -C "$root/src"
-install -d -m 700 "$root/run/user/0"
-system_mount_basics "$root"
-system_command in_root "$root" XDG_RUNTIME_DIR=/run/user/0 SONIVEX_BUILD_DIR="$build_dir"
+copy_checkout() {
+  cp -a "$minbase" "$root"
+  mkdir "$root/src"
+  # The checkout's files as they are in the working tree: tracked ones and
+  # new ones git does not ignore; no build folder.
+  git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+    tar --null -T - -cf - | tar -xf - -C "$root/src"
+  install -d -m 700 "$root/run/user/0"
+  system_mount_basics "$root"
+  system_command in_root "$root" XDG_RUNTIME_DIR=/run/user/0 SONIVEX_BUILD_DIR="$build_dir"
+}
+
 # In the checkout, in process and IPC namespaces of its own, so no process
 # it starts outlives it; with --offline, without a network too.
 in_test() { # [--offline] command [args...]
@@ -90,73 +81,74 @@ in_test() { # [--offline] command [args...]
   fi
   unshare "${namespaces[@]}" "${in_root[@]}" sh -c 'cd /src && exec "$@"' sh "$@"
 }
-part_done "copy of the minbase and the checkout"
 
-say "scripts/deps.sh test"
-in_test bash scripts/deps.sh test >"$logs/deps.log" 2>&1 || { tail -n 30 "$logs/deps.log" >&2; fail "scripts/deps.sh test failed"; }
-say "installed: $("${in_root[@]}" dpkg-query -W | grep -c '') packages, $(du -sm --exclude=proc --exclude=sys --exclude=dev --exclude=src "$root" | cut -f1) MB"
-say "$("${in_root[@]}" dpkg-query -W -f='${Package} ${Version}\n' pipewire wireplumber libpulse0 pulseaudio \
-  qt6-base-dev g++ cmake libgtest-dev at-spi2-core 2>/dev/null | paste -sd, | sed 's/,/, /g')"
-part_done "apt: the test set (scripts/deps.sh test)"
+install_test_set() {
+  logged "$logs/deps.log" "scripts/deps.sh test failed" in_test bash scripts/deps.sh test
+  say "installed: $("${in_root[@]}" dpkg-query -W | grep -c '') packages, $(du -sm --exclude=proc --exclude=sys --exclude=dev --exclude=src "$root" | cut -f1) MB"
+  say "$("${in_root[@]}" dpkg-query -W -f='${Package} ${Version}\n' pipewire wireplumber libpulse0 pulseaudio \
+    qt6-base-dev g++ cmake libgtest-dev at-spi2-core 2>/dev/null | paste -sd, | sed 's/,/, /g')"
+}
 
-say "scripts/build.sh"
-in_test --offline bash scripts/build.sh >"$logs/build.log" 2>&1 || { tail -n 40 "$logs/build.log" >&2; fail "the build failed"; }
-part_done "build (scripts/build.sh)"
+build_in_test() {
+  logged "$logs/build.log" "the build failed" in_test --offline bash scripts/build.sh
+}
 
-# The run's headings, counts and failures as they come; all of it in the log.
-say "scripts/test.sh"
-test_log=$build/debian13-test.log
+# The run's headings, counts and failures as they come; all of it in the
+# log. A failure is told at the end, after the package's parts.
 tests_passed=1
-in_test --offline bash scripts/test.sh 2>&1 | tee "$test_log" |
-  grep --line-buffered -E '^== |^test\.sh: |tests passed, |\*\*\*|\(Failed\)|\(Timeout\)|Not Run' || true
-# The run's own status, not the filter's.
-grep -q '^test\.sh: all passed$' "$test_log" || tests_passed=0
-part_done "tests (scripts/test.sh; its log: $test_log)"
+run_tests() {
+  in_test --offline bash scripts/test.sh 2>&1 | tee "$test_log" |
+    grep --line-buffered -E '^== |^test\.sh: |tests passed, |\*\*\*|\(Failed\)|\(Timeout\)|Not Run' || true
+  # The run's own status, not the filter's.
+  grep -q '^test\.sh: all passed$' "$test_log" || tests_passed=0
+}
 
 # The package from the build the tests ran on: it installs no test or
 # benchmark, so it is the package .ci/package-check.sh builds apart, without
 # a second compile. The manual pages need scdoc, CPack's library
 # dependencies file.
-in_test bash -c '. scripts/lib.sh && apt_install_missing scdoc file' >"$logs/package-tools.log" 2>&1 ||
-  { tail -n 20 "$logs/package-tools.log" >&2; fail "apt could not install scdoc and file"; }
-in_test --offline sh -c 'cmake -S . -B "$SONIVEX_BUILD_DIR" >/dev/null && cmake --build "$SONIVEX_BUILD_DIR" --target package' \
-  >"$logs/package.log" 2>&1 || { tail -n 30 "$logs/package.log" >&2; fail "the package did not build"; }
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/src/$build_dir/CMakeCache.txt")
-deb=$root/src/$build_dir/sonivex_${version}_amd64.deb
-[ -f "$deb" ] || fail "no $build_dir/sonivex_${version}_amd64.deb"
-say "$(basename "$deb"): $(stat -c %s "$deb") bytes; depends on $(dpkg-deb -f "$deb" Depends)"
-part_done "package"
+build_package() {
+  logged "$logs/package-tools.log" "apt could not install scdoc and file" \
+    in_test bash -c '. scripts/lib.sh && apt_install_missing scdoc file'
+  logged "$logs/package.log" "the package did not build" \
+    in_test --offline sh -c 'cmake -S . -B "$SONIVEX_BUILD_DIR" >/dev/null && cmake --build "$SONIVEX_BUILD_DIR" --target package'
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/src/$build_dir/CMakeCache.txt")
+  deb=$root/src/$build_dir/sonivex_${version}_amd64.deb
+  [ -f "$deb" ] || fail "no $build_dir/sonivex_${version}_amd64.deb"
+  say "$(basename "$deb"): $(stat -c %s "$deb") bytes; depends on $(dpkg-deb -f "$deb" Depends)"
+}
 
 # The package on the minbase, as a user installs it: apt with its
-# defaults, recommends too. The packages the test system fetched are lent to
-# it, so none is fetched twice.
-system_mount -t proc proc "$minbase/proc"
-system_mount --bind "$root/var/cache/apt/archives" "$minbase/var/cache/apt/archives"
-cp "$deb" "$minbase/tmp/"
-"${in_minbase[@]}" apt-get update -qq >"$logs/install.log" 2>&1 &&
-  "${in_minbase[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "/tmp/$(basename "$deb")" >>"$logs/install.log" 2>&1 ||
-  { tail -n 30 "$logs/install.log" >&2; fail "apt could not install the package"; }
-say "apt-get install ./$(basename "$deb"): $(grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' "$logs/install.log")"
-part_done "apt: the package on the minbase"
+# defaults, recommends too. The packages the test system fetched are lent
+# to it, so none is fetched twice.
+install_package() {
+  system_mount -t proc proc "$minbase/proc"
+  system_mount --bind "$root/var/cache/apt/archives" "$minbase/var/cache/apt/archives"
+  system_install_package "$minbase" "$deb" "$logs/install.log"
+}
 
-show_system_window "$minbase" "$build/debian13.png" "$logs" || fail "the window did not show as it should"
-say "the window is in $build/debian13.png"
-stop_pids "${SYSTEM_PIDS[@]}"
-SYSTEM_PIDS=()
-render=(--signal imd-60-7000 --seconds 2.5 -o)
-installed_version=$("${in_minbase[@]}" sonivex-render --version)
-[ "$installed_version" = "sonivex-render $version" ] || fail "sonivex-render --version: $installed_version"
-"${in_minbase[@]}" sonivex-render "${render[@]}" /tmp/installed.wav || fail "the installed sonivex-render failed"
-in_test --offline "$build_dir/render/sonivex-render" "${render[@]}" /tmp/built.wav
-cmp "$minbase/tmp/installed.wav" "$root/tmp/built.wav" || fail "the installed sonivex-render wrote other bytes than the build's"
-say "sonivex-render wrote $(stat -c %s "$minbase/tmp/installed.wav") bytes of imd-60-7000, the build's bytes"
-part_done "the programs on the minbase"
+check_programs() {
+  show_system_window "$minbase" "$build/debian13.png" "$logs" || fail "the window did not show as it should"
+  say "the window is in $build/debian13.png"
+  stop_pids "${SYSTEM_PIDS[@]}"
+  SYSTEM_PIDS=()
+  local render=(--signal imd-60-7000 --seconds 2.5 -o) installed_version
+  installed_version=$("${in_minbase[@]}" sonivex-render --version)
+  [ "$installed_version" = "sonivex-render $version" ] || fail "sonivex-render --version: $installed_version"
+  "${in_minbase[@]}" sonivex-render "${render[@]}" /tmp/installed.wav || fail "the installed sonivex-render failed"
+  in_test --offline "$build_dir/render/sonivex-render" "${render[@]}" /tmp/built.wav
+  cmp "$minbase/tmp/installed.wav" "$root/tmp/built.wav" || fail "the installed sonivex-render wrote other bytes than the build's"
+  say "sonivex-render wrote $(stat -c %s "$minbase/tmp/installed.wav") bytes of imd-60-7000, the build's bytes"
+}
 
-trap - EXIT
-remove_systems "$work" || fail "the systems were not removed"
-part_done "unmounting and removing the systems"
-
-say "parts:"
-printf '%s\n' "${timings[@]}"
-say "done in $((SECONDS - started)) s"
+step "debootstrap" prepare_minbase
+step "copy of the minbase and the checkout" copy_checkout
+step "apt: the test set (scripts/deps.sh test)" install_test_set
+step "build (scripts/build.sh)" build_in_test
+step "tests (scripts/test.sh; its log: $test_log)" run_tests
+step "package" build_package
+step "apt: the package on the minbase" install_package
+step "the programs on the minbase" check_programs
+step "unmounting and removing the systems" remove_systems "$work"
+trap finish EXIT
 ((tests_passed)) || fail "scripts/test.sh failed on Debian 13 (above; all of it in $test_log)"

@@ -6,7 +6,7 @@
 #   .ci/leaks.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/lib.sh
+. .ci/lib.sh
 . tests/servers/test_servers.sh
 rerun_with_test_server SONIVEX_LEAKS_IN_SERVER --build sonivex_full_run "$(first_test_server)" -- "$0" "$@"
 log=$(mktemp /tmp/sonivex-leaks-XXXXXX.log)
@@ -17,10 +17,9 @@ QT_QPA_PLATFORM=offscreen valgrind --leak-check=full --show-leak-kinds=definite 
   --errors-for-leak-kinds=definite --error-exitcode=3 --num-callers=40 --log-file="$log" \
   "$build/tests/system/sonivex_full_run" 2> >(grep -v propagateSizeHints >&2) || status=$?
 grep -E "definitely lost:|indirectly lost:|possibly lost:|still reachable:|ERROR SUMMARY:" "$log" |
-  sed 's/^==[0-9]*== *//; s/^/leaks: /'
+  sed "s/^==[0-9]*== *//; s/^/$CHECK_NAME: /"
 if [ "$status" -ne 0 ]; then
-  echo "leaks: FAIL (exit $status); the records:" >&2
   sed -n '/are definitely lost/,/^==[0-9]*== $/p; /Invalid\|uninitialised\|Mismatched/,/^==[0-9]*== $/p' "$log" >&2
-  exit 1
+  fail "a definite leak or memory error (exit $status); its records are above"
 fi
-echo "leaks: PASS"
+say "PASS"

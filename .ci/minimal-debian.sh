@@ -11,20 +11,15 @@
 #   .ci/minimal-debian.sh [PACKAGE.deb]   default: .ci/package-check.sh --build
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/lib.sh
-fail() {
-  echo "minimal-debian: $*" >&2
-  exit 1
-}
-say() { echo "minimal-debian: $*"; }
+. .ci/lib.sh
 started=$SECONDS
 
 ui_tests=$build/tests/ui/ui_tests
 [ -x "$ui_tests" ] || fail "build the tests first (scripts/build.sh)"
-apt_install_missing debootstrap xvfb xdotool imagemagick
+caption_tests=$(caption_tests)
+apt_install_missing debootstrap xvfb xauth xdotool imagemagick
 deb=$(realpath "${1:-$(bash .ci/package-check.sh --build)}")
 [ -f "$deb" ] || fail "no package $deb"
-caption_tests='LayoutTest.EveryCaptionFitsItsControl:LayoutTest.LabelsSizeThemselvesToTheirText:LayoutTest.ScaleLabelWrapsOneMarkPerLineWithinItsWidth'
 
 # The Debian suites this machine installs from, on the same mirror.
 suites=$(apt-get indextargets --format '$(SITE) $(RELEASE)' 'Identifier: Packages' 'Component: main' | sort -u)
@@ -40,27 +35,21 @@ in_root() { # command [args...]
   "${in_root[@]}" "$@"
 }
 
-say "debootstrap --variant=minbase bookworm from $mirror"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-  { tail -n 20 "$work/debootstrap.log" >&2; fail "debootstrap failed"; }
+debootstrap_minbase bookworm "$root" "$mirror" "$work/debootstrap.log"
 awk '$2 ~ /^bookworm/ { print "deb", $1, $2, "main" }' <<<"$suites" >"$root/etc/apt/sources.list"
 system_mount -t proc proc "$root/proc"
 say "minbase: $(in_root dpkg-query -W | grep -c '') packages, $(du -sm --exclude=proc "$root" | cut -f1) MB"
 
-cp "$deb" "$root/tmp/"
-in_root apt-get update -qq
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y "/tmp/$(basename "$deb")" >"$work/install.log" 2>&1 ||
-  { tail -n 30 "$work/install.log" >&2; fail "apt could not install the package"; }
-say "apt-get install ./$(basename "$deb"): $(grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' "$work/install.log")"
-grep -E '^(Need to get|After this operation)' "$work/install.log" | sed 's/^/minimal-debian: /'
+system_install_package "$root" "$deb" "$work/install.log"
+grep -E '^(Need to get|After this operation)' "$work/install.log" | sed "s/^/$CHECK_NAME: /"
 # Every package of that system, the largest first (installed size in KiB).
 in_root dpkg-query -W -f='${Installed-Size}\t${Package}\n' | sort -rn >"$build/minimal-debian-packages.txt"
 say "the package depends on: $(dpkg-deb -f "$deb" Depends)"
 say "fonts installed: $(in_root dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' 'fonts-*' 2>/dev/null | awk '$2 == "ii" { print $1 }' | paste -sd' ')"
 say "font families: $(in_root fc-list : family | sort -u | paste -sd,)"
 
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends libqt6test6 >"$work/test-lib.log" 2>&1 ||
-  { tail -n 30 "$work/test-lib.log" >&2; fail "apt could not install libqt6test6"; }
+logged "$work/test-lib.log" "apt could not install libqt6test6" \
+  in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends libqt6test6
 cp "$ui_tests" "$root/usr/local/bin/"
 missing=$(in_root ldd /usr/local/bin/ui_tests | grep 'not found' || true)
 [ -z "$missing" ] || fail "the window tests lack libraries in the system: $missing"
@@ -85,7 +74,7 @@ say "without ${fonts[*]} ($(in_root fc-list : family | sort -u | paste -sd,)):"
 caption_check --gtest_brief=1 >"$work/without-fonts.log" 2>&1 &&
   fail "the caption tests pass without the package's fonts: they would not catch a missing font"
 grep -E 'FAILED|actual' "$work/without-fonts.log" || true
-grep -q '^\[  FAILED  \] LayoutTest\.' "$work/without-fonts.log" ||
+grep -q '^\[  FAILED  \] [A-Za-z]' "$work/without-fonts.log" ||
   { cat "$work/without-fonts.log" >&2; fail "the caption tests broke without the package's fonts instead of failing"; }
 say "without them the caption tests fail, as they must"
 say "done in $((SECONDS - started)) s"

@@ -7,7 +7,8 @@
 #   .ci/no-pulse.sh         builds in build-no-pulse/
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=build-no-pulse
+. .ci/lib.sh
+dir="build-no-pulse"
 targets=(wave_tests stream_tests support_tests ui_tests)
 
 if [ "${SONIVEX_NO_PULSE_HIDDEN:-}" != 1 ]; then
@@ -27,17 +28,15 @@ pcdir=$(pkg-config --variable pcfiledir libpulse)
 find "$pcdir" -maxdepth 1 -name '*.pc' ! -name 'libpulse*' -exec cp -t "$hidden/pkgconfig" {} +
 mount --bind "$hidden/pkgconfig" "$pcdir"
 if pkg-config --exists libpulse || [ -e /usr/include/pulse/pulseaudio.h ]; then
-  echo "no-pulse.sh: libpulse is still visible" >&2
-  exit 1
+  fail "libpulse is still visible"
 fi
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DSONIVEX_BUILD_PULSE=OFF -DSONIVEX_BUILD_BENCH=OFF >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
 for t in "$dir"/tests/audio/wave_tests "$dir"/tests/audio/stream_tests "$dir"/tests/ui/ui_tests; do
   if ldd "$t" | grep -q libpulse; then
-    echo "no-pulse.sh: $t links libpulse" >&2
-    exit 1
+    fail "$t links libpulse"
   fi
 done
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" -L '^(audio|support|ui)$' -j"$(nproc)" --output-on-failure
-echo "no-pulse.sh: the wave layer, the window's library and their tests built and passed without libpulse"
+say "the wave layer, the window's library and their tests built and passed without libpulse"

@@ -9,14 +9,9 @@
 #   .ci/package-check.sh [--build]   (build directory: ${SONIVEX_PACKAGE_BUILD_DIR:-build-package})
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/lib.sh
+. .ci/lib.sh
 # Not the build folder of scripts/lib.sh: the package is built apart.
 build=${SONIVEX_PACKAGE_BUILD_DIR:-build-package}
-
-fail() {
-  echo "package-check: $*" >&2
-  exit 1
-}
 
 build_only=0
 case ${1:-} in
@@ -61,7 +56,7 @@ cleanup() {
 trap cleanup EXIT
 
 build_package
-echo "package-check: $deb, $(stat -c %s "$deb") bytes"
+say "$deb, $(stat -c %s "$deb") bytes"
 dpkg-deb -f "$deb" Version Depends
 
 # One version everywhere: package, changelog, metainfo release.
@@ -120,4 +115,4 @@ while IFS= read -r path; do
   left+=("$path")
 done <"$work/files"
 ((${#left[@]} == 0)) || fail "purge left ${left[*]}"
-echo "package-check: $(grep -c '' "$work/files") paths installed and purged, none left"
+say "$(grep -c '' "$work/files") paths installed and purged, none left"

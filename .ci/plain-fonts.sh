@@ -9,11 +9,7 @@
 #   .ci/plain-fonts.sh [PACKAGE.deb]   default: build-package/sonivex_*.deb (.ci/package-check.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/lib.sh
-fail() {
-  echo "plain-fonts: $*" >&2
-  exit 1
-}
+. .ci/lib.sh
 deb=${1:-$(find build-package -maxdepth 1 -name 'sonivex_*.deb' 2>/dev/null | head -1)}
 [ -f "$deb" ] || fail "no package: run .ci/package-check.sh first, or name one"
 ui_tests=$build/tests/ui/ui_tests
@@ -21,9 +17,12 @@ program=$build/app/sonivex
 if [ ! -x "$ui_tests" ] || [ ! -x "$program" ]; then
   fail "build first (scripts/build.sh)"
 fi
-caption_tests='LayoutTest.EveryCaptionFitsItsControl:LayoutTest.LabelsSizeThemselvesToTheirText:LayoutTest.ScaleLabelWrapsOneMarkPerLineWithinItsWidth'
+# On a display of its own, for the window's picture at the end.
+rerun_in_xvfb SONIVEX_PLAIN_FONTS_IN_XVFB "$0" "$@"
+caption_tests=$(caption_tests)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+program_pid=""
+trap '[ -z "$program_pid" ] || stop_pids "$program_pid"; rm -rf "$work"' EXIT
 
 # The font packages the package depends on: of each alternative, the first
 # installed here.
@@ -37,7 +36,7 @@ while IFS= read -r alternatives; do
   [ -n "$chosen" ] || fail "none of '$alternatives' is installed here (scripts/deps.sh run installs it)"
   font_packages+=("$chosen")
 done < <(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/([^)]*)//g')
-echo "plain-fonts: the package depends on ${font_packages[*]:-no font}"
+say "the package depends on ${font_packages[*]:-no font}"
 
 # A fontconfig that sees only the fonts of the packages named.
 fonts_config() { # name package...
@@ -55,24 +54,19 @@ EOF
 plain=$(fonts_config plain fonts-dejavu-core)
 packaged=$(fonts_config packaged fonts-dejavu-core "${font_packages[@]}")
 
-echo "plain-fonts: the plain fonts alone ($(FONTCONFIG_FILE=$plain fc-list : family | sort -u | paste -sd,)):"
+say "the plain fonts alone ($(FONTCONFIG_FILE=$plain fc-list : family | sort -u | paste -sd,)):"
 FONTCONFIG_FILE=$plain QT_QPA_PLATFORM=offscreen "$ui_tests" --gtest_filter="$caption_tests" --gtest_brief=1 |
   grep -E 'FAILED|PASSED|actual' || true
-echo "plain-fonts: with the package's fonts ($(FONTCONFIG_FILE=$packaged fc-list : family | sort -u | paste -sd,)):"
+say "with the package's fonts ($(FONTCONFIG_FILE=$packaged fc-list : family | sort -u | paste -sd,)):"
 FONTCONFIG_FILE=$packaged QT_QPA_PLATFORM=offscreen "$ui_tests" --gtest_filter="$caption_tests" ||
   fail "a caption does not fit with the fonts the package brings"
 
 # The window as such a desktop shows it; nowhere to play, so the device
-# check's box comes up over it. -noreset: Xvfb would otherwise reset when
-# the last xdotool of the wait leaves, dropping a program still connecting.
+# check's box comes up over it.
 shot=$build/plain-fonts.png
-# shellcheck disable=SC2016 # expanded by the inner shell
-FONTCONFIG_FILE=$packaged PULSE_SERVER=unix:/nonexistent/sonivex/native \
-  xvfb-run -a -s "-screen 0 800x600x24 -noreset" bash -c '
-    . scripts/lib.sh
-    "$0" & pid=$!
-    shown() { xdotool search --onlyvisible --name "^Sonivex\.\.\.$" >/dev/null; }
-    wait_until 30 shown || { kill "$pid"; exit 1; }
-    import -window root "$1"
-    stop_pids "$pid"' "$program" "$shot" || fail "the window did not show"
-echo "plain-fonts: every caption fits; the window is in $shot"
+FONTCONFIG_FILE=$packaged PULSE_SERVER=unix:/nonexistent/sonivex/native QT_QPA_PLATFORM=xcb "$program" &
+program_pid=$!
+shown() { xdotool search --onlyvisible --name "^Sonivex\.\.\.$"; }
+wait_until --alive "$program_pid" 30 shown || fail "the window did not show"
+import -window root "$shot"
+say "every caption fits; the window is in $shot"

@@ -8,15 +8,10 @@
 #   .ci/sanitize.sh           build directory: build-asan (SONIVEX_ASAN_BUILD_DIR)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/lib.sh
+. .ci/lib.sh
 . tests/servers/test_servers.sh
 # Not lib.sh's build folder: this one is built with the sanitizers.
 asan_build=${SONIVEX_ASAN_BUILD_DIR:-build-asan}
-sanitizers="-fsanitize=address,undefined"
-bash scripts/deps.sh test
-cmake -S . -B "$asan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONIVEX_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="$sanitizers -fno-omit-frame-pointer -fno-sanitize-recover=undefined" \
-  -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" >/dev/null
 tests=(
   tests/system/random_stream_tests
   tests/system/random_window_tests
@@ -28,7 +23,8 @@ server_tests=(
   tests/system/hung_server_tests
   tests/system/server_faults_tests
 )
-cmake --build "$asan_build" -j"$(nproc)" --target "${tests[@]##*/}" "${server_tests[@]##*/}"
+sanitized_build "$asan_build" "-fsanitize=address,undefined -fno-sanitize-recover=undefined" \
+  "${tests[@]##*/}" "${server_tests[@]##*/}"
 
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen
 for t in "${tests[@]}"; do

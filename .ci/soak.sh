@@ -18,7 +18,7 @@
 # stop longer than a buffer's 92.9 ms; lost or repeated frames always fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/lib.sh
+. .ci/lib.sh
 . tests/servers/test_servers.sh
 seconds=${1:-600}
 workers=${SONIVEX_SOAK_STRESS_WORKERS:-1}
@@ -42,15 +42,15 @@ if [ "$workers" -gt 0 ]; then
   stress-ng --cpu "$workers" --timeout "$((seconds + 30))s" --quiet &
   stress_pid=$!
 fi
-echo "soak: ${seconds}s with stress-ng loading $workers core(s) of $(nproc)"
+say "${seconds}s with stress-ng loading $workers core(s) of $(nproc)"
 allow=()
 [ "${SONIVEX_SOAK_ALLOW_STALLS:-0}" = 1 ] && allow=(--allow-machine-stalls)
 status=0
-"$build/bench/soak_driver" --seconds "$seconds" "${server_options[@]}" "${allow[@]}" || status=$?
+"$build/tests/soak/soak_driver" --seconds "$seconds" "${server_options[@]}" "${allow[@]}" || status=$?
 if [ "$SONIVEX_TEST_SERVER" = pipewire ]; then
   # Beside ours whatever our figures were: a graph that fails every client
   # alike is the server's.
-  echo "soak: the reference client, as long, on the same server and load"
-  tests/servers/server-check.sh "$seconds" || echo "soak: the server dropped or changed frames for pacat too (above)"
+  say "the reference client, as long, on the same server and load"
+  tests/servers/server-check.sh "$seconds" || say "the server dropped or changed frames for pacat too (above)"
 fi
 exit "$status"

@@ -6,16 +6,12 @@
 #   .ci/thread-sanitize.sh    build directory: build-tsan (SONIVEX_TSAN_BUILD_DIR)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/lib.sh
+. .ci/lib.sh
 . tests/servers/test_servers.sh
 # Not lib.sh's build folder: this one is built with the sanitizer.
 tsan_build=${SONIVEX_TSAN_BUILD_DIR:-build-tsan}
-bash scripts/deps.sh test
-cmake -S . -B "$tsan_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONIVEX_BUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 tests=(tests/audio/pulse/pulse_server_tests)
-cmake --build "$tsan_build" -j"$(nproc)" --target "${tests[@]##*/}"
+sanitized_build "$tsan_build" -fsanitize=thread "${tests[@]##*/}"
 
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/.ci/tsan.supp"
 run_on_test_servers "thread sanitizer" "${tests[@]/#/$tsan_build/}"

@@ -9,12 +9,12 @@
 #   .ci/wayland-check.sh [SCREENSHOT.png]   (the screen while it plays)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-. scripts/lib.sh
+. .ci/lib.sh
 . tests/servers/test_servers.sh
 program=$build/app/sonivex
-[ -x "$program" ] || { echo "missing $program: build first (scripts/build.sh)" >&2; exit 2; }
-for tool in weston xvfb-run xdotool import parec sox; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (weston: apt-get install weston)" >&2; exit 2; }
+[ -x "$program" ] || fail "missing $program: build first (scripts/build.sh)"
+for tool in weston Xvfb xauth xdotool import parec sox; do
+  command -v "$tool" >/dev/null || fail "missing $tool (weston: apt-get install weston)"
 done
 rerun_with_test_server SONIVEX_WAYLAND_IN_SERVER "$(first_test_server)" --graph-rate 44100 -- "$0" "$@"
 rerun_in_xvfb SONIVEX_WAYLAND_IN_XVFB "$0" "$@"
@@ -22,7 +22,6 @@ screenshot=${1:-}
 
 work=$(mktemp -d /tmp/sonivex-wayland-XXXXXX)
 pids=()
-trap '((${#pids[@]})) && stop_pids "${pids[@]}"; rm -rf "$work"' EXIT
 # The program's own lines; its Wayland protocol log (WAYLAND_DEBUG, below)
 # only where it ended.
 program_log() {
@@ -30,12 +29,17 @@ program_log() {
   echo "(the last of its protocol log:)"
   grep '^\[ *[0-9.]*\]' "$work/sonivex.log" | tail -n 20
 }
-fail() {
-  echo "wayland-check: FAIL: $1" >&2
-  sed 's/^/weston: /' "$work/weston.log" >&2
-  program_log | sed 's/^/sonivex: /' >&2
-  exit 1
+# On a failure, weston's log and the program's, then the processes stopped.
+finish() {
+  local status=$?
+  if ((status)); then
+    sed 's/^/weston: /' "$work/weston.log" >&2 || true
+    [ ! -f "$work/sonivex.log" ] || program_log | sed 's/^/sonivex: /' >&2
+  fi
+  ((${#pids[@]} == 0)) || stop_pids "${pids[@]}"
+  rm -rf "$work"
 }
+trap finish EXIT
 
 # weston's screen is one colour until its shell has drawn the desktop
 # (background and panel), which the program then comes onto as on a user's.
@@ -152,4 +156,4 @@ status=0
 timeout 10 tail --pid="$program_pid" -f /dev/null || fail "the program did not end after Exit and Yes"
 wait "$program_pid" || status=$?
 ((status == 0)) || fail "exit status $status, expected 0"
-echo "wayland-check: PASS (stream volume $before -> $after after the click, monitor RMS $rms)"
+say "PASS (stream volume $before -> $after after the click, monitor RMS $rms)"

@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# Shell helpers shared by the project's scripts (scripts/, tests/, bench/, .ci/); source it:
+# Shell helpers shared by the project's scripts (scripts/, tests/, bench/,
+# .ci/; the CI checks' own are in .ci/lib.sh); source it:
 #   . "$(dirname "$0")/lib.sh"
 # Nothing here runs on its own, and nothing changes the caller's options.
 
@@ -55,55 +56,102 @@ stop_pids() { # pid...
   done
 }
 
-# Runs the calling script again on an Xvfb display of its own, unless it
-# already runs on one (the variable named first is the marker). Returns only
-# in the inner run; the outer one stops the display and exits with the inner
-# one's status.
-#   rerun_in_xvfb SONIVEX_E2E_IN_XVFB "$0" "$@"
-# Xvfb picks a free display number itself (-displayfd) and writes it only
-# once it accepts connections, so runs in parallel never share a number and
-# no client comes too early. -noreset: by default the server resets when its
-# last client leaves and drops any client then still in its connection
-# setup; at-spi-bus-launcher's brief connection at start did that to the
-# program under load ("could not connect to display"). A reset also clears
-# the root window's AT_SPI_BUS, which names the accessibility bus.
-rerun_in_xvfb() { # marker script [args...]
-  local marker=$1
-  shift
-  [ "${!marker:-}" = 1 ] && [ -n "${DISPLAY:-}" ] && return 0
-  export "$marker=1"
+# Runs a command as a child in the background and waits for it, so that a
+# TERM or INT reaches the caller's trap at once (a shell waiting for a
+# foreground child runs traps only after it ends); stdin is passed on, as a
+# foreground command would have it. CHILD_PID names the child meanwhile, for
+# that trap to stop. Returns the command's status.
+run_child() { # command [args...]
+  local status=0
+  "$@" <&0 &
+  CHILD_PID=$!
+  wait "$CHILD_PID" || status=$?
+  CHILD_PID=""
+  return "$status"
+}
+
+# --- Timed steps ---------------------------------------------------------
+# A run in named steps: step prints a heading, runs the command and keeps
+# its time and whether it failed; steps_report prints each step's time, a
+# step still running (one that the caller's errexit ended) as failed.
+# STEPS_FAILED names the failed steps, for a run that goes on after one:
+#   step "the tests" ctest ... || true
+STEP_TIMES=()
+STEPS_FAILED=()
+STEP_NAME=""
+step() { # name command [args...]
+  STEP_NAME=$1
+  STEP_STARTED=$SECONDS
+  echo "== $1"
+  "${@:2}"
+  local status=$? outcome=""
+  ((status == 0)) || { outcome=" (failed)"; STEPS_FAILED+=("$STEP_NAME"); }
+  STEP_TIMES+=("$(printf '%6d s  %s%s' $((SECONDS - STEP_STARTED)) "$STEP_NAME" "$outcome")")
+  STEP_NAME=""
+  return "$status"
+}
+
+steps_report() {
+  if ((${#STEP_TIMES[@]})); then printf '%s\n' "${STEP_TIMES[@]}"; fi
+  if [ -n "$STEP_NAME" ]; then printf '%6d s  %s (failed)\n' $((SECONDS - STEP_STARTED)) "$STEP_NAME"; fi
+}
+
+# --- Xvfb ----------------------------------------------------------------
+# Starts Xvfb in the background on a display of its own, for the caller to
+# stop (stop_pids "$XVFB_PID"). Xvfb picks a free display number itself
+# (-displayfd) and writes it only once it accepts connections, so runs in
+# parallel never share a number and no client comes too early. -noreset: by
+# default the server resets when its last client leaves and drops any
+# client then still in its connection setup; at-spi-bus-launcher's brief
+# connection at start did that to the program under load ("could not
+# connect to display"), and the last xdotool of a wait would do it to a
+# program still connecting. A reset also clears the root window's
+# AT_SPI_BUS, which names the accessibility bus.
+# Sets XVFB_PID, XVFB_DISPLAY (:N) and XVFB_AUTH, the cookie file a client
+# needs as its XAUTHORITY; fails, showing Xvfb's log, if it does not start.
+start_xvfb() { # folder (for the cookie file and the log)
   # Long enough for a loaded two-core machine; a healthy start takes well
   # under a second.
-  local start_timeout=20 cookie display ready status=0
-  xvfb_dir=$(mktemp -d "${TMPDIR:-/tmp}/sonivex-xvfb-XXXXXX")
-  xvfb_pid=""
-  xvfb_command_pid=""
-  trap 'stop_pids $xvfb_command_pid $xvfb_pid; rm -rf "$xvfb_dir"' EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
-  export XAUTHORITY=$xvfb_dir/Xauthority
-  : >"$XAUTHORITY" # so xauth does not warn that it makes the file
+  local dir=$1 start_timeout=20 cookie ready number
+  XVFB_AUTH=$dir/Xauthority
+  : >"$XVFB_AUTH" # so xauth does not warn that it makes the file
   cookie=$(mcookie)
   # The server takes every cookie in its file, whatever display an entry
   # names; the clients look theirs up by the number, added once it is known.
-  xauth -q add :0 . "$cookie"
-  exec {ready}< <(exec Xvfb -displayfd 3 -noreset -nolisten tcp -auth "$XAUTHORITY" \
-    -screen 0 800x600x24 3>&1 >"$xvfb_dir/xvfb.log" 2>&1)
-  xvfb_pid=$!
-  if ! read -r -t "$start_timeout" display <&"$ready"; then
+  XAUTHORITY=$XVFB_AUTH xauth -q add :0 . "$cookie"
+  exec {ready}< <(exec Xvfb -displayfd 3 -noreset -nolisten tcp -auth "$XVFB_AUTH" \
+    -screen 0 800x600x24 3>&1 >"$dir/xvfb.log" 2>&1)
+  XVFB_PID=$!
+  if ! read -r -t "$start_timeout" number <&"$ready"; then
+    exec {ready}<&-
     echo "Xvfb did not start; its log:" >&2
-    cat "$xvfb_dir/xvfb.log" >&2
-    exit 1
+    cat "$dir/xvfb.log" >&2
+    return 1
   fi
   exec {ready}<&-
-  xauth -q add ":$display" . "$cookie"
-  export DISPLAY=:$display
-  # In the background so a TERM or INT reaches the trap at once; stdin is
-  # passed on, as a foreground command would have it.
-  "$@" <&0 &
-  xvfb_command_pid=$!
-  wait "$xvfb_command_pid" || status=$?
-  xvfb_command_pid=""
+  XAUTHORITY=$XVFB_AUTH xauth -q add ":$number" . "$cookie"
+  XVFB_DISPLAY=:$number
+}
+
+# Runs the calling script again on an Xvfb display of its own (start_xvfb),
+# unless it already runs on one (the variable named first is the marker).
+# Returns only in the inner run; the outer one stops the display and exits
+# with the inner one's status.
+#   rerun_in_xvfb SONIVEX_E2E_IN_XVFB "$0" "$@"
+rerun_in_xvfb() { # marker script [args...]
+  local marker=$1 status=0
+  shift
+  [ "${!marker:-}" = 1 ] && [ -n "${DISPLAY:-}" ] && return 0
+  export "$marker=1"
+  xvfb_dir=$(mktemp -d "${TMPDIR:-/tmp}/sonivex-xvfb-XXXXXX")
+  XVFB_PID=""
+  CHILD_PID=""
+  trap 'stop_pids $CHILD_PID $XVFB_PID; rm -rf "$xvfb_dir"' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  start_xvfb "$xvfb_dir" || exit 1
+  export DISPLAY=$XVFB_DISPLAY XAUTHORITY=$XVFB_AUTH
+  run_child "$@" || status=$?
   exit "$status"
 }
 
@@ -194,92 +242,4 @@ rerun_with_test_server() { # marker [--build target] server [options] -- script 
   fi
   export "$marker=1"
   exec "$(dirname "${BASH_SOURCE[0]}")/../tests/servers/with-test-server.sh" "$@"
-}
-
-# --- Debian systems in a folder, for the CI checks (.ci/minimal-debian.sh, .ci/debian13.sh)
-# A check keeps its systems (debootstrap roots) under one folder of its own,
-# mounts into them with system_mount, and removes the folder at exit with
-# remove_systems. Root only.
-SYSTEM_MOUNTS=()
-SYSTEM_PIDS=()
-
-system_mount() { # mount arguments... target
-  mount "$@"
-  SYSTEM_MOUNTS+=("${!#}")
-}
-
-# /proc, a read-only /sys, and a /dev of the system's own: the plain
-# character devices, its own pseudo-terminals and shared memory, and none of
-# the machine's sound cards, cameras or disks.
-system_mount_basics() { # root
-  local root=$1 node
-  system_mount -t proc proc "$root/proc"
-  system_mount -t sysfs -o ro,nosuid,nodev,noexec sysfs "$root/sys"
-  system_mount -t tmpfs -o mode=755,nosuid dev "$root/dev"
-  for node in null zero full random urandom tty; do
-    touch "$root/dev/$node"
-    system_mount --bind "/dev/$node" "$root/dev/$node"
-  done
-  mkdir "$root/dev/pts" "$root/dev/shm"
-  system_mount -t devpts -o newinstance,ptmxmode=0666,mode=620,gid=5 devpts "$root/dev/pts"
-  system_mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
-  ln -s pts/ptmx "$root/dev/ptmx"
-  ln -s /proc/self/fd "$root/dev/fd"
-  ln -s /proc/self/fd/0 "$root/dev/stdin"
-  ln -s /proc/self/fd/1 "$root/dev/stdout"
-  ln -s /proc/self/fd/2 "$root/dev/stderr"
-}
-
-# Sets the array named first to the command prefix that runs a command in
-# the system with a clean environment, as a login would have it. An array,
-# not a function, so that a command started in the background is itself $!.
-#   system_command in_root "$root"; "${in_root[@]}" apt-get update
-system_command() { # array-name root [VAR=value...]
-  local -n prefix=$1
-  prefix=(chroot "$2" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "${@:3}")
-}
-
-# Stops the processes in SYSTEM_PIDS, unmounts SYSTEM_MOUNTS newest first,
-# and removes the folder, never with a recursive remove over a mount (/dev
-# or /tmp/.X11-unix of this machine would go): fails instead, naming what is
-# still mounted.
-remove_systems() { # folder
-  local work=$1 i
-  ((${#SYSTEM_PIDS[@]})) && stop_pids "${SYSTEM_PIDS[@]}"
-  for ((i = ${#SYSTEM_MOUNTS[@]} - 1; i >= 0; i--)); do
-    umount "${SYSTEM_MOUNTS[i]}" 2>/dev/null || umount --lazy "${SYSTEM_MOUNTS[i]}" || true
-  done
-  if findmnt --list --noheadings -o TARGET | grep -q "^$work/"; then
-    echo "still mounted under $work, not removed:" >&2
-    findmnt --list --noheadings -o TARGET | grep "^$work/" >&2
-    return 1
-  fi
-  rm -rf --one-file-system "$work"
-}
-
-# The installed program's window in the system, on an Xvfb of this machine,
-# with nowhere to play: the device check's box comes up over it and is
-# closed with Return, as a user would; then the screen is saved as SHOT.
-# Leaves Xvfb and the program running (in SYSTEM_PIDS); fails, saying why,
-# if the window or its box does not show or the box does not close.
-show_system_window() { # root shot log-folder
-  local root=$1 shot=$2 logs=$3 display program
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$logs/display" >"$logs/xvfb.log" 2>&1 &
-  SYSTEM_PIDS+=($!)
-  wait_until --alive "${SYSTEM_PIDS[-1]}" 20 test -s "$logs/display" || { echo "Xvfb did not start" >&2; return 1; }
-  display=:$(cat "$logs/display")
-  mkdir -p "$root/tmp/.X11-unix"
-  system_mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
-  install -d -m 700 "$root/run/user/0"
-  system_command program "$root" DISPLAY="$display" XDG_RUNTIME_DIR=/run/user/0 PULSE_SERVER=unix:/nonexistent/sonivex/native
-  "${program[@]}" /usr/bin/sonivex >"$logs/program.log" 2>&1 &
-  SYSTEM_PIDS+=($!)
-  sonivex_windows() { # count
-    (($(DISPLAY=$display xdotool search --onlyvisible --name "^Sonivex\.\.\.$" 2>/dev/null | grep -c '') == $1))
-  }
-  wait_until --alive "${SYSTEM_PIDS[-1]}" 30 sonivex_windows 2 ||
-    { cat "$logs/program.log" >&2; echo "the window and its box did not show" >&2; return 1; }
-  DISPLAY=$display xdotool key Return
-  wait_until --alive "${SYSTEM_PIDS[-1]}" 10 sonivex_windows 1 || { echo "the box did not close" >&2; return 1; }
-  DISPLAY=$display import -window root "$shot"
 }

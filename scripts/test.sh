@@ -8,7 +8,9 @@
 # PipeWire's pass runs at a 44.1 kHz graph; tests labelled graph48 get a
 # pass of their own at 48 kHz, those labelled allowed441 one at 48 kHz that
 # also allows 44.1 kHz (the README's setting), and those labelled standin one on each server
-# started without a sink (its stand-in only). Arguments go to every ctest run, e.g.
+# started without a sink (its stand-in only). A failed step does not stop the
+# run; each step's time is printed at the end. Arguments go to every ctest
+# run, e.g.
 #   scripts/test.sh -R Level
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,15 +28,10 @@ server_labels='e2e|pulse|faults|graph48|allowed441|standin'
 # PulseAudio in this pass as well; the rest play to the run's server.
 pipewire_labels='e2e|pulse|faults'
 
-failed=()
 # A hung test fails after five minutes instead of holding the run.
 ctest_cmd=(ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=ignore -j"$(nproc)")
-step() { # name command...
-  echo "== $1"
-  "${@:2}" || failed+=("$1")
-}
 
-step "tests without a sound server" "${ctest_cmd[@]}" -LE "^($server_labels)\$" "$@"
+step "tests without a sound server" "${ctest_cmd[@]}" -LE "^($server_labels)\$" "$@" || true
 
 choose_test_servers
 for line in "${TEST_SERVERS_SKIPPED[@]}"; do echo "test.sh: skipped the tests on $line"; done
@@ -49,9 +46,9 @@ for server in "${TEST_SERVERS[@]}"; do
   # not counted as ours.
   echo "== $server: the reference client"
   "${with_server[@]}" tests/servers/server-check.sh 10 || echo "test.sh: the server itself dropped or skipped frames for pacat (above)"
-  step "$server: tests" "${with_server[@]}" "${ctest_cmd[@]}" -L "^($labels)\$" -LE '^graph48$' "$@"
+  step "$server: tests" "${with_server[@]}" "${ctest_cmd[@]}" -L "^($labels)\$" -LE '^graph48$' "$@" || true
   step "$server: tests without a sink" tests/servers/with-test-server.sh "$server" --no-sink -- \
-    "${ctest_cmd[@]}" -L '^standin$' "$@"
+    "${ctest_cmd[@]}" -L '^standin$' "$@" || true
 done
 # Whether any test carries the label. The listing is read whole: grep -q
 # would stop reading at the first match, and ctest, cut off, would fail the
@@ -62,16 +59,18 @@ has_tests() { # label
 if [[ " ${TEST_SERVERS[*]} " == *" pipewire "* ]]; then
   if has_tests graph48; then
     step "pipewire: tests at a 48 kHz graph" tests/servers/with-test-server.sh pipewire --graph-rate 48000 -- \
-      "${ctest_cmd[@]}" -L '^graph48$' "$@"
+      "${ctest_cmd[@]}" -L '^graph48$' "$@" || true
   fi
   if has_tests allowed441; then
     step "pipewire: tests at 48 kHz with 44.1 kHz allowed" tests/servers/with-test-server.sh pipewire \
-      --graph-rate 48000 --also-allow 44100 -- "${ctest_cmd[@]}" -L '^allowed441$' "$@"
+      --graph-rate 48000 --also-allow 44100 -- "${ctest_cmd[@]}" -L '^allowed441$' "$@" || true
   fi
 fi
 
-if ((${#failed[@]})); then
-  printf 'test.sh: failed: %s\n' "${failed[@]}" >&2
+echo "test.sh: each step's time:"
+steps_report
+if ((${#STEPS_FAILED[@]})); then
+  printf 'test.sh: failed: %s\n' "${STEPS_FAILED[@]}" >&2
   exit 1
 fi
 echo "test.sh: all passed"

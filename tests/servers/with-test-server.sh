@@ -70,9 +70,9 @@ runtime=$dir/runtime
 mkdir -m 700 "$runtime"
 mkdir -p "$dir/config" "$dir/state" "$dir/home"
 pids=()
-command_pid=""
+CHILD_PID=""
 cleanup() {
-  [ -n "$command_pid" ] && stop_pids "$command_pid"
+  [ -n "$CHILD_PID" ] && stop_pids "$CHILD_PID"
   # The newest first: the pulse server before the graph, the bus last.
   local reversed=() i
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do reversed+=("${pids[i]}"); done
@@ -269,12 +269,6 @@ if [ "$server" = pipewire ]; then
 else
   unset SONIVEX_TEST_GRAPH_RATE SONIVEX_TEST_GRAPH_PID SONIVEX_TEST_ALSO_ALLOWED
 fi
-# In the background so a TERM or INT reaches the trap at once (a shell
-# waiting for a foreground child runs traps only after it ends); stdin is
-# passed on, as a foreground command would have it.
-"$@" <&0 &
-command_pid=$!
 status=0
-wait "$command_pid" || status=$?
-command_pid=""
+run_child "$@" || status=$?
 exit "$status"
