@@ -23,10 +23,6 @@ using detail::PerChannel;
 using detail::PlanarView;
 using detail::Reference;
 
-// The gains a sample went through: the stream volume alone, or that and a
-// further factor.
-constexpr int STREAM_GAINS = 1;
-constexpr int SCALED_GAINS = 2;
 // Fit shares this close are one fit told apart only by the FFT's rounding
 // (about 1e-13 at these sizes); a frame changed in a second of signal moves
 // a share by far more.
@@ -127,26 +123,39 @@ Periodic periodicAround(std::span<const Frame> w, std::size_t from, std::size_t 
     return out;
 }
 
+// What a recorded sample is compared with: the written one times the
+// stream volume, and times a further factor per channel where one shows.
+struct Model {
+    std::optional<ChannelGains> factor;
+
+    double gain(const PathCheckInput& in, std::size_t ch) const
+    {
+        return gainOf(in.streamVolume, ch) * (factor ? gainOf(*factor, ch) : 1.0);
+    }
+    // The gains the server applied, each with its own rounding.
+    int stages() const { return factor ? 2 : 1; }
+};
+
 // How far a sample may lie from x * gain: nothing at a gain of exactly 1,
-// which no server rounds, else the sink's precision for `gains` gains.
-double toleranceFor(const PathCheckInput& in, double x, double gain, int gains)
+// which no server rounds, else the sink's precision for the model's gains.
+double toleranceFor(const PathCheckInput& in, double x, double gain, const Model& m)
 {
-    return gain == 1.0 ? 0.0 : sampleTolerance(in.sinkPrecision, x, gain, gains);
+    return gain == 1.0 ? 0.0 : sampleTolerance(in.sinkPrecision, x, gain, m.stages());
 }
 
-// What the path makes of the written frames at the stream volume times
-// `factor`, per channel, with the tolerance `gains` gains leave it.
-PerChannel<detail::ChannelExpectation> expectations(const PathCheckInput& in, const ChannelGains& factor, int gains)
+// What the path makes of the written frames under the model, per channel,
+// with the tolerance its rounding leaves.
+PerChannel<detail::ChannelExpectation> expectations(const PathCheckInput& in, const Model& m)
 {
     PerChannel<detail::ChannelExpectation> e;
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        const double g = gainOf(in.streamVolume, ch) * gainOf(factor, ch);
+        const double g = m.gain(in, ch);
         e[ch].due.reserve(in.written.size());
         e[ch].tolerance.reserve(in.written.size());
         for (const Frame& f : in.written) {
             const double x = sampleOf(f, ch) / static_cast<double>(INT16_FULL_SCALE);
             e[ch].due.push_back(x * g);
-            e[ch].tolerance.push_back(toleranceFor(in, x, g, gains));
+            e[ch].tolerance.push_back(toleranceFor(in, x, g, m));
         }
     }
     return e;
@@ -220,13 +229,13 @@ std::vector<Skip> mergedSkips(const PerChannel<FollowedChannel>& f)
     return out;
 }
 
-// The recording followed channel by channel at the stream volume times
-// `factor`, the right locked as near the left as it matches; nothing where
-// either channel does not carry the written samples.
-std::optional<Placement> follow(const Recording& r, const PathCheckInput& in, const ChannelGains& factor, int gains,
-                                std::size_t first, std::size_t last, std::ptrdiff_t preferredOffset)
+// The recording followed channel by channel under the model, the right
+// locked as near the left as it matches; nothing where either channel does
+// not carry the written samples.
+std::optional<Placement> follow(const Recording& r, const PathCheckInput& in, const Model& m, std::size_t first,
+                                std::size_t last, std::ptrdiff_t preferredOffset)
 {
-    const PerChannel<detail::ChannelExpectation> e = expectations(in, factor, gains);
+    const PerChannel<detail::ChannelExpectation> e = expectations(in, m);
     PerChannel<FollowedChannel> f;
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
         auto followed = detail::followChannel(r.channel(ch), e[ch], first, last, preferredOffset, FOLLOW_LIMITS);
@@ -320,16 +329,16 @@ void settle(PathCheck& out, const PathCheckInput& in, const Placement& p, std::s
                                     (repeating.end - 1 - to) / repeating.period + 1;
 }
 
-// The samples farther from their written sample times the stream volume
-// times `factor` than the sink's precision allows with `gains` gains.
-std::size_t samplesBeyond(const Compared& c, const PathCheckInput& in, const ChannelGains& factor, int gains)
+// The samples farther from what the model makes of their written sample
+// than the sink's precision allows.
+std::size_t samplesBeyond(const Compared& c, const PathCheckInput& in, const Model& m)
 {
     std::size_t beyond = 0;
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        const double g = gainOf(in.streamVolume, ch) * gainOf(factor, ch);
+        const double g = m.gain(in, ch);
         for (std::size_t i = 0; i < c.recorded[ch].size(); ++i) {
             const double x = c.written[ch][i];
-            if (std::abs(c.recorded[ch][i] - x * g) > toleranceFor(in, x, g, gains))
+            if (std::abs(c.recorded[ch][i] - x * g) > toleranceFor(in, x, g, m))
                 ++beyond;
         }
     }
@@ -339,14 +348,15 @@ std::size_t samplesBeyond(const Compared& c, const PathCheckInput& in, const Cha
 // How far the least-squares factor of a channel may lie from the true one
 // when every sample lies within its tolerance of the true product: the
 // tolerances weighted as the fit weighs the samples.
-double factorUncertainty(const Compared& c, const PathCheckInput& in, std::size_t ch, double factor, int gains)
+double factorUncertainty(const Compared& c, const PathCheckInput& in, std::size_t ch, const Model& m)
 {
     const double stream = gainOf(in.streamVolume, ch);
+    const double g = m.gain(in, ch);
     double weighted = 0.0;
     double energy = 0.0;
     for (std::size_t i = 0; i < c.recorded[ch].size(); ++i) {
         const double x = c.written[ch][i];
-        weighted += toleranceFor(in, x, stream * factor, gains) * std::abs(x * stream);
+        weighted += toleranceFor(in, x, g, m) * std::abs(x * stream);
         energy += x * stream * x * stream;
     }
     return energy > 0.0 ? weighted / energy : 0.0;
@@ -357,7 +367,7 @@ double factorUncertainty(const Compared& c, const PathCheckInput& in, std::size_
 bool factorShows(const Compared& c, const PathCheckInput& in, const ChannelGains& factor)
 {
     for (std::size_t ch = 0; ch < CHANNELS; ++ch)
-        if (std::abs(gainOf(factor, ch) - 1.0) > factorUncertainty(c, in, ch, 1.0, STREAM_GAINS))
+        if (std::abs(gainOf(factor, ch) - 1.0) > factorUncertainty(c, in, ch, Model{}))
             return true;
     return false;
 }
@@ -371,7 +381,7 @@ bool deviceExplains(const Compared& c, const PathCheckInput& in, const ChannelGa
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
         const double d = gainOf(device, ch);
         const double steps = std::abs(d) * combinedVolumeStepBound(gainOf(in.streamVolume, ch), d);
-        if (std::abs(gainOf(factor, ch) - d) > steps + factorUncertainty(c, in, ch, gainOf(factor, ch), SCALED_GAINS))
+        if (std::abs(gainOf(factor, ch) - d) > steps + factorUncertainty(c, in, ch, Model{factor}))
             return false;
     }
     return true;
@@ -394,29 +404,27 @@ ChannelGains leastSquaresFactor(const Compared& c, const PathCheckInput& in)
     return factor;
 }
 
-// What the recording holds beyond the written samples times the stream
-// volume times `factor`: each sample's difference less the tolerance the
-// sink's rounding allows it (with `gains` gains), so that rounding counts
-// for nothing; its energy, how much of that follows the written signal,
-// and the largest difference.
+// What the recording holds beyond what the model makes of the written
+// samples: each sample's difference less the tolerance the sink's rounding
+// allows it, so that rounding counts for nothing; its energy, how much of
+// that follows the written signal, and the largest difference.
 struct Beyond {
     detail::Following following;
     double largest = 0.0;
 };
 
-Beyond beyondModel(const Compared& c, const PathCheckInput& in, const Reference& w, const ChannelGains& factor,
-                   int gains)
+Beyond beyondModel(const Compared& c, const PathCheckInput& in, const Reference& w, const Model& m)
 {
     Beyond b;
     std::vector<double> rest;
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        const double g = gainOf(in.streamVolume, ch) * gainOf(factor, ch);
+        const double g = m.gain(in, ch);
         rest.resize(c.recorded[ch].size());
         for (std::size_t i = 0; i < rest.size(); ++i) {
             const double x = c.written[ch][i];
             const double d = c.recorded[ch][i] - x * g;
             b.largest = std::max(b.largest, std::abs(d));
-            rest[i] = std::copysign(std::max(std::abs(d) - toleranceFor(in, x, g, gains), 0.0), d);
+            rest[i] = std::copysign(std::max(std::abs(d) - toleranceFor(in, x, g, m), 0.0), d);
         }
         const detail::Following f = detail::followingWritten(rest, w.values(ch), c.writtenAt[ch], g);
         b.following.residualEnergy += f.residualEnergy;
@@ -425,28 +433,26 @@ Beyond beyondModel(const Compared& c, const PathCheckInput& in, const Reference&
     return b;
 }
 
-// The verdict on the samples compared, against the written samples times
-// the stream volume times `factor` (`gains` gains, the factor counted where
-// it shows).
-void judge(PathCheck& out, const PathCheckInput& in, const Reference& w, const Compared& c, const ChannelGains& factor,
-           int gains)
+// The verdict on the samples compared, against what the model makes of the
+// written samples.
+void judge(PathCheck& out, const PathCheckInput& in, const Reference& w, const Compared& c, const Model& m)
 {
     out.samplesCompared = c.samples();
     out.measuredFactor = leastSquaresFactor(c, in);
-    out.factorShows = gains == SCALED_GAINS;
+    out.factorShows = m.factor.has_value();
     out.framesExact = c.exactFrames;
     if (c.exact) {
         out.verdict = Verdict::Exact;
         return;
     }
-    const std::size_t beyond = samplesBeyond(c, in, factor, gains);
+    const std::size_t beyond = samplesBeyond(c, in, m);
     if (beyond == 0) {
-        out.verdict = out.factorShows ? Verdict::Scaled : Verdict::UnchangedApartFromBar;
+        out.verdict = out.factorShows ? Verdict::Scaled : Verdict::UnchangedApartFromStreamVolume;
         if (out.factorShows && in.deviceVolume)
             out.deviceVolumeExplains = deviceExplains(c, in, out.measuredFactor, *in.deviceVolume);
         return;
     }
-    const Beyond b = beyondModel(c, in, w, factor, gains);
+    const Beyond b = beyondModel(c, in, w, m);
     out.samplesBeyondPrecision = beyond;
     out.residualLevelDbfs = rmsDbfs(b.following.residualEnergy, out.samplesCompared);
     out.largestDifferenceDbfs = amplitudeDb(b.largest);
@@ -633,10 +639,10 @@ PathCheck checkPath(const PathCheckInput& in)
         static_cast<std::ptrdiff_t>((in.written.size() - span) / 2) - static_cast<std::ptrdiff_t>(first);
     const Reference w = referenceOf(in.written);
 
-    if (const auto p = follow(r, in, ChannelGains{}, STREAM_GAINS, first, last, centred)) {
+    if (const auto p = follow(r, in, Model{}, first, last, centred)) {
         out.aligned = true;
         settle(out, in, *p, first, last);
-        judge(out, in, w, gather(r, in, *p), ChannelGains{}, STREAM_GAINS);
+        judge(out, in, w, gather(r, in, *p), Model{});
         return out;
     }
 
@@ -669,17 +675,17 @@ PathCheck checkPath(const PathCheckInput& in)
     const ChannelGains factor = leastSquaresFactor(c, in);
     if (factorShows(c, in, factor)) {
         // A further gain on the way: followed again at that gain.
-        if (const auto p = follow(r, in, factor, SCALED_GAINS, first, last, a.offset)) {
+        if (const auto p = follow(r, in, Model{factor}, first, last, a.offset)) {
             settle(out, in, *p, first, last);
-            judge(out, in, w, gather(r, in, *p), factor, SCALED_GAINS);
+            judge(out, in, w, gather(r, in, *p), Model{factor});
             return out;
         }
         settle(out, in, lined, first, last);
-        judge(out, in, w, c, factor, SCALED_GAINS);
+        judge(out, in, w, c, Model{factor});
         return out;
     }
     settle(out, in, lined, first, last);
-    judge(out, in, w, c, ChannelGains{}, STREAM_GAINS);
+    judge(out, in, w, c, Model{});
     return out;
 }
 

@@ -68,7 +68,7 @@ struct PathCheckInput {
 
 enum class Verdict {
     Exact,                 // every frame heard is the frame written
-    UnchangedApartFromBar, // every sample is the written one times the stream volume, to the sink's precision
+    UnchangedApartFromStreamVolume, // every sample is the written one times the stream volume, to the sink's precision
     Scaled,                // ... times a further factor per channel, to the sink's precision
     Mixed,                 // sound that does not follow the written signal was added
     Processed,             // any other change: filtered, distorted, samples altered

@@ -128,7 +128,7 @@ std::string verdictSentences(const PathCheck& c)
             s += " The samples are not lowered by " + streamVolumeText(c.streamVolume) + ".";
         return s + deviceVolumeNotInSamples(c);
     }
-    case Verdict::UnchangedApartFromBar: {
+    case Verdict::UnchangedApartFromStreamVolume: {
         return heardFrames(c) +
                " reached the device unchanged apart from the bar's level: every recorded sample is the sample "
                "written times " + streamVolumeText(c.streamVolume) + ", to " + precisionText(c) + "." +
@@ -302,7 +302,7 @@ std::string_view verdictName(Verdict v)
     switch (v) {
     case Verdict::Exact:
         return "exact";
-    case Verdict::UnchangedApartFromBar:
+    case Verdict::UnchangedApartFromStreamVolume:
         return "unchanged apart from the bar's level";
     case Verdict::Scaled:
         return "scaled by something other than the bar";

@@ -300,7 +300,7 @@ const std::vector<Case>& cases()
         {"the bar at 40 dB scaled in float by PulseAudio",
          [](const Written& w) { return Made{.recording = scaledByPulseAudio(w.recorded(), barGain()), .stream = both(barGain())}; },
          [](const PathCheck& c, const Written& w) {
-             EXPECT_EQ(c.verdict, Verdict::UnchangedApartFromBar);
+             EXPECT_EQ(c.verdict, Verdict::UnchangedApartFromStreamVolume);
              expectAlignedOnTheRecording(c, w);
              EXPECT_LT(c.framesExact, c.framesCompared);
          }},
@@ -309,7 +309,7 @@ const std::vector<Case>& cases()
              return Made{.recording = scaledByPipeWire(w.recorded(), volumeOfDb(BAR_DB)), .stream = both(barGain())};
          },
          [](const PathCheck& c, const Written& w) {
-             EXPECT_EQ(c.verdict, Verdict::UnchangedApartFromBar);
+             EXPECT_EQ(c.verdict, Verdict::UnchangedApartFromStreamVolume);
              expectAlignedOnTheRecording(c, w);
          }},
         {"the bar at 40 dB on a 16-bit sink",
@@ -319,7 +319,7 @@ const std::vector<Case>& cases()
                          .precision = SinkPrecision::integer(16)};
          },
          [](const PathCheck& c, const Written& w) {
-             EXPECT_EQ(c.verdict, Verdict::UnchangedApartFromBar);
+             EXPECT_EQ(c.verdict, Verdict::UnchangedApartFromStreamVolume);
              expectAlignedOnTheRecording(c, w);
          }},
         {"the bar at 40 dB with one sample a step off", [](const Written& w) { return barWithOneSampleOff(w, 1); },
@@ -405,7 +405,7 @@ const std::vector<Case>& cases()
              return Made{.recording = withDropouts(scaledByPipeWire(w.recorded(), volumeOfDb(BAR_DB))), .stream = both(barGain())};
          },
          [](const PathCheck& c, const Written& w) {
-             EXPECT_EQ(c.verdict, Verdict::UnchangedApartFromBar);
+             EXPECT_EQ(c.verdict, Verdict::UnchangedApartFromStreamVolume);
              expectTwoDropouts(c, w);
          }},
         {"a dropout, then a cycle skipped without silence",

@@ -73,7 +73,7 @@ const std::vector<WordsCase>& cases()
          {"apart from the bar"}},
         {"unchanged apart from the bar",
          [] {
-             PathCheck c = aligned(Verdict::UnchangedApartFromBar);
+             PathCheck c = aligned(Verdict::UnchangedApartFromStreamVolume);
              c.streamVolume = {BAR_40_DB, BAR_40_DB};
              return c;
          },
@@ -82,7 +82,7 @@ const std::vector<WordsCase>& cases()
          {"device's own volume", "differ"}},
         {"unchanged apart from the bar on a 16-bit sink whose own volume is not in the samples",
          [] {
-             PathCheck c = aligned(Verdict::UnchangedApartFromBar);
+             PathCheck c = aligned(Verdict::UnchangedApartFromStreamVolume);
              c.streamVolume = {BAR_40_DB, BAR_40_DB};
              c.sinkPrecision = SinkPrecision::integer(16);
              c.deviceVolume = ChannelGains{DEVICE_HALF, DEVICE_HALF};
@@ -187,7 +187,7 @@ const std::vector<WordsCase>& cases()
          {"once"}},
         {"one dropout",
          [] {
-             PathCheck c = aligned(Verdict::UnchangedApartFromBar);
+             PathCheck c = aligned(Verdict::UnchangedApartFromStreamVolume);
              c.streamVolume = {BAR_40_DB, BAR_40_DB};
              c.dropouts = {{44'100, 1'024}};
              return c;
@@ -244,7 +244,7 @@ const std::vector<WordsCase>& cases()
          {"click", "repeats"}},
         {"a skip in a tone",
          [] {
-             PathCheck c = aligned(Verdict::UnchangedApartFromBar);
+             PathCheck c = aligned(Verdict::UnchangedApartFromStreamVolume);
              c.streamVolume = {BAR_40_DB, BAR_40_DB};
              c.periodFrames = 42;
              c.skips = {{20'001, 16}};
