@@ -23,6 +23,7 @@ inline constexpr std::size_t ROOM_FRAMES = synth::SAMPLE_RATE_HZ;
 // How far into the noise a recording's start is looked for. Noise never
 // repeats, so a recording made later than this is not found.
 inline constexpr std::size_t NOISE_SEARCH_SECONDS = 600;
+inline constexpr std::size_t SECONDS_PER_MINUTE = 60;
 // How far a tone is searched: it repeats every period (2,205 frames, 50 ms,
 // at the longest), so one second holds every phase many times over.
 inline constexpr std::size_t TONE_SEARCH_FRAMES = synth::SAMPLE_RATE_HZ;

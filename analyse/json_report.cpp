@@ -76,7 +76,7 @@ std::string_view verdictToken(Verdict v)
     switch (v) {
     case Verdict::Exact:
         return "exact";
-    case Verdict::UnchangedApartFromBar:
+    case Verdict::UnchangedApartFromStreamVolume:
         return "unchanged-apart-from-level";
     case Verdict::Scaled:
         return "scaled";

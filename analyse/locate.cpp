@@ -55,6 +55,8 @@ public:
             return 0.0;
         return correlation_[offset] * correlation_[offset] / energy;
     }
+    // Whether that gain is positive, or none.
+    bool inPhase(std::size_t offset) const { return correlation_[offset] >= 0.0; }
 
 private:
     pathcheck::RealFft& fft_;
@@ -64,6 +66,19 @@ private:
     std::vector<double> correlation_;
     std::vector<double> energyBefore_;
     std::size_t probeFrames_;
+};
+
+struct Best {
+    std::size_t offset = 0;
+    double share = 0.0;
+
+    void consider(std::size_t k, double s)
+    {
+        if (s > share) {
+            share = s;
+            offset = k;
+        }
+    }
 };
 
 double energyOf(std::span<const double> v)
@@ -132,20 +147,25 @@ Located locate(const Probe& probe, synth::Signal signal, std::size_t from, std::
         left.run(block, [](const synth::Frame& f) { return static_cast<double>(f.left); });
         right.run(block, [](const synth::Frame& f) { return static_cast<double>(f.right); });
 
-        std::size_t best = 0;
-        double bestShare = -1.0;
+        // The best offset, and the best where the recording holds the
+        // written frames as they are rather than inverted: that one is
+        // taken where it fits at all, as an antisymmetric tone (the sine,
+        // the square) is its own inverse half a period on.
+        Best any;
+        Best inPhase;
         for (std::size_t k = 0; k < offsets; ++k) {
             const double share = (left.explained(k) + right.explained(k)) / probeEnergy;
-            if (share > bestShare) {
-                bestShare = share;
-                best = k;
-            }
+            any.consider(k, share);
+            if (left.inPhase(k) && right.inPhase(k))
+                inPhase.consider(k, share);
         }
-        found.share = std::max(found.share, bestShare);
-        if (bestShare >= LOCATED_MIN_SHARE) {
-            found.writtenFrame = from + searched + best;
-            found.share = bestShare;
-            return found;
+        found.share = std::max(found.share, any.share);
+        for (const Best& b : {inPhase, any}) {
+            if (b.share >= LOCATED_MIN_SHARE) {
+                found.writtenFrame = from + searched + b.offset;
+                found.share = b.share;
+                return found;
+            }
         }
         // The next block starts at the next offset: the frames under the
         // last offsets' probe stay.

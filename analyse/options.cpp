@@ -1,7 +1,9 @@
 #include "analyse/options.h"
 
+#include "analyse/analysis.h"
 #include "analyse/locate.h"
 #include "audio/level.h"
+#include "pathcheck/figures.h"
 #include "render/signal_names.h"
 
 #include <algorithm>
@@ -125,8 +127,10 @@ std::string usageText()
            "  --version          the version, on one line\n"
            "\n"
            "FILE.wav: PCM of 16, 24 or 32 bits, or 32-bit float, two channels, any rate;\n"
-           "at least " + std::to_string(PROBE_FRAMES) + " frames at 44,100 Hz (or as long at another rate) of sound.\n"
-           "Noise is looked for in its first 10 minutes, a tone at every phase.\n"
+           "at least " + pathcheck::withThousands(PROBE_FRAMES) +
+           " frames of sound at 44,100 Hz (as long at another rate).\n"
+           "Noise is looked for in its first " + std::to_string(NOISE_SEARCH_SECONDS / SECONDS_PER_MINUTE) +
+           " minutes, a tone at every phase.\n"
            "\n"
            "Exit status: 0 with a verdict, 1 when the recording's start was not found\n"
            "in the signal, 2 on bad arguments or a file that cannot be read; the reason\n"

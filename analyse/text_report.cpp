@@ -11,7 +11,6 @@ namespace {
 
 constexpr int SECONDS_DECIMALS = 2;
 constexpr int SHARE_DECIMALS = 1;
-constexpr std::size_t SECONDS_PER_MINUTE = 60;
 
 std::string seconds(std::size_t frames, std::uint32_t rateHz)
 {
