@@ -17,7 +17,7 @@ std::string quoted(const std::string& source)
 
 bool unchanged(Verdict v)
 {
-    return v == Verdict::Exact || v == Verdict::UnchangedApartFromBar;
+    return v == Verdict::Exact || v == Verdict::UnchangedApartFromStreamVolume;
 }
 
 } // namespace

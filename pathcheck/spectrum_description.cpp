@@ -1,8 +1,8 @@
-#include "pathcheck/window/spectrum_description.h"
+#include "pathcheck/spectrum_description.h"
 
 #include "pathcheck/decibels.h"
 #include "pathcheck/figures.h"
-#include "pathcheck/window/spectrum_plot.h"
+#include "pathcheck/spectrum_plot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <numbers>
 #include <string_view>
 
-namespace sonivex::pathcheck::window {
+namespace sonivex::pathcheck {
 
 namespace {
 
@@ -194,4 +194,4 @@ std::string describeSpectra(const SpectrumPair& spectra, std::optional<double> r
     return text;
 }
 
-} // namespace sonivex::pathcheck::window
+} // namespace sonivex::pathcheck

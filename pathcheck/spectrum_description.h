@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace sonivex::pathcheck::window {
+namespace sonivex::pathcheck {
 
 struct Peak {
     double hz = 0.0;
@@ -46,4 +46,4 @@ std::vector<Peak> heardOnlyPeaks(const SpectrumPair& spectra);
 
 std::string describeSpectra(const SpectrumPair& spectra, std::optional<double> residualLevelDbfs);
 
-} // namespace sonivex::pathcheck::window
+} // namespace sonivex::pathcheck

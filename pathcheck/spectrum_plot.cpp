@@ -1,11 +1,11 @@
-#include "pathcheck/window/spectrum_plot.h"
+#include "pathcheck/spectrum_plot.h"
 
 #include "synth/synth.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace sonivex::pathcheck::window {
+namespace sonivex::pathcheck {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::vector<PlotPoint> residualLine(const AxisRanges& ranges, double residualLev
     return {{ranges.lowestHz, level}, {ranges.highestHz, level}};
 }
 
-} // namespace sonivex::pathcheck::window
+} // namespace sonivex::pathcheck

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace sonivex::pathcheck::window {
+namespace sonivex::pathcheck {
 
 // The frequency axis runs from the bottom of the audible band to the higher
 // Nyquist frequency of the two spectra.
@@ -58,4 +58,4 @@ AxisRanges axisRanges(const SpectrumPair& spectra, std::optional<double> residua
 // The residual's level across the whole frequency range.
 std::vector<PlotPoint> residualLine(const AxisRanges& ranges, double residualLevelDbfs);
 
-} // namespace sonivex::pathcheck::window
+} // namespace sonivex::pathcheck

@@ -1,12 +1,13 @@
 #include "pathcheck/window/path_check_dialog.h"
 
-#include "pathcheck/decibels.h"
+#include "pathcheck/at_stream_volume.h"
 #include "pathcheck/path_check.h"
 #include "pathcheck/precision.h"
+#include "pathcheck/recording_plan.h"
 #include "pathcheck/run_words.h"
 #include "pathcheck/spectrum.h"
+#include "pathcheck/spectrum_description.h"
 #include "pathcheck/window/spectrum_chart.h"
-#include "pathcheck/window/spectrum_description.h"
 #include "pathcheck/words.h"
 #include "synth/synth.h"
 
@@ -31,18 +32,11 @@ constexpr int MS_PER_SECOND = 1000;
 // Room for the words of a long verdict above the spectra at their own
 // smallest size.
 constexpr QSize DIALOG_SIZE{640, 760};
-constexpr double DEADLINE_SLACK_SECONDS = 1.0;
-constexpr std::size_t STEREO = 2;
 constexpr int SOURCE_NAME_ROLE = Qt::UserRole;
 
 QString qstr(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-std::size_t framesIn(double seconds, std::uint32_t rateHz)
-{
-    return static_cast<std::size_t>(std::lround(seconds * rateHz));
 }
 
 // A mixer's description, and the server's name where two share one (two
@@ -57,27 +51,6 @@ QString sourceLabel(const audio::RecordingSource& s, bool descriptionShared)
     else if (!s.monitor)
         label += QStringLiteral(" (an input: loop the device's output into it)");
     return label;
-}
-
-// RMS of the written frames at the stream volume, in dB of full scale.
-double levelAtVolume(std::span<const Frame> written, const ChannelGains& volume)
-{
-    double energy = 0.0;
-    for (const Frame& f : written) {
-        const double l = f.left / static_cast<double>(INT16_FULL_SCALE) * volume.left;
-        const double r = f.right / static_cast<double>(INT16_FULL_SCALE) * volume.right;
-        energy += l * l + r * r;
-    }
-    return rmsDbfs(energy, written.size() * STEREO);
-}
-
-// The written spectrum as the bar's level leaves it, so that a path that
-// changed nothing draws the two lines on each other.
-void atStreamVolume(Spectrum& written, const ChannelGains& volume)
-{
-    const double db = powerDb((volume.left * volume.left + volume.right * volume.right) / 2.0);
-    for (double& level : written.levelDbfs)
-        level += db;
 }
 
 QString headingOf(Verdict v)
@@ -238,11 +211,9 @@ void PathCheckDialog::startCheck()
 
     recordedSource_ = sources_->currentText();
     const std::string source = sources_->currentData(SOURCE_NAME_ROLE).toString().toStdString();
-    const double seconds = LEAD_SECONDS + CHECK_SECONDS;
-    const double allowed = seconds * RECORDING_DEADLINE_FACTOR + DEADLINE_SLACK_SECONDS;
-    subject_.writtenTap().start(framesIn(allowed, synth::SAMPLE_RATE_HZ));
+    subject_.writtenTap().start(framesIn(RECORDING_DEADLINE_SECONDS, synth::SAMPLE_RATE_HZ));
     if (const auto failure = recorder_->startRecording(
-            h, source, std::chrono::milliseconds(std::lround(seconds * MS_PER_SECOND)), *listener_)) {
+            h, source, std::chrono::milliseconds(std::lround(RECORDED_SECONDS * MS_PER_SECOND)), *listener_)) {
         subject_.writtenTap().take();
         return showNotRun(qstr(notRunText(*failure, recordedSource_.toStdString())));
     }
@@ -251,9 +222,9 @@ void PathCheckDialog::startCheck()
     verdict_->clear();
     words_->clear();
     chart_->clear();
-    status_->setText(qstr(recordingText(recordedSource_.toStdString(), seconds)));
+    status_->setText(qstr(recordingText(recordedSource_.toStdString(), RECORDED_SECONDS)));
     recordClock_.start();
-    deadline_.start(static_cast<int>(allowed * MS_PER_SECOND));
+    deadline_.start(static_cast<int>(RECORDING_DEADLINE_SECONDS * MS_PER_SECOND));
 }
 
 void PathCheckDialog::recordingEnded()
@@ -268,24 +239,20 @@ void PathCheckDialog::recordingEnded()
     const std::string source = recordedSource_.toStdString();
 
     std::optional<audio::RecordingFailure> why = recording.failure;
-    const std::size_t lead = framesIn(LEAD_SECONDS, recording.source.rateHz) * STEREO;
-    const std::size_t wanted = framesIn(LEAD_SECONDS + CHECK_SECONDS, recording.source.rateHz) * STEREO;
+    const auto kept = comparedSamples(recording.samples.size(), outcome->written.size(), recording.source.rateHz);
     const auto precision = sinkPrecisionOf(recording.sinkFormat, recording.onPipeWire);
-    if (!why && subject_.playingHandle() != recordedHandle_)
+    // Nothing written while recording: the signal was not playing then.
+    if (!why && (subject_.playingHandle() != recordedHandle_ || outcome->written.empty()))
         why = audio::RecordingFailure::StoppedPlaying;
-    if (!why && recording.samples.size() < wanted)
+    if (!why && !kept)
         why = audio::RecordingFailure::TooLittle;
     if (!why && !precision)
         why = audio::RecordingFailure::UnknownPrecision;
     if (why)
         return showNotRun(qstr(notRunText(*why, source)));
 
-    // The comparison needs more frames written than recorded: keep what
-    // the written frames can cover (all of it at 44,100 and 48,000 Hz).
-    std::size_t kept = recording.samples.size() - lead;
-    kept = std::min(kept, (outcome->written.size() - 1) * STEREO);
-    outcome->recording.assign(recording.samples.begin() + static_cast<std::ptrdiff_t>(lead),
-                              recording.samples.begin() + static_cast<std::ptrdiff_t>(lead + kept));
+    outcome->recording.assign(recording.samples.begin() + static_cast<std::ptrdiff_t>(kept->begin),
+                              recording.samples.begin() + static_cast<std::ptrdiff_t>(kept->end));
     PathCheckInput& input = outcome->input;
     input.written = outcome->written;
     input.recording = outcome->recording;
@@ -305,8 +272,8 @@ void PathCheckDialog::recordingEnded()
         const auto began = std::chrono::steady_clock::now();
         outcome->check = checkPath(outcome->input);
         outcome->spectra = spectraOf(outcome->input.written, outcome->input.recording, outcome->input.recordingRateHz);
-        outcome->writtenLevelDbfs = levelAtVolume(outcome->input.written, outcome->input.streamVolume);
-        atStreamVolume(outcome->spectra.written, outcome->input.streamVolume);
+        outcome->writtenLevelDbfs = rmsDbfsAtVolume(outcome->input.written, outcome->input.streamVolume);
+        toStreamVolume(outcome->spectra.written, outcome->input.streamVolume);
         outcome->compareSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         QMetaObject::invokeMethod(this, [this, outcome] { compared(outcome); }, Qt::QueuedConnection);
     });

@@ -56,15 +56,6 @@ inline constexpr char PATH_CHECK_VERDICT[] = "pathCheckVerdict";
 inline constexpr char PATH_CHECK_WORDS[] = "pathCheckWords";
 inline constexpr char PATH_CHECK_SPECTRA[] = "pathCheckSpectra";
 
-// The time compared, and the time recorded before it and left out: frames
-// heard then may have been written before the check began (two buffers
-// queued and the server's own buffer, about 0.4 s).
-inline constexpr double CHECK_SECONDS = 3.0;
-inline constexpr double LEAD_SECONDS = 0.5;
-// A source that has not delivered the whole recording by this many times
-// its length, and a second more, has stalled.
-inline constexpr int RECORDING_DEADLINE_FACTOR = 2;
-
 class PathCheckDialog : public QDialog {
     Q_OBJECT
 

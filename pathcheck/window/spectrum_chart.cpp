@@ -1,8 +1,8 @@
 #include "pathcheck/window/spectrum_chart.h"
 
 #include "pathcheck/spectrum.h"
-#include "pathcheck/window/spectrum_description.h"
-#include "pathcheck/window/spectrum_plot.h"
+#include "pathcheck/spectrum_description.h"
+#include "pathcheck/spectrum_plot.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

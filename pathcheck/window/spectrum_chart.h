@@ -18,11 +18,10 @@ class QValueAxis;
 // brings in.
 namespace sonivex::pathcheck {
 struct SpectrumPair;
+struct AxisRanges;
 }
 
 namespace sonivex::pathcheck::window {
-
-struct AxisRanges;
 
 class SpectrumChart : public QChartView {
     Q_OBJECT

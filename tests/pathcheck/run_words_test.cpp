@@ -27,7 +27,7 @@ TEST(PredictionText, CallsThePredictionWrongOnlyWhereTheMeasurementContradictsIt
 {
     const PredictionCase cases[] = {
         {true, Verdict::Exact, std::nullopt},
-        {true, Verdict::UnchangedApartFromBar, std::nullopt},
+        {true, Verdict::UnchangedApartFromStreamVolume, std::nullopt},
         {false, Verdict::Scaled, std::nullopt},
         {false, Verdict::Resampled, std::nullopt},
         {std::nullopt, Verdict::Mixed, std::nullopt},
@@ -38,7 +38,7 @@ TEST(PredictionText, CallsThePredictionWrongOnlyWhereTheMeasurementContradictsIt
         {true, Verdict::Resampled, SAID_UNCHANGED},
         {true, Verdict::Scaled, SAID_UNCHANGED},
         {false, Verdict::Exact, SAID_CHANGED},
-        {false, Verdict::UnchangedApartFromBar, SAID_CHANGED},
+        {false, Verdict::UnchangedApartFromStreamVolume, SAID_CHANGED},
     };
     for (const PredictionCase& c : cases) {
         SCOPED_TRACE(std::string(verdictName(c.measured)) +

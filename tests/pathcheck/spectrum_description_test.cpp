@@ -2,7 +2,7 @@
 // own frequencies and levels, the peaks heard that were not written (a
 // resampler's images, a distortion's products, another program's tone), and
 // nothing the spectra do not show.
-#include "pathcheck/window/spectrum_description.h"
+#include "pathcheck/spectrum_description.h"
 
 #include "case_names.h"
 #include "recordings.h"
@@ -15,10 +15,8 @@
 #include <ostream>
 #include <string>
 
-namespace sonivex::pathcheck::window::test {
+namespace sonivex::pathcheck::test {
 namespace {
-
-using namespace sonivex::pathcheck::test;
 
 // Synthetic spectra: 100 Hz bins up to 22,000 Hz over a -120 dBFS floor.
 constexpr double BIN_HZ = 100.0;
@@ -228,4 +226,4 @@ INSTANTIATE_TEST_SUITE_P(Chart, Description, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return sonivex::testing::caseName(info.param.name); });
 
 } // namespace
-} // namespace sonivex::pathcheck::window::test
+} // namespace sonivex::pathcheck::test

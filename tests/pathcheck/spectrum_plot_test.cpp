@@ -1,6 +1,6 @@
 // Where the bins land on the chart: no DC or sub-audible bin on the log
 // axis, nothing below the floor, the axes spanning both spectra.
-#include "pathcheck/window/spectrum_plot.h"
+#include "pathcheck/spectrum_plot.h"
 
 #include "case_names.h"
 #include "synthetic_spectra.h"
@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-namespace sonivex::pathcheck::window {
+namespace sonivex::pathcheck {
 
 void PrintTo(const PlotPoint& p, std::ostream* os)
 {
@@ -75,7 +75,7 @@ class AxisRanges : public ::testing::TestWithParam<RangesCase> {};
 
 TEST_P(AxisRanges, SpanBothSpectraFromTwentyHertzAndClearEveryLevelDrawn)
 {
-    const window::AxisRanges r = axisRanges(GetParam().spectra, GetParam().residualDbfs);
+    const pathcheck::AxisRanges r = axisRanges(GetParam().spectra, GetParam().residualDbfs);
     EXPECT_EQ(r.lowestHz, LOWEST_SHOWN_HZ);
     EXPECT_DOUBLE_EQ(r.highestHz, GetParam().highestHz);
     EXPECT_EQ(r.floorDbfs, LEVEL_FLOOR_DBFS);
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ChartResidualLine, RunsAcrossTheFrequencyRangeAtItsLevelAndNeverBelowTheFloor)
 {
-    const window::AxisRanges r = axisRanges({spectrumOf(100.0, 241, QUIET_DBFS, {}), {}}, std::nullopt);
+    const pathcheck::AxisRanges r = axisRanges({spectrumOf(100.0, 241, QUIET_DBFS, {}), {}}, std::nullopt);
     const std::vector<PlotPoint> expected{{LOWEST_SHOWN_HZ, -62.5}, {24'000.0, -62.5}};
     EXPECT_EQ(residualLine(r, -62.5), expected);
     const std::vector<PlotPoint> onTheFloor{{LOWEST_SHOWN_HZ, LEVEL_FLOOR_DBFS}, {24'000.0, LEVEL_FLOOR_DBFS}};
@@ -121,4 +121,4 @@ TEST(ChartResidualLine, RunsAcrossTheFrequencyRangeAtItsLevelAndNeverBelowTheFlo
 
 } // namespace
 } // namespace test
-} // namespace sonivex::pathcheck::window
+} // namespace sonivex::pathcheck

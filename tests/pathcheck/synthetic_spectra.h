@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace sonivex::pathcheck::window::test {
+namespace sonivex::pathcheck::test {
 
 // A tone centred on a bin of a Hann-windowed frame reads its level there
 // and this much less on the bins either side.
@@ -33,4 +33,4 @@ inline Spectrum spectrumOf(double binWidthHz, std::size_t bins, double floorDbfs
     return s;
 }
 
-} // namespace sonivex::pathcheck::window::test
+} // namespace sonivex::pathcheck::test

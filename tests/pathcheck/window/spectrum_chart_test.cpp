@@ -3,7 +3,7 @@
 // the lines visibly drawn, the picture in words, and clear() leaving none.
 #include "pathcheck/window/spectrum_chart.h"
 
-#include "pathcheck/window/spectrum_plot.h"
+#include "pathcheck/spectrum_plot.h"
 #include "recordings.h"
 #include "synthetic_spectra.h"
 
