@@ -94,17 +94,24 @@ std::optional<FollowedChannel> followChannel(std::span<const float> recorded, co
             while (j + silent <= last && recorded[j + silent] == 0.0f)
                 ++silent;
             if (silent >= limits.minDropoutFrames) {
-                out.dropouts.push_back({j, silent});
+                const std::size_t from = j;
                 j += silent;
                 // Silence in place of the frames due (they went on meanwhile)
                 // or before them (they come late): neither is a jump.
                 const std::ptrdiff_t lost = o;
                 const std::ptrdiff_t delayed = o - static_cast<std::ptrdiff_t>(silent);
                 if (const auto r = walk.nearestRun(j, {lost, delayed}, limits.reachFrames)) {
+                    // Silent samples the signal itself holds where it resumes
+                    // were heard.
+                    while (j > from + 1 && walk.matchesAt(j - 1, *r)) {
+                        --j;
+                        out.writtenAt[j] = static_cast<std::ptrdiff_t>(j) + *r;
+                    }
                     if (*r != lost && *r != delayed)
                         out.skips.push_back({j, *r - lost});
                     o = *r;
                 }
+                out.dropouts.push_back({from, j - from});
                 unmatched = 0;
                 nextResync = j;
                 continue;

@@ -550,5 +550,20 @@ TEST(PathCheckOffsets, AnExactRecordingFitsEveryPlaceThatHoldsTheSameFrames)
     }
 }
 
+// A dropout ends where the written signal itself holds a silent sample:
+// that sample was heard, and the dropout is no longer than its silence.
+TEST(PathCheckDropouts, EndWhereTheSignalResumesEvenOnASilentSample)
+{
+    Written w{Signal::Noise, writtenOf(Signal::Noise).frames};
+    w.frames[RECORDED_FROM + LOST_AT + DROPOUT_FRAMES].left = 0;
+    std::vector<float> r = heard(w.recorded());
+    std::fill(r.begin() + static_cast<std::ptrdiff_t>(LOST_AT * synth::CHANNELS),
+              r.begin() + static_cast<std::ptrdiff_t>((LOST_AT + DROPOUT_FRAMES) * synth::CHANNELS), 0.0f);
+    const PathCheck c = run(w, Made{.recording = r});
+    EXPECT_EQ(c.verdict, Verdict::Exact);
+    EXPECT_EQ(c.dropouts, (std::vector<Dropout>{{LOST_AT, DROPOUT_FRAMES}}));
+    EXPECT_EQ(c.framesCompared, RECORDED_FRAMES - DROPOUT_FRAMES);
+}
+
 } // namespace
 } // namespace sonivex::pathcheck::test
