@@ -19,7 +19,7 @@ file(MAKE_DIRECTORY ${sonivex_gen_dir})
 find_program(SCDOC_EXECUTABLE scdoc)
 if(SCDOC_EXECUTABLE)
   set(man_pages)
-  foreach(page sonivex.1 sonivex-render.1)
+  foreach(page sonivex.1 sonivex-render.1 sonivex-analyse.1)
     set(source ${PROJECT_SOURCE_DIR}/docs/man/${page}.scd)
     set(page_file ${sonivex_gen_dir}/${page})
     add_custom_command(
@@ -70,7 +70,9 @@ three two-tone intermodulation signals. A slider attenuates its own stream
 by 0 to 80 dB in 1 dB steps; the samples are never scaled.
 
 sonivex-render writes the same signals to a WAV or raw file, or to a pipe
-for playback on a machine without a display.")
+for playback on a machine without a display. sonivex-analyse tells, from a
+WAV recording of one made anywhere, whether every sample arrived unchanged,
+and if not, what became of it.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
