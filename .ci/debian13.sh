@@ -31,12 +31,12 @@ mkdir -p "$build"
 work=$(mktemp -d "$build/debian13.XXXXXX")
 minbase=$work/minbase
 root=$work/test
-finish() {
+report_parts() {
   say "parts:"
   steps_report
   say "$SECONDS s in all"
 }
-trap 'finish; remove_systems "$work" || exit 1' EXIT
+trap 'report_parts; remove_systems "$work" || exit 1' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 # Every part's output, kept.
@@ -107,7 +107,7 @@ run_tests() {
 # benchmark, so it is the package .ci/package-check.sh builds apart, without
 # a second compile. The manual pages need scdoc, CPack's library
 # dependencies file.
-build_package() {
+package_in_test() {
   logged "$logs/package-tools.log" "apt could not install scdoc and file" \
     in_test bash -c '. scripts/lib.sh && apt_install_missing scdoc file'
   logged "$logs/package.log" "the package did not build" \
@@ -146,9 +146,9 @@ step "copy of the minbase and the checkout" copy_checkout
 step "apt: the test set (scripts/deps.sh test)" install_test_set
 step "build (scripts/build.sh)" build_in_test
 step "tests (scripts/test.sh; its log: $test_log)" run_tests
-step "package" build_package
+step "package" package_in_test
 step "apt: the package on the minbase" install_package
 step "the programs on the minbase" check_programs
 step "unmounting and removing the systems" remove_systems "$work"
-trap finish EXIT
+trap report_parts EXIT
 ((tests_passed)) || fail "scripts/test.sh failed on Debian 13 (above; all of it in $test_log)"

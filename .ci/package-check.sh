@@ -47,13 +47,13 @@ package_state() {
 
 work=$(mktemp -d)
 installed=0
-cleanup() {
+purge_and_remove() {
   if ((installed)); then
     DEBIAN_FRONTEND=noninteractive as_root apt-get purge -y -qq sonivex >/dev/null || true
   fi
   rm -rf "$work"
 }
-trap cleanup EXIT
+trap purge_and_remove EXIT
 
 build_package
 say "$deb, $(stat -c %s "$deb") bytes"

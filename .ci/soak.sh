@@ -33,10 +33,10 @@ server_options=()
 [ "$SONIVEX_TEST_SERVER" = pipewire ] && server_options=(--graph-may-drop-out)
 
 stress_pid=""
-cleanup() {
+stop_stress() {
   [ -z "$stress_pid" ] || stop_pids "$stress_pid"
 }
-trap cleanup EXIT
+trap stop_stress EXIT
 
 if [ "$workers" -gt 0 ]; then
   stress-ng --cpu "$workers" --timeout "$((seconds + 30))s" --quiet &

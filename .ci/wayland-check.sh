@@ -30,7 +30,7 @@ program_log() {
   grep '^\[ *[0-9.]*\]' "$work/sonivex.log" | tail -n 20
 }
 # On a failure, weston's log and the program's, then the processes stopped.
-finish() {
+show_logs_and_stop() {
   local status=$?
   if ((status)); then
     sed 's/^/weston: /' "$work/weston.log" >&2 || true
@@ -39,7 +39,7 @@ finish() {
   ((${#pids[@]} == 0)) || stop_pids "${pids[@]}"
   rm -rf "$work"
 }
-trap finish EXIT
+trap show_logs_and_stop EXIT
 
 # weston's screen is one colour until its shell has drawn the desktop
 # (background and panel), which the program then comes onto as on a user's.

@@ -71,7 +71,7 @@ mkdir -m 700 "$runtime"
 mkdir -p "$dir/config" "$dir/state" "$dir/home"
 pids=()
 CHILD_PID=""
-cleanup() {
+stop_servers() {
   [ -n "$CHILD_PID" ] && stop_pids "$CHILD_PID"
   # The newest first: the pulse server before the graph, the bus last.
   local reversed=() i
@@ -79,7 +79,7 @@ cleanup() {
   ((${#reversed[@]})) && stop_pids "${reversed[@]}"
   rm -rf "$dir"
 }
-trap cleanup EXIT
+trap stop_servers EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
