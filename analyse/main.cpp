@@ -41,12 +41,9 @@ int main(int argc, char** argv)
         return fail(*error + " (see --help)", EXIT_BAD);
     const Options& o = std::get<Options>(parsed);
 
-    const auto bytes = readFileBytes(o.file);
-    if (const std::string* error = std::get_if<std::string>(&bytes))
-        return fail(*error, EXIT_BAD);
-    const auto read = readWav(std::get<std::vector<std::uint8_t>>(bytes));
+    const auto read = readWavFile(o.file);
     if (const std::string* error = std::get_if<std::string>(&read))
-        return fail(o.file + ": " + *error, EXIT_BAD);
+        return fail(*error, EXIT_BAD);
     const WavRecording& recording = std::get<WavRecording>(read);
 
     const auto analysed = analyse(recording, o.signal, streamVolumeFor(o.attenuationDb));

@@ -194,4 +194,15 @@ std::variant<std::vector<std::uint8_t>, std::string> readFileBytes(const std::st
     return bytes;
 }
 
+std::variant<WavRecording, std::string> readWavFile(const std::string& path)
+{
+    const auto bytes = readFileBytes(path);
+    if (const std::string* error = std::get_if<std::string>(&bytes))
+        return *error;
+    auto read = readWav(std::get<std::vector<std::uint8_t>>(bytes));
+    if (const std::string* error = std::get_if<std::string>(&read))
+        return path + ": " + *error;
+    return read;
+}
+
 } // namespace sonivex::analyse

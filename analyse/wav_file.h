@@ -46,5 +46,8 @@ std::variant<WavRecording, std::string> readWav(std::span<const std::uint8_t> by
 
 // A whole file's bytes, or one line saying why it could not be read.
 std::variant<std::vector<std::uint8_t>, std::string> readFileBytes(const std::string& path);
+// The file at `path` as a recording (its bytes let go once read), or one
+// line, which names the file, saying why it is not one.
+std::variant<WavRecording, std::string> readWavFile(const std::string& path);
 
 } // namespace sonivex::analyse
