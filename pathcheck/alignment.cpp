@@ -45,7 +45,8 @@ public:
     {
     }
 
-    Spectrum transform(std::span<const double> values)
+    template <typename T>
+    Spectrum transform(std::span<const T> values)
     {
         std::copy(values.begin(), values.end(), time_.begin());
         Spectrum out(fft_.bins());

@@ -20,7 +20,8 @@ inline constexpr std::size_t CHANNELS = synth::CHANNELS;
 
 template <typename T>
 using PerChannel = std::array<T, CHANNELS>;
-using PlanarView = PerChannel<std::span<const double>>;
+// A stretch of a recording, per channel.
+using PlanarView = PerChannel<std::span<const float>>;
 
 // Samples per channel in full scale, with running sums of their squares
 // for the energy of any stretch.

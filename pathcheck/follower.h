@@ -9,6 +9,8 @@
 // Pure computation; any thread.
 #pragma once
 
+#include "pathcheck/path_check.h"
+
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -38,16 +40,9 @@ struct FollowedChannel {
     // NOT_PLACED (silence outside the sound, a dropout, or no written frame
     // there).
     std::vector<std::ptrdiff_t> writtenAt;
-    struct Silence {
-        std::size_t atFrame = 0;
-        std::size_t frames = 0;
-    };
-    struct Jump {
-        std::size_t atFrame = 0;
-        std::ptrdiff_t frames = 0;
-    };
-    std::vector<Silence> dropouts;
-    std::vector<Jump> skips;
+    // Of this channel alone: their channels are left to the caller.
+    std::vector<Dropout> dropouts;
+    std::vector<Skip> skips;
 };
 
 struct FollowLimits {

@@ -57,11 +57,8 @@ public:
         const std::size_t frames = interleaved.size() / CHANNELS;
         for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
             samples_[ch].resize(frames);
-            values_[ch].resize(frames);
-            for (std::size_t f = 0; f < frames; ++f) {
+            for (std::size_t f = 0; f < frames; ++f)
                 samples_[ch][f] = interleaved[f * CHANNELS + ch];
-                values_[ch][f] = samples_[ch][f];
-            }
         }
     }
 
@@ -74,13 +71,12 @@ public:
     bool silent(std::size_t frame) const { return sample(frame, 0) == 0.0f || sample(frame, 1) == 0.0f; }
     PlanarView view(std::size_t begin, std::size_t length) const
     {
-        return {std::span<const double>(values_[0]).subspan(begin, length),
-                std::span<const double>(values_[1]).subspan(begin, length)};
+        return {channel(0).subspan(begin, length), channel(1).subspan(begin, length)};
     }
     double energy() const
     {
         double e = 0.0;
-        for (const auto& ch : values_)
+        for (const auto& ch : samples_)
             for (const double v : ch)
                 e += v * v;
         return e;
@@ -88,7 +84,6 @@ public:
 
 private:
     PerChannel<std::vector<float>> samples_;
-    PerChannel<std::vector<double>> values_;
 };
 
 // The written frames [from, to] as part of a signal that repeats: its
@@ -212,19 +207,16 @@ std::vector<Dropout> mergedDropouts(const PerChannel<FollowedChannel>& f, std::s
 std::vector<Skip> mergedSkips(const PerChannel<FollowedChannel>& f)
 {
     std::vector<Skip> out;
-    for (const auto& j : f[0].skips) {
-        const bool inRight = std::any_of(f[1].skips.begin(), f[1].skips.end(), [&](const FollowedChannel::Jump& k) {
-            return k.atFrame == j.atFrame && k.frames == j.frames;
-        });
-        out.push_back({j.atFrame, j.frames, inRight ? Channels::Both : Channels::Left});
-    }
-    for (const auto& k : f[1].skips) {
-        const bool inLeft = std::any_of(f[0].skips.begin(), f[0].skips.end(), [&](const FollowedChannel::Jump& j) {
-            return k.atFrame == j.atFrame && k.frames == j.frames;
-        });
-        if (!inLeft)
-            out.push_back({k.atFrame, k.frames, Channels::Right});
-    }
+    for (std::size_t ch = 0; ch < CHANNELS; ++ch)
+        for (const Skip& k : f[ch].skips) {
+            const auto same = std::find_if(out.begin(), out.end(), [&](const Skip& other) {
+                return other.atFrame == k.atFrame && other.frames == k.frames;
+            });
+            if (same != out.end())
+                same->channels = Channels::Both;
+            else
+                out.push_back({k.atFrame, k.frames, ch == 0 ? Channels::Left : Channels::Right});
+        }
     std::stable_sort(out.begin(), out.end(), [](const Skip& a, const Skip& b) { return a.atFrame < b.atFrame; });
     return out;
 }
