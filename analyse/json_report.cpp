@@ -14,6 +14,10 @@ namespace {
 using pathcheck::Verdict;
 
 constexpr int DB_DECIMALS = 4;
+// What a JSON string cannot hold as it is: the C0 controls, below the
+// space, and DEL, which is escaped too so that the line prints cleanly.
+constexpr unsigned char FIRST_PRINTABLE = 0x20;
+constexpr unsigned char DELETE = 0x7F;
 
 std::string number(std::size_t n)
 {
@@ -102,7 +106,7 @@ std::string jsonString(std::string_view text)
             s += ch;
         } else if (ch == '\n') {
             s += "\\n";
-        } else if (byte < 0x20 || byte == 0x7F) {
+        } else if (byte < FIRST_PRINTABLE || byte == DELETE) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
             s += escaped;

@@ -66,7 +66,7 @@ struct Fmt {
 std::variant<Fmt, std::string> parseFmt(std::span<const std::uint8_t> c)
 {
     if (c.size() < FMT_BYTES)
-        return "the fmt chunk is " + std::to_string(c.size()) + " bytes, fewer than the 16 every WAV file has";
+        return "a fmt chunk of " + std::to_string(c.size()) + " bytes, fewer than the 16 every WAV file has";
     std::uint16_t tag = u16(c, 0);
     const std::uint16_t channels = u16(c, 2);
     Fmt f;
@@ -76,7 +76,7 @@ std::variant<Fmt, std::string> parseFmt(std::span<const std::uint8_t> c)
     int validBits = f.containerBits;
     if (tag == FORMAT_EXTENSIBLE) {
         if (c.size() < FMT_EXTENSIBLE_BYTES)
-            return std::string("the fmt chunk is too short for WAVE_FORMAT_EXTENSIBLE");
+            return std::string("a fmt chunk too short for WAVE_FORMAT_EXTENSIBLE");
         if (!std::equal(SUB_FORMAT_SUFFIX.begin(), SUB_FORMAT_SUFFIX.end(), c.begin() + SUB_FORMAT_AT + 2))
             return std::string("WAVE_FORMAT_EXTENSIBLE with a sub-format that is not a WAVE format tag");
         tag = u16(c, SUB_FORMAT_AT);
