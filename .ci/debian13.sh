@@ -93,12 +93,12 @@ build_in_test() {
   logged "$logs/build.log" "the build failed" in_test --offline bash scripts/build.sh
 }
 
-# The run's headings, counts and failures as they come; all of it in the
-# log. A failure is told at the end, after the package's parts.
+# The run's headings, counts, failures and step times as they come; all of
+# it in the log. A failure is told at the end, after the package's parts.
 tests_passed=1
 run_tests() {
   in_test --offline bash scripts/test.sh 2>&1 | tee "$test_log" |
-    grep --line-buffered -E '^== |^test\.sh: |tests passed, |\*\*\*|\(Failed\)|\(Timeout\)|Not Run' || true
+    grep --line-buffered -E '^== |^test\.sh: |^ +[0-9]+ s  |tests passed, |\*\*\*|\(Failed\)|\(Timeout\)|Not Run' || true
   # The run's own status, not the filter's.
   grep -q '^test\.sh: all passed$' "$test_log" || tests_passed=0
 }
