@@ -94,7 +94,7 @@ MMRESULT PulseStream::connect(const std::string& sink, std::uint32_t volume, std
     // a frame plays: WirePlumber restores the volume and mute it remembers
     // for this application once the stream exists, whatever the connect
     // asked for.
-    if (!stillOpening() || !setSinkInputVolume(true) || !stillOpening() || !unmute() || !stillOpening() ||
+    if (!stillOpening() || !setVolumeConfirmed() || !stillOpening() || !unmute() || !stillOpening() ||
         !uncork() || !stillOpening())
         return MMSYSERR_NODRIVER;
     // The reports read what the server says of the stream from its events;
@@ -121,15 +121,17 @@ bool PulseStream::stillOpening() const
     return pa_stream_get_state(stream_.get()) == PA_STREAM_READY && !movedToStandInWhileOpening_;
 }
 
-bool PulseStream::setSinkInputVolume(bool confirm)
+void PulseStream::sendVolume()
 {
     pa_stream* s = stream_.get();
     const pa_cvolume cv = streamVolume(volume_);
-    const std::uint32_t index = pa_stream_get_index(s);
-    if (!confirm) {
-        OperationPtr(pa_context_set_sink_input_volume(pa_stream_get_context(s), index, &cv, nullptr, nullptr));
-        return true;
-    }
+    OperationPtr(pa_context_set_sink_input_volume(pa_stream_get_context(s), pa_stream_get_index(s), &cv, nullptr, nullptr));
+}
+
+bool PulseStream::setVolumeConfirmed()
+{
+    const pa_cvolume cv = streamVolume(volume_);
+    const std::uint32_t index = pa_stream_get_index(stream_.get());
     return connection_
         .query<bool>([&](pa_context* c, PulseConnection::Answer<bool>& answer) {
             return pa_context_set_sink_input_volume(
@@ -248,7 +250,7 @@ void PulseStream::applyVolume(std::uint32_t volume)
 {
     volume_ = volume;
     if (playing_)
-        setSinkInputVolume(false);
+        sendVolume();
 }
 
 std::size_t PulseStream::queued() const
@@ -419,7 +421,7 @@ void PulseStream::onMoved(pa_stream* s, void* self)
     }
     // A server may give a moved stream the volume it remembers for the new
     // device; the held one stays.
-    stream.setSinkInputVolume(false);
+    stream.sendVolume();
     // The new device's graph may run at another rate: judged anew.
     stream.graphRate_ = GraphRateJudge(static_cast<std::uint32_t>(pa_frame_size(&stream.sampleFormat_)));
 }

@@ -116,9 +116,11 @@ private:
     // Whether the stream is still there, ready and on a device, while
     // connect waits for the server; the main-loop lock held.
     bool stillOpening() const;
-    // Sets the held volume on the stream's sink input; with `confirm`,
-    // waits for the server to confirm it.
-    bool setSinkInputVolume(bool confirm);
+    // Sets the held volume on the stream's sink input and waits for the
+    // server's answer: whether it took it.
+    bool setVolumeConfirmed();
+    // Sends the held volume to the stream's sink input; waits for nothing.
+    void sendVolume();
     // Unmutes the stream, waiting for the server's answer.
     bool unmute();
     bool uncork();

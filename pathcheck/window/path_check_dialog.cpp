@@ -39,12 +39,15 @@ QString qstr(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// A mixer's description, and the server's name where two share one (two
-// null sinks both read "Monitor of Null Output").
-QString sourceLabel(const audio::RecordingSource& s, bool descriptionShared)
+// A mixer's description, and the server's name where another of `offered`
+// shares it (two null sinks both read "Monitor of Null Output").
+QString sourceLabel(const audio::RecordingSource& s, const std::vector<audio::RecordingSource>& offered)
 {
     QString label = qstr(s.description);
-    if (descriptionShared)
+    const auto alike = std::count_if(offered.begin(), offered.end(), [&](const audio::RecordingSource& other) {
+        return other.description == s.description;
+    });
+    if (alike > 1)
         label += QStringLiteral(" [") + qstr(s.name) + QStringLiteral("]");
     if (s.monitorOfStreamSink)
         label += QStringLiteral(" (the signal's device)");
@@ -170,10 +173,7 @@ void PathCheckDialog::fillSources()
     if (recorder_ == nullptr || h == audio::NULL_HWAVEOUT || recorder_->recordingSources(h, found).has_value())
         return;
     for (const audio::RecordingSource& s : found) {
-        const bool shared = std::count_if(found.begin(), found.end(), [&](const audio::RecordingSource& other) {
-                                return other.description == s.description;
-                            }) > 1;
-        sources_->addItem(sourceLabel(s, shared));
+        sources_->addItem(sourceLabel(s, found));
         const int i = sources_->count() - 1;
         sources_->setItemData(i, qstr(s.name), SOURCE_NAME_ROLE);
     }
