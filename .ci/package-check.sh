@@ -69,11 +69,12 @@ id=$(sed -n 's:.*<id>\(.*\)</id>.*:\1:p' "$root"/usr/share/metainfo/*.metainfo.x
 [ -n "$id" ] || fail "no metainfo with an <id> in the package"
 grep -qF "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml" ||
   fail "the metainfo has no release $version"
-for f in usr/bin/sonivex usr/bin/sonivex-render \
+for f in usr/bin/sonivex usr/bin/sonivex-render usr/bin/sonivex-analyse \
          "usr/share/applications/$id.desktop" "usr/share/metainfo/$id.metainfo.xml" \
          usr/share/icons/hicolor/32x32/apps/sonivex.png usr/share/icons/hicolor/64x64/apps/sonivex.png \
          usr/share/icons/hicolor/scalable/apps/sonivex.svg \
          usr/share/man/man1/sonivex.1.gz usr/share/man/man1/sonivex-render.1.gz \
+         usr/share/man/man1/sonivex-analyse.1.gz \
          usr/share/doc/sonivex/copyright usr/share/doc/sonivex/changelog.gz; do
   [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
@@ -96,6 +97,7 @@ done <"$work/files"
 
 [ "$(command -v sonivex)" = /usr/bin/sonivex ] || fail "sonivex is not /usr/bin/sonivex on PATH"
 [ "$(command -v sonivex-render)" = /usr/bin/sonivex-render ] || fail "sonivex-render is not /usr/bin/sonivex-render on PATH"
+[ "$(command -v sonivex-analyse)" = /usr/bin/sonivex-analyse ] || fail "sonivex-analyse is not /usr/bin/sonivex-analyse on PATH"
 [ "$(sonivex-render --version)" = "sonivex-render $version" ] || fail "sonivex-render --version: $(sonivex-render --version)"
 built=$(realpath "$build/render/sonivex-render")
 (cd "$work" && sonivex-render --signal imd-60-7000 --seconds 2.5 -o installed.wav &&
