@@ -14,14 +14,14 @@ struct Silence {
 };
 
 // The runs of silence in heard[from, to).
-std::vector<Silence> silencesIn(const std::vector<Frame>& heard, std::size_t from, std::size_t to)
+std::vector<Silence> silencesIn(const std::vector<synth::Frame>& heard, std::size_t from, std::size_t to)
 {
     std::vector<Silence> runs;
     for (std::size_t i = from; i < to; ++i) {
-        if (!heard[i].silent())
+        if (!silent(heard[i]))
             continue;
         const std::size_t start = i;
-        while (i < to && heard[i].silent())
+        while (i < to && silent(heard[i]))
             ++i;
         runs.push_back({start, i - start});
     }
@@ -35,11 +35,11 @@ std::ptrdiff_t signedOf(std::size_t n)
 
 } // namespace
 
-DropoutReport reportDropouts(const std::vector<Frame>& heard, const std::vector<Frame>& played)
+DropoutReport reportDropouts(const std::vector<synth::Frame>& heard, const std::vector<synth::Frame>& played)
 {
     DropoutReport report;
     report.played = played.size();
-    if (std::any_of(played.begin(), played.end(), [](Frame f) { return f.silent(); })) {
+    if (std::any_of(played.begin(), played.end(), [](synth::Frame f) { return silent(f); })) {
         report.faults.push_back("the played frames hold silence, which a dropout could not be told from");
         return report;
     }

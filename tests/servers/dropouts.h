@@ -43,6 +43,6 @@ struct DropoutReport {
 // late (a dropout without silence: the graph's first cycles went without the
 // signal), and may skip forward within CATCH_UP_FRAMES of a dropout's start,
 // which counts with that dropout.
-DropoutReport reportDropouts(const std::vector<Frame>& heard, const std::vector<Frame>& played);
+DropoutReport reportDropouts(const std::vector<synth::Frame>& heard, const std::vector<synth::Frame>& played);
 
 } // namespace sonivex::audio::testing

@@ -21,6 +21,8 @@ void PrintTo(const Dropout& d, std::ostream* os)
 
 namespace {
 
+using synth::Frame;
+
 constexpr std::size_t PLAYED = 40'000;
 constexpr std::size_t LEAD_IN = 500; // silence before the sound starts
 constexpr std::size_t AT = 9'000;    // the played frame where a fault is put

@@ -21,7 +21,7 @@ using namespace sonivex::audio::testing;
 constexpr int EXIT_DEPARTS = 1;
 constexpr int EXIT_UNREADABLE = 2;
 
-std::optional<std::vector<Frame>> readFrames(const char* path)
+std::optional<std::vector<sonivex::synth::Frame>> readFrames(const char* path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)

@@ -27,6 +27,6 @@ double writtenRms(synth::Signal signal);
 // The RMS level, in dB of `referenceRms`, of the first `frames` frames heard
 // (from the first one that is not silent), dropouts left out wherever they
 // fall. Nothing if fewer were heard.
-std::optional<double> firstHeardLevelDb(const std::vector<Frame>& recorded, std::size_t frames, double referenceRms);
+std::optional<double> firstHeardLevelDb(const std::vector<synth::Frame>& recorded, std::size_t frames, double referenceRms);
 
 } // namespace sonivex::audio::testing

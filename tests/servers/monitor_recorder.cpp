@@ -70,10 +70,10 @@ bool MonitorRecorder::start()
         ended_ = false;
     }
     reader_ = std::thread([this, fd = readFd_] { readUntilEnd(fd); });
-    return waitUntil([](const std::vector<Frame>& f) { return !f.empty(); }, START_WITHIN);
+    return waitUntil([](const std::vector<synth::Frame>& f) { return !f.empty(); }, START_WITHIN);
 }
 
-bool MonitorRecorder::waitUntil(const std::function<bool(const std::vector<Frame>&)>& heard,
+bool MonitorRecorder::waitUntil(const std::function<bool(const std::vector<synth::Frame>&)>& heard,
                                 std::chrono::milliseconds within)
 {
     const auto until = Clock::now() + within;
@@ -92,8 +92,8 @@ bool MonitorRecorder::waitUntil(const std::function<bool(const std::vector<Frame
 bool MonitorRecorder::waitForQuietAfterSound(std::chrono::milliseconds within)
 {
     return waitUntil(
-        [](const std::vector<Frame>& f) {
-            const auto lastSound = std::find_if(f.rbegin(), f.rend(), [](Frame x) { return !x.silent(); });
+        [](const std::vector<synth::Frame>& f) {
+            const auto lastSound = std::find_if(f.rbegin(), f.rend(), [](synth::Frame x) { return !silent(x); });
             return lastSound != f.rend() && static_cast<std::size_t>(lastSound - f.rbegin()) >= QUIET_FRAMES;
         },
         within);
@@ -135,7 +135,7 @@ void MonitorRecorder::readUntilEnd(int fd)
     }
 }
 
-std::vector<Frame> MonitorRecorder::frames() const
+std::vector<synth::Frame> MonitorRecorder::frames() const
 {
     std::lock_guard lock(mutex_);
     return framesOf(bytes_);
@@ -149,8 +149,8 @@ std::size_t MonitorRecorder::frameCount() const
 
 std::size_t MonitorRecorder::soundFrames() const
 {
-    const std::vector<Frame> f = frames();
-    return static_cast<std::size_t>(std::count_if(f.begin(), f.end(), [](Frame x) { return !x.silent(); }));
+    const std::vector<synth::Frame> f = frames();
+    return static_cast<std::size_t>(std::count_if(f.begin(), f.end(), [](synth::Frame x) { return !silent(x); }));
 }
 
 std::optional<MonitorRecorder::Clock::time_point> MonitorRecorder::arrivalOf(std::size_t frame) const

@@ -51,7 +51,7 @@ public:
 
     // Waits until `heard` holds for the recording so far, checked each time
     // more of it arrives; false if it does not within `within`.
-    bool waitUntil(const std::function<bool(const std::vector<Frame>&)>& heard,
+    bool waitUntil(const std::function<bool(const std::vector<synth::Frame>&)>& heard,
                    std::chrono::milliseconds within = HEARD_WITHIN);
     // Waits until the sink has played sound and then QUIET of silence:
     // everything queued has played, or the stream has ended.
@@ -59,7 +59,7 @@ public:
 
 
     // The recording so far.
-    std::vector<Frame> frames() const;
+    std::vector<synth::Frame> frames() const;
     std::size_t frameCount() const;
     // How many frames of the recording so far are not silent; for a thread
     // that must go on handling events while it waits.

@@ -205,7 +205,7 @@ struct Change {
 };
 
 // The frames a fresh generator writes through the same changes at the same fills.
-std::vector<audio::testing::Frame> synthesized(std::size_t fills, const std::vector<Change>& changes)
+std::vector<synth::Frame> synthesized(std::size_t fills, const std::vector<Change>& changes)
 {
     synth::Generator g;
     synth::Signal current = synth::Signal::Noise;
@@ -328,9 +328,9 @@ int main(int argc, char** argv)
     const bool closed = stream.hWaveOut == audio::NULL_HWAVEOUT;
     std::this_thread::sleep_for(TAIL);
     recorder.stop();
-    const std::vector<audio::testing::Frame> recorded = recorder.frames();
+    const std::vector<synth::Frame> recorded = recorder.frames();
 
-    const std::vector<audio::testing::Frame> written = synthesized(fills, changes);
+    const std::vector<synth::Frame> written = synthesized(fills, changes);
     const audio::testing::FrameCheck c = audio::testing::checkFrames(recorded, written);
     const std::size_t unheard = written.size() - std::min(written.size(), c.writtenReached);
 

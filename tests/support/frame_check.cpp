@@ -6,6 +6,8 @@ namespace sonivex::audio::testing {
 
 namespace {
 
+using synth::Frame;
+
 constexpr std::size_t BYTES_PER_SAMPLE = 2;
 constexpr std::size_t BYTES_PER_FRAME = 2 * BYTES_PER_SAMPLE;
 // Frames that must agree to pick the track up again after a departure, and
@@ -17,6 +19,13 @@ constexpr std::size_t NOTES_KEPT = 30;
 constexpr std::size_t SHOWN_AROUND = 6;
 // Beyond this many differing frames the recording is something else.
 constexpr std::size_t MAX_DIFFERING = 100;
+
+// PipeWire keeps each channel apart, and under load was seen to play
+// silence in one channel for a cycle while the other played on.
+bool silentInAChannel(Frame f)
+{
+    return f.left == 0 || f.right == 0;
+}
 
 bool sameRun(const std::vector<Frame>& recorded, std::size_t r, const std::vector<Frame>& written, std::size_t w)
 {
@@ -88,7 +97,7 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
 {
     FrameCheck c;
     const auto soundIn = [](const std::vector<Frame>& f) {
-        return static_cast<std::size_t>(std::find_if(f.begin(), f.end(), [](Frame x) { return !x.silent(); }) - f.begin());
+        return static_cast<std::size_t>(std::find_if(f.begin(), f.end(), [](Frame x) { return !silent(x); }) - f.begin());
     };
     std::size_t r = soundIn(recorded);
     std::size_t w = soundIn(written);
@@ -98,7 +107,7 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
     c.offset = r - w;
     const std::size_t lastSound =
         recorded.size() - 1 -
-        static_cast<std::size_t>(std::find_if(recorded.rbegin(), recorded.rend(), [](Frame x) { return !x.silent(); }) -
+        static_cast<std::size_t>(std::find_if(recorded.rbegin(), recorded.rend(), [](Frame x) { return !silent(x); }) -
                                  recorded.rbegin());
     // The first of a kind is kept whatever came before: a run of graph
     // dropouts must not hide where the frames began to differ.
@@ -115,9 +124,9 @@ FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Fra
             continue;
         }
         const std::size_t departedAt = w;
-        if (recorded[r].silentInAChannel()) {
+        if (silentInAChannel(recorded[r])) {
             std::size_t run = 0;
-            while (r + run <= lastSound && recorded[r + run].silentInAChannel())
+            while (r + run <= lastSound && silentInAChannel(recorded[r + run]))
                 ++run;
             ++c.gaps;
             c.gapsAt.push_back(departedAt);
@@ -187,7 +196,7 @@ std::optional<std::size_t> locateFrame(const std::vector<Frame>& recorded, const
     if (writtenFrame + PATTERN_FRAMES > written.size())
         return std::nullopt;
     const auto pattern = written.begin() + static_cast<std::ptrdiff_t>(writtenFrame);
-    if (std::all_of(pattern, pattern + PATTERN_FRAMES, [](Frame f) { return f.silent(); }))
+    if (std::all_of(pattern, pattern + PATTERN_FRAMES, [](Frame f) { return silent(f); }))
         return std::nullopt;
     auto matchesAt = [&](std::size_t r) {
         return r + PATTERN_FRAMES <= recorded.size() &&

@@ -6,6 +6,8 @@
 // Pure computation; any thread.
 #pragma once
 
+#include "synth/stereo.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,24 +16,18 @@
 
 namespace sonivex::audio::testing {
 
-// One stereo frame, as written to the device and as the sink plays it.
-struct Frame {
-    std::int16_t left = 0;
-    std::int16_t right = 0;
-
-    bool operator==(const Frame&) const = default;
-    bool silent() const { return left == 0 && right == 0; }
-    // PipeWire keeps each channel apart, and under load was seen to play
-    // silence in one channel for a cycle while the other played on.
-    bool silentInAChannel() const { return left == 0 || right == 0; }
-};
+// Digital silence in both channels.
+inline bool silent(synth::Frame f)
+{
+    return f.left == 0 && f.right == 0;
+}
 
 // The frames of 16-bit little-endian stereo bytes; a partial frame at the
 // end is left out.
-std::vector<Frame> framesOf(const std::vector<std::uint8_t>& bytes);
+std::vector<synth::Frame> framesOf(const std::vector<std::uint8_t>& bytes);
 // `count` frames no two of which are alike and none silent: a made-up
 // signal in which any lost, repeated or changed frame shows.
-std::vector<Frame> distinctFrames(std::size_t count);
+std::vector<synth::Frame> distinctFrames(std::size_t count);
 
 struct FrameCheck {
     bool aligned = false;           // both hold sound to line up
@@ -74,13 +70,13 @@ std::string whyNotHeardExactly(const FrameCheck& c, std::uint32_t underruns, boo
 // whose sound starts before the written sound does is not of these frames
 // and stays unaligned. From there
 // the recording must follow the written frames up to its last frame of sound.
-FrameCheck checkFrames(const std::vector<Frame>& recorded, const std::vector<Frame>& written);
+FrameCheck checkFrames(const std::vector<synth::Frame>& recorded, const std::vector<synth::Frame>& written);
 
 // The recorded frame that holds written frame `writtenFrame`, found by
 // looking for the written frames from there on within `reach` frames either
 // side of `hint`; nothing if they are silent there or not found. Lines a
 // change up even where the recording lost or gained frames earlier.
-std::optional<std::size_t> locateFrame(const std::vector<Frame>& recorded, const std::vector<Frame>& written,
+std::optional<std::size_t> locateFrame(const std::vector<synth::Frame>& recorded, const std::vector<synth::Frame>& written,
                                        std::size_t writtenFrame, std::size_t hint, std::size_t reach);
 
 } // namespace sonivex::audio::testing

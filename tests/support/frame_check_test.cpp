@@ -13,6 +13,8 @@
 namespace sonivex::audio::testing {
 namespace {
 
+using synth::Frame;
+
 constexpr std::size_t WRITTEN = 20'000;
 constexpr std::size_t LEAD_IN = 500; // silence before the sound starts
 constexpr std::size_t AT = 9'000;    // where a fault is put

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "synth/fast_sine.h"
+#include "synth/stereo.h"
 #include "synth/synth.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +33,6 @@ inline void PrintTo(VectorUnit u, std::ostream* os)
 namespace sonivex::synth::test {
 
 using Buffer = std::array<std::uint8_t, BUFFER_BYTES>;
-
-struct Frame {
-    std::int16_t left;
-    std::int16_t right;
-};
 
 inline Frame frameAt(const Buffer& b, std::size_t f)
 {

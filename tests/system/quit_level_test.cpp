@@ -32,7 +32,7 @@ namespace sonivex::system {
 namespace {
 
 using namespace std::chrono_literals;
-using audio::testing::Frame;
+using synth::Frame;
 using User = ScriptedUser;
 using Since = ScriptedUser::Clock::duration;
 

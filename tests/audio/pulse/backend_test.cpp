@@ -28,7 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::eventually;
-using testing::Frame;
+using synth::Frame;
 using testing::PrivateServer;
 using testing::privateServerInstallable;
 using testing::sinkInputView;

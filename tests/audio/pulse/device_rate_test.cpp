@@ -47,7 +47,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::eventually;
 using testing::Counting;
-using testing::Frame;
+using synth::Frame;
 using testing::Player;
 using testing::MonitorRecorder;
 
@@ -181,7 +181,7 @@ std::string resampleMethodOf(const std::string& server, std::uint32_t sinkInput)
 testing::FrameCheck checkFromFirstHeard(const std::vector<Frame>& recorded, std::uint64_t writtenEnd,
                                         std::uint64_t& firstHeard)
 {
-    const auto first = std::find_if(recorded.begin(), recorded.end(), [](Frame f) { return !f.silent(); });
+    const auto first = std::find_if(recorded.begin(), recorded.end(), [](Frame f) { return !testing::silent(f); });
     if (first == recorded.end() || !Counting::isCounting(*first))
         return {};
     firstHeard = Counting::number(*first);

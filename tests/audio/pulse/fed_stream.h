@@ -27,22 +27,22 @@ inline constexpr std::chrono::seconds BUFFER_BACK_WITHIN{2};
 // from where the last one ended.
 struct Signal {
     virtual ~Signal() = default;
-    virtual Frame frame(std::uint64_t k) const = 0;
+    virtual synth::Frame frame(std::uint64_t k) const = 0;
 };
 
 // No two frames alike, none silent; a frame's number can be read back, so
 // a recording that starts mid-stream lines up with what was written.
 struct Counting : Signal {
     static constexpr std::uint64_t SPAN = 30'000;
-    static Frame of(std::uint64_t k)
+    static synth::Frame of(std::uint64_t k)
     {
         return {static_cast<std::int16_t>(k % SPAN + 1), static_cast<std::int16_t>(-static_cast<int>(k / SPAN) - 1)};
     }
-    Frame frame(std::uint64_t k) const override { return of(k); }
-    static std::uint64_t number(Frame f) { return (f.left - 1) + SPAN * (-f.right - 1); }
-    static bool isCounting(Frame f) { return f.left >= 1 && f.left <= static_cast<int>(SPAN) && f.right <= -1; }
+    synth::Frame frame(std::uint64_t k) const override { return of(k); }
+    static std::uint64_t number(synth::Frame f) { return (f.left - 1) + SPAN * (-f.right - 1); }
+    static bool isCounting(synth::Frame f) { return f.left >= 1 && f.left <= static_cast<int>(SPAN) && f.right <= -1; }
     // Whether `next` is the frame written right after `f`.
-    static bool follows(Frame f, Frame next) { return isCounting(f) && isCounting(next) && number(next) == number(f) + 1; }
+    static bool follows(synth::Frame f, synth::Frame next) { return isCounting(f) && isCounting(next) && number(next) == number(f) + 1; }
 };
 
 class Player {
@@ -99,7 +99,7 @@ private:
     {
         auto* samples = reinterpret_cast<std::int16_t*>(data_[i].data());
         for (std::size_t f = 0; f < FED_FRAMES; ++f, ++next_) {
-            const Frame fr = signal_.frame(next_);
+            const synth::Frame fr = signal_.frame(next_);
             samples[2 * f] = fr.left;
             samples[2 * f + 1] = fr.right;
         }

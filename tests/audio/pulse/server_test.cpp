@@ -37,7 +37,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::eventually;
 using testing::Counting;
-using testing::Frame;
+using synth::Frame;
 using testing::Player;
 using testing::Signal;
 using testing::MonitorRecorder;
@@ -550,7 +550,7 @@ void MovedStream::playAcrossAMove(bool& stayed)
         return Counting::follows(prev, f);
     });
     ASSERT_NE(lastOld, old.rend()) << "the sequence was not heard before the move";
-    const auto strayOnOld = std::count_if(old.rbegin(), lastOld, [](Frame f) { return !f.silent(); });
+    const auto strayOnOld = std::count_if(old.rbegin(), lastOld, [](Frame f) { return !testing::silent(f); });
     const auto moved = after.frames();
     const auto firstNew = std::adjacent_find(moved.begin(), moved.end(), Counting::follows);
     ASSERT_NE(firstNew, moved.end()) << "the sequence was not heard after the move";
