@@ -21,49 +21,41 @@ export SONIVEX_DEPS_DONE=test
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 
-# The labels of the tests that play to a server.
-server_labels='e2e|pulse|faults|graph48|allowed441|standin'
-# The server tests run on PipeWire too. Those that start private PulseAudio
-# servers of their own (to kill them, or to record alone) play there on
-# PulseAudio in this pass as well; the rest play to the run's server.
-pipewire_labels='e2e|pulse|faults'
+# The labels of the tests that play to a server. Those that start private
+# PulseAudio servers of their own (to kill them, or to record alone) play
+# there on PulseAudio in PipeWire's pass as well; the rest play to the run's
+# server.
+server_labels="$SERVER_TEST_LABELS|graph48|allowed441|standin"
 
-# A hung test fails after five minutes instead of holding the run.
-ctest_cmd=(ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=ignore -j"$(nproc)")
-
-step "tests without a sound server" "${ctest_cmd[@]}" -LE "^($server_labels)\$" "$@" || true
+step "tests without a sound server" "${SUITE_CTEST[@]}" -LE "^($server_labels)\$" "$@" || true
 
 choose_test_servers
 for line in "${TEST_SERVERS_SKIPPED[@]}"; do echo "test.sh: skipped the tests on $line"; done
 for server in "${TEST_SERVERS[@]}"; do
-  case $server in
-  pulseaudio) labels='e2e|pulse|faults' options=() ;;
-  pipewire) labels=$pipewire_labels options=(--graph-rate 44100) ;;
-  esac
-  with_server=(tests/servers/with-test-server.sh "$server" "${options[@]}" --)
+  with_server=(tests/servers/with-test-server.sh "$server" --graph-rate 44100 --)
   # The reference client's figures stand beside ours; a fault of the server
   # itself (a loaded machine's graph skipping for every client) is shown,
   # not counted as ours.
   echo "== $server: the reference client"
   "${with_server[@]}" tests/servers/server-check.sh 10 || echo "test.sh: the server itself dropped or skipped frames for pacat (above)"
-  step "$server: tests" "${with_server[@]}" "${ctest_cmd[@]}" -L "^($labels)\$" -LE '^graph48$' "$@" || true
+  step "$server: tests" "${with_server[@]}" "${SUITE_CTEST[@]}" -L "^($SERVER_TEST_LABELS)\$" -LE '^graph48$' "$@" || true
   step "$server: tests without a sink" tests/servers/with-test-server.sh "$server" --no-sink -- \
-    "${ctest_cmd[@]}" -L '^standin$' "$@" || true
+    "${SUITE_CTEST[@]}" -L '^standin$' "$@" || true
 done
 # Whether any test carries the label. The listing is read whole: grep -q
 # would stop reading at the first match, and ctest, cut off, would fail the
 # pipeline.
 has_tests() { # label
-  [ -n "$("${ctest_cmd[@]}" -N -L "^$1\$" | grep '^ *Test *#')" ]
+  [ -n "$("${SUITE_CTEST[@]}" -N -L "^$1\$" | grep '^ *Test *#')" ]
 }
 if [[ " ${TEST_SERVERS[*]} " == *" pipewire "* ]]; then
   if has_tests graph48; then
     step "pipewire: tests at a 48 kHz graph" tests/servers/with-test-server.sh pipewire --graph-rate 48000 -- \
-      "${ctest_cmd[@]}" -L '^graph48$' "$@" || true
+      "${SUITE_CTEST[@]}" -L '^graph48$' "$@" || true
   fi
   if has_tests allowed441; then
     step "pipewire: tests at 48 kHz with 44.1 kHz allowed" tests/servers/with-test-server.sh pipewire \
-      --graph-rate 48000 --also-allow 44100 -- "${ctest_cmd[@]}" -L '^allowed441$' "$@" || true
+      --graph-rate 48000 --also-allow 44100 -- "${SUITE_CTEST[@]}" -L '^allowed441$' "$@" || true
   fi
 fi
 

@@ -21,7 +21,6 @@ load=0
 runs=${1:?usage: $0 [--load] RUNS [pulseaudio|pipewire...]}
 shift
 export QT_QPA_PLATFORM=offscreen
-ctest_cmd=(ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=ignore -j"$(nproc)")
 logs=$(mktemp -d "${TMPDIR:-/tmp}/sonivex-repeat-XXXXXX")
 
 load_pid=""
@@ -41,16 +40,12 @@ declare -A failed failed_tests
 for server in "${TEST_SERVERS[@]}"; do
   failed[$server]=0
   failed_tests[$server]=""
-  case $server in
-  pulseaudio) options=() ;;
-  pipewire) options=(--graph-rate 44100) ;;
-  esac
   for ((i = 1; i <= runs; i++)); do
     log=$logs/$server-$i.log
     status=passed
     {
-      tests/servers/with-test-server.sh "$server" "${options[@]}" -- "${ctest_cmd[@]}" -L '^(e2e|pulse|faults)$' -LE '^graph48$' &&
-        tests/servers/with-test-server.sh "$server" --no-sink -- "${ctest_cmd[@]}" -L '^standin$'
+      tests/servers/with-test-server.sh "$server" --graph-rate 44100 -- "${SUITE_CTEST[@]}" -L "^($SERVER_TEST_LABELS)\$" -LE '^graph48$' &&
+        tests/servers/with-test-server.sh "$server" --no-sink -- "${SUITE_CTEST[@]}" -L '^standin$'
     } >"$log" 2>&1 || status="FAILED (see $log)"
     [ "$status" = passed ] || failed[$server]=$((failed[$server] + 1))
     # The names from ctest's list of failed tests (not its list of skipped

@@ -48,6 +48,15 @@ server_packages() { # pulseaudio|pipewire
   esac
 }
 
+# The labels of the tests that play to the run's own test server, run on
+# each server this machine allows with PipeWire's graph at the stream's rate
+# (PulseAudio ignores --graph-rate 44100), and ctest as the suite runs them:
+# a hung test fails after five minutes instead of holding the run.
+# shellcheck disable=SC2034 # read by the callers
+SERVER_TEST_LABELS='e2e|pulse|faults'
+# shellcheck disable=SC2034,SC2154 # read by the callers; build: scripts/lib.sh
+SUITE_CTEST=(ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=ignore -j"$(nproc)")
+
 # The server for the tools that play to one (benchmarks, soak, leak run):
 # the first that this machine allows.
 first_test_server() {
