@@ -13,9 +13,11 @@ namespace sonivex::pathcheck {
 inline constexpr double DB_PER_AMPLITUDE_DECADE = 20.0;
 inline constexpr double DB_PER_POWER_DECADE = 10.0;
 
+// Of the ratio's size: a gain that inverts the polarity is as loud as one
+// that does not.
 inline double amplitudeDb(double ratio)
 {
-    return DB_PER_AMPLITUDE_DECADE * std::log10(ratio);
+    return DB_PER_AMPLITUDE_DECADE * std::log10(std::abs(ratio));
 }
 
 inline double powerDb(double ratio)

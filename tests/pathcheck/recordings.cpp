@@ -9,8 +9,6 @@ namespace sonivex::pathcheck::test {
 namespace {
 
 constexpr double VOLUME_NORM = 0x10000;
-constexpr double DB_PER_AMPLITUDE_DECADE = 20.0;
-constexpr double DB_PER_POWER_DECADE = 10.0;
 constexpr double PERCENT = 100.0;
 constexpr int FIXED_POINT_SHIFT = 16;
 constexpr double FIXED_POINT_ONE = 1 << FIXED_POINT_SHIFT;
@@ -64,7 +62,7 @@ std::vector<Frame> writtenFrames(synth::Signal s, std::size_t count, std::uint64
 
 std::uint32_t volumeOfDb(double db)
 {
-    return volumeOfLinear(std::pow(10.0, db / DB_PER_AMPLITUDE_DECADE));
+    return volumeOfLinear(amplitudeRatio(db));
 }
 
 std::uint32_t volumeOfPercent(double percent)
@@ -120,21 +118,6 @@ std::vector<float> scaledByPulseAudioS16(std::span<const Frame> frames, double g
     return eachSample(frames, [gain](std::int16_t s) { return pulseAudioS16Sample(s, gain); });
 }
 
-double amplitudeDb(double ratio)
-{
-    return DB_PER_AMPLITUDE_DECADE * std::log10(std::abs(ratio));
-}
-
-double powerDb(double ratio)
-{
-    return DB_PER_POWER_DECADE * std::log10(ratio);
-}
-
-double powerOfDb(double db)
-{
-    return std::pow(10.0, db / DB_PER_POWER_DECADE);
-}
-
 void scale(std::vector<float>& samples, float gain)
 {
     for (float& v : samples)
@@ -146,12 +129,12 @@ double rmsDbfs(std::span<const float> samples)
     double e = 0.0;
     for (const float v : samples)
         e += static_cast<double>(v) * v;
-    return powerDb(e / static_cast<double>(samples.size()));
+    return pathcheck::rmsDbfs(e, samples.size());
 }
 
 void mixIn(std::vector<float>& samples, std::span<const float> other, double levelDbfs)
 {
-    const double gain = std::pow(10.0, (levelDbfs - rmsDbfs(other)) / DB_PER_AMPLITUDE_DECADE);
+    const double gain = amplitudeRatio(levelDbfs - rmsDbfs(other));
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] += static_cast<float>(gain * other[i]);
 }

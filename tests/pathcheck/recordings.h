@@ -4,6 +4,7 @@
 // dropouts, a crude rate conversion.
 #pragma once
 
+#include "pathcheck/decibels.h"
 #include "pathcheck/path_check.h"
 #include "synth/synth.h"
 
@@ -42,11 +43,6 @@ float pipeWireGain(std::uint32_t volume);
 // floored to a 16-bit sample, heard through the monitor as s / 32768.
 std::vector<float> scaledByPulseAudioS16(std::span<const Frame> frames, double gain);
 float pulseAudioS16Sample(std::int16_t s, double gain);
-
-// Decibels of an amplitude ratio and of a power ratio, and back to power.
-double amplitudeDb(double ratio);
-double powerDb(double ratio);
-double powerOfDb(double db);
 
 // Every sample times `gain`, in float.
 void scale(std::vector<float>& samples, float gain);

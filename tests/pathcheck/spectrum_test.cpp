@@ -103,7 +103,7 @@ TEST(Spectra, NoiseReadsItsLevelSpreadOverTheBins)
     const double expected = rmsDbfs(heardNoise) + powerDb(ONE_SIDED_SINE_SCALE * HANN_NOISE_BANDWIDTH_BINS / frameLength);
     double mean = 0.0;
     for (std::size_t k = 1; k + 1 < bins; ++k)
-        mean += powerOfDb(p.recorded.levelDbfs[k]);
+        mean += powerRatio(p.recorded.levelDbfs[k]);
     mean /= static_cast<double>(bins - 2);
     EXPECT_NEAR(powerDb(mean), expected, LEVEL_OF_MEAN_TOLERANCE_DB);
 }
