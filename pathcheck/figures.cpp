@@ -27,17 +27,33 @@ std::string figure(double v, int decimals)
     return buffer;
 }
 
-std::string signedFigure(double v, int decimals, bool plus)
+namespace {
+
+// `v` with `decimals` places, the typographic minus below zero and
+// `plusSign` above it; none where it rounds to zero.
+std::string withSign(double v, int decimals, std::string_view plusSign)
 {
     const std::string digits = figure(std::abs(v), decimals);
     const bool nonZero = std::atof(digits.c_str()) != 0.0;
-    const std::string_view sign = nonZero && v < 0.0 ? MINUS : nonZero && plus ? std::string_view("+") : std::string_view();
+    const std::string_view sign = !nonZero ? std::string_view() : v < 0.0 ? MINUS : plusSign;
     return std::string(sign) + digits;
 }
 
-std::string dbText(double db, int decimals, bool plus)
+} // namespace
+
+std::string signedFigure(double v, int decimals)
 {
-    return signedFigure(db, decimals, plus) + " dB";
+    return withSign(v, decimals, {});
+}
+
+std::string dbText(double db, int decimals)
+{
+    return signedFigure(db, decimals) + " dB";
+}
+
+std::string dbChangeText(double db, int decimals)
+{
+    return withSign(db, decimals, "+") + " dB";
 }
 
 std::string dbfsText(double dbfs, int decimals)
@@ -47,6 +63,8 @@ std::string dbfsText(double dbfs, int decimals)
 
 std::string rmsDbfsText(double dbfs, int decimals)
 {
+    if (std::isinf(dbfs) && dbfs < 0.0)
+        return "digital silence";
     return dbfsText(dbfs, decimals) + " RMS";
 }
 

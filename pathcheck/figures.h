@@ -22,13 +22,16 @@ std::string withThousands(std::size_t n);
 // that are never negative.
 std::string figure(double v, int decimals);
 
-// `v` with `decimals` places and the typographic minus, a plus too where
-// asked; a value that rounds to zero shows no sign.
-std::string signedFigure(double v, int decimals, bool plus = false);
+// `v` with `decimals` places and the typographic minus; a value that rounds
+// to zero shows no sign.
+std::string signedFigure(double v, int decimals);
 
 // "-40.00 dB", "+3.0 dB".
-std::string dbText(double db, int decimals, bool plus = false);
-// "-1.9 dBFS", and of an RMS level "-1.9 dBFS RMS".
+std::string dbText(double db, int decimals);
+// A change of level, signed either way: "+3.00 dB", "-3.00 dB", "0.00 dB".
+std::string dbChangeText(double db, int decimals);
+// "-1.9 dBFS", and of an RMS level "-1.9 dBFS RMS" ("digital silence" at
+// minus infinity).
 std::string dbfsText(double dbfs, int decimals);
 std::string rmsDbfsText(double dbfs, int decimals);
 // A share of 1 as "100.0 %".

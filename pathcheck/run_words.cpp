@@ -67,6 +67,8 @@ std::optional<std::string> predictionText(std::optional<bool> predictedUnchanged
 
 std::string loopLevelText(double writtenDbfs, double heardDbfs)
 {
+    if (std::isinf(heardDbfs))
+        return "Through the loop nothing was heard: the recording holds only digital silence.";
     const double difference = heardDbfs - writtenDbfs;
     const std::string db = figure(std::abs(difference), LEVEL_DECIMALS);
     const std::string said = "Through the loop the signal was heard at " + rmsDbfsText(heardDbfs, LEVEL_DECIMALS) + ", written at " +

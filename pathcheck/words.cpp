@@ -28,14 +28,7 @@ std::string changeDb(double linear)
 {
     if (linear == 0.0)
         return "silence";
-    return dbText(amplitudeDb(std::abs(linear)), GAIN_DECIMALS, true);
-}
-
-std::string levelDbfs(double dbfs)
-{
-    if (std::isinf(dbfs))
-        return "digital silence";
-    return rmsDbfsText(dbfs, LEVEL_DECIMALS);
+    return dbChangeText(amplitudeDb(std::abs(linear)), GAIN_DECIMALS);
 }
 
 // A gain as PulseAudio's and PipeWire's volume controls show it: percent
@@ -147,12 +140,12 @@ std::string verdictSentences(const PathCheck& c)
     }
     case Verdict::Mixed:
         return "The samples reached the device mixed with other sound: " + beyondText(c) +
-               " What was added beyond that precision is " + levelDbfs(c.residualLevelDbfs) +
+               " What was added beyond that precision is " + rmsDbfsText(c.residualLevelDbfs, LEVEL_DECIMALS) +
                ", and it does not follow the written signal (only " + percentOf(c.residualFollowingShare) +
                " of its power does).";
     case Verdict::Processed: {
         std::string s = "The samples were changed on the way: " + beyondText(c) +
-                        " The difference beyond that precision is " + levelDbfs(c.residualLevelDbfs) + "; ";
+                        " The difference beyond that precision is " + rmsDbfsText(c.residualLevelDbfs, LEVEL_DECIMALS) + "; ";
         if (c.residualFollowingShare >= MIXED_MAX_FOLLOWING_SHARE)
             return s + percentOf(c.residualFollowingShare) +
                    " of its power follows the written signal, as filtering or distortion leaves it.";
@@ -186,7 +179,7 @@ std::string unalignedSentences(const PathCheck& c)
     if (c.verdict == Verdict::Resampled)
         return why + ", so no recorded sample can be set beside a written one. The recording's spectrum resembles "
                      "the written signal's " + similarity + ".";
-    return why + ", and the recording (" + levelDbfs(c.recordedLevelDbfs) +
+    return why + ", and the recording (" + rmsDbfsText(c.recordedLevelDbfs, LEVEL_DECIMALS) +
            ") has a spectrum unlike the written signal's " + similarity + ": it does not hold the written signal.";
 }
 

@@ -15,8 +15,8 @@ std::string pipeWireEffect(std::uint32_t chosenRateHz, const audio::WaveFormatEx
         chosenRateHz == stream.nSamplesPerSec
             ? "; a device that takes that rate gets the samples unchanged, one that does not gets them converted to "
               "its own rate."
-            : ", and the server converts the " + hzText(stream.nSamplesPerSec) + " samples to it.";
-    return "OK: while the signal plays, PipeWire's graph will run at " + hzText(chosenRateHz) + samples +
+            : ", and the server converts the " + hertzText(stream.nSamplesPerSec) + " samples to it.";
+    return "OK: while the signal plays, PipeWire's graph will run at " + hertzText(chosenRateHz) + samples +
            "\nOther programs playing meanwhile may be resampled, and may hear a short break when the rate switches.";
 }
 
@@ -26,7 +26,7 @@ std::string confirmText(const std::optional<audio::OutputPath>& path, std::uint3
                         const audio::WaveFormatEx& stream)
 {
     if (!path)
-        return "OK: on PipeWire, the graph will run at " + hzText(chosenRateHz) +
+        return "OK: on PipeWire, the graph will run at " + hertzText(chosenRateHz) +
                " while the signal plays; another server keeps its device's rate.";
     if (path->onPipeWire)
         return pipeWireEffect(chosenRateHz, stream);

@@ -76,7 +76,7 @@ std::string pulseRateAdvice(const audio::WaveFormatEx& stream)
 // any rate its clock settings allow when the first stream starts.
 std::string pipeWireRateAdvice(const audio::WaveFormatEx& stream)
 {
-    const std::string rate = hzText(stream.nSamplesPerSec);
+    const std::string rate = hertzText(stream.nSamplesPerSec);
     return "To avoid it, choose " + rate + " in the format dialog and click OK; to make it the rule for every "
            "program, allow " + rate + " in PipeWire's clock settings (default.clock.allowed-rates; see the README).";
 }
@@ -98,9 +98,9 @@ std::string deviceLine(const audio::OutputPath& path, const std::optional<Sample
     const std::string formatWords =
         format ? std::string(format->words) + " (" + path.deviceFormat + ")" : path.deviceFormat;
     if (rateKnown && formatKnown)
-        return "The server runs it at " + hzText(path.deviceRateHz) + ", " + formatWords + ".";
+        return "The server runs it at " + hertzText(path.deviceRateHz) + ", " + formatWords + ".";
     if (rateKnown)
-        return "The server runs it at " + hzText(path.deviceRateHz) + "; its sample format is not known.";
+        return "The server runs it at " + hertzText(path.deviceRateHz) + "; its sample format is not known.";
     if (formatKnown)
         return "The server runs it with " + formatWords + " samples; its rate is not known.";
     return "The rate and sample format the server runs it at are not known.";
@@ -121,7 +121,7 @@ struct RateFinding {
 RateFinding pipeWirePlayingRate(const audio::OutputPath& path, const audio::WaveFormatEx& stream)
 {
     using Graph = audio::OutputPath::GraphRate;
-    const std::string streamRate = hzText(stream.nSamplesPerSec);
+    const std::string streamRate = hertzText(stream.nSamplesPerSec);
     const bool deviceAtStreamRate = path.deviceRateHz == stream.nSamplesPerSec;
     // No advice to ask for the stream's rate where it is asked for already,
     // or where the graph runs at it.
@@ -134,7 +134,7 @@ RateFinding pipeWirePlayingRate(const audio::OutputPath& path, const audio::Wave
         return RateFinding{RateFinding::Kind::Changed, std::move(how)};
     };
     if (path.deviceRateHz != 0 && !deviceAtStreamRate) {
-        const std::string how = "The server converts " + streamRate + " to " + hzText(path.deviceRateHz);
+        const std::string how = "The server converts " + streamRate + " to " + hertzText(path.deviceRateHz);
         // The graph follows the stream, the device does not: PipeWire
         // converts in front of the device.
         if (path.graphRate == Graph::StreamRate)
@@ -161,7 +161,7 @@ RateFinding pipeWirePlayingRate(const audio::OutputPath& path, const audio::Wave
 // it stays at its own, and PipeWire converts in front of it.
 RateFinding pipeWirePredictedRate(const audio::OutputPath& path, const audio::WaveFormatEx& stream)
 {
-    const std::string streamRate = hzText(stream.nSamplesPerSec);
+    const std::string streamRate = hertzText(stream.nSamplesPerSec);
     if (path.requestedRateHz == stream.nSamplesPerSec) {
         if (path.deviceRateHz == stream.nSamplesPerSec)
             return {RateFinding::Kind::Kept, {}};
@@ -171,13 +171,13 @@ RateFinding pipeWirePredictedRate(const audio::OutputPath& path, const audio::Wa
     }
     if (path.requestedRateHz != 0)
         return {RateFinding::Kind::Changed, "The server would convert " + streamRate + " to " +
-                                                hzText(path.requestedRateHz) + ". To avoid it, choose " + streamRate +
+                                                hertzText(path.requestedRateHz) + ". To avoid it, choose " + streamRate +
                                                 " in the format dialog and click OK."};
     if (path.deviceRateHz == 0)
         return {RateFinding::Kind::NotKnown, {}};
     const std::string unknown =
         path.deviceRateHz != stream.nSamplesPerSec
-            ? "Whether the server will convert " + streamRate + " to " + hzText(path.deviceRateHz) +
+            ? "Whether the server will convert " + streamRate + " to " + hertzText(path.deviceRateHz) +
                   " cannot be told before the signal plays: it will unless " + streamRate +
                   " is allowed in PipeWire's clock settings."
             : "Whether PipeWire's graph will run at the " + streamRate +
@@ -188,11 +188,11 @@ RateFinding pipeWirePredictedRate(const audio::OutputPath& path, const audio::Wa
 
 RateFinding pulseRate(const audio::OutputPath& path, const audio::WaveFormatEx& stream)
 {
-    const std::string streamRate = hzText(stream.nSamplesPerSec);
+    const std::string streamRate = hertzText(stream.nSamplesPerSec);
     const bool formatOnly = path.playing && path.resampleMethod == FORMAT_ONLY_RESAMPLER;
     if (path.deviceRateHz != 0 && path.deviceRateHz != stream.nSamplesPerSec && !formatOnly)
         return {RateFinding::Kind::Changed, (path.playing ? "The server converts " : "The server would convert ") +
-                                                streamRate + " to " + hzText(path.deviceRateHz) + ". " +
+                                                streamRate + " to " + hertzText(path.deviceRateHz) + ". " +
                                                 pulseRateAdvice(stream)};
     if (path.playing && !path.resampleMethod.empty() && !formatOnly) {
         const std::string runs =
@@ -240,7 +240,7 @@ std::vector<std::string> changes(const audio::OutputPath& path, const audio::Wav
 std::string unchangedText(const audio::OutputPath& path, const audio::WaveFormatEx& stream,
                           const SampleFormat& format)
 {
-    const std::string samples = hzText(stream.nSamplesPerSec) + " " + bitsText(stream) + " samples";
+    const std::string samples = hertzText(stream.nSamplesPerSec) + " " + bitsText(stream) + " samples";
     std::string text = path.playing ? "The " + samples + " reach it unchanged"
                                     : "When the signal plays, the " + samples + " would reach it unchanged";
     text += ", apart from the attenuation this program sets.";
@@ -267,7 +267,7 @@ std::string outputPathText(const audio::OutputPath& path, const audio::WaveForma
                        (path.device.empty() ? std::string("a device the server does not name") : path.device) +
                        ".\n" + deviceLine(path, format) + "\n";
     if (path.onPipeWire && !path.playing && path.requestedRateHz != 0)
-        text += "While the signal plays, PipeWire will run its graph at " + hzText(path.requestedRateHz) +
+        text += "While the signal plays, PipeWire will run its graph at " + hertzText(path.requestedRateHz) +
                 ", as this program asks.\n";
 
     const RateFinding rate = rateFinding(path, stream);

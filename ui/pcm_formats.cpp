@@ -5,23 +5,8 @@ namespace sonivex::ui {
 namespace {
 
 constexpr std::uint16_t MONO = 1;
-constexpr std::uint32_t THOUSAND = 1'000;
 
 } // namespace
-
-std::string hzText(std::uint32_t rateHz)
-{
-    return withThousands(rateHz) + " Hz";
-}
-
-std::string withThousands(std::uint32_t n)
-{
-    if (n < THOUSAND)
-        return std::to_string(n);
-    std::string low = std::to_string(n % THOUSAND);
-    low.insert(0, 3 - low.size(), '0');
-    return withThousands(n / THOUSAND) + "," + low;
-}
 
 std::vector<audio::WaveFormatEx> offeredPcmFormats()
 {
@@ -35,7 +20,7 @@ std::vector<audio::WaveFormatEx> offeredPcmFormats()
 
 std::string attributesText(const audio::WaveFormatEx& f)
 {
-    return hzText(f.nSamplesPerSec) + ", " + std::to_string(f.wBitsPerSample) + " Bit, " +
+    return hertzText(f.nSamplesPerSec) + ", " + std::to_string(f.wBitsPerSample) + " Bit, " +
            (f.nChannels == MONO ? "Mono" : "Stereo");
 }
 

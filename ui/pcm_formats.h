@@ -3,6 +3,7 @@
 #pragma once
 
 #include "audio/wave.h"
+#include "pathcheck/figures.h"
 
 #include <array>
 #include <cstddef>
@@ -22,10 +23,10 @@ using audio::pcmFormat;
 // Every offered combination: by rate, then sample size, then mono before stereo.
 std::vector<audio::WaveFormatEx> offeredPcmFormats();
 
-// A count as the program writes numbers for people: "44,100".
-std::string withThousands(std::uint32_t n);
-// A rate as the reports write it: "44,100 Hz".
-std::string hzText(std::uint32_t rateHz);
+// Counts and rates as the program writes them for people: "44,100",
+// "44,100 Hz".
+using pathcheck::hertzText;
+using pathcheck::withThousands;
 
 // "44,100 Hz, 16 Bit, Stereo".
 std::string attributesText(const audio::WaveFormatEx& f);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace sonivex::pathcheck::test {
@@ -23,16 +24,17 @@ TEST(Figures, GroupThousandsSignOnlyWhatDoesNotRoundToZeroAndCarryTheirUnits)
         {withThousands(1'000), "1,000"},
         {withThousands(1'002'003), "1,002,003"},
         {signedFigure(-40.0, 2), minus + "40.00"},
-        {signedFigure(3.0, 1, true), "+3.0"},
         {signedFigure(3.0, 1), "3.0"},
         {signedFigure(-0.04, 1), "0.0"},
-        {signedFigure(0.04, 1, true), "0.0"},
+        {dbChangeText(0.04, 1), "0.0 dB"},
         {signedFigure(-0.06, 1), minus + "0.1"},
         {figure(2.0 / 3.0, 2), "0.67"},
         {dbText(-18.0618, 2), minus + "18.06 dB"},
-        {dbText(0.5, 2, true), "+0.50 dB"},
+        {dbChangeText(0.5, 2), "+0.50 dB"},
+        {dbChangeText(-0.5, 2), minus + "0.50 dB"},
         {dbfsText(-140.0, 0), minus + "140 dBFS"},
         {rmsDbfsText(-20.04, 1), minus + "20.0 dBFS RMS"},
+        {rmsDbfsText(-std::numeric_limits<double>::infinity(), 1), "digital silence"},
         {percentText(0.5, 0), "50 %"},
         {percentText(0.1234, 1), "12.3 %"},
         {secondsText(3.5, 1), "3.5 s"},

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <optional>
 #include <string>
 
@@ -77,6 +79,8 @@ TEST(LoopLevelText, GivesBothLevelsAndTheirDifferenceEitherWay)
     EXPECT_EQ(loopLevelText(-8.02, -7.98),
               "Through the loop the signal was heard at \u22128.0 dBFS RMS, written at \u22128.0 dBFS RMS at the "
               "bar's level: the same to a tenth of a dB.");
+    EXPECT_EQ(loopLevelText(-8.02, -std::numeric_limits<double>::infinity()),
+              "Through the loop nothing was heard: the recording holds only digital silence.");
 }
 
 } // namespace

@@ -156,7 +156,7 @@ void expectRateSaid(const std::string& text, std::uint32_t sinkRateHz)
 {
     const bool unchanged = sinkRateHz == STREAM_RATE_HZ;
     EXPECT_EQ(contains(text, "The 44,100 Hz 16-bit samples reach it unchanged"), unchanged) << text;
-    EXPECT_EQ(contains(text, "The server converts 44,100 Hz to " + ui::hzText(sinkRateHz)), !unchanged) << text;
+    EXPECT_EQ(contains(text, "The server converts 44,100 Hz to " + ui::hertzText(sinkRateHz)), !unchanged) << text;
 }
 
 // The sink's resample method for a sink input, as pactl names it.
