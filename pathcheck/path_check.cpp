@@ -243,12 +243,15 @@ std::optional<Placement> follow(const Recording& r, const PathCheckInput& in, co
     return p;
 }
 
-// Every sample compared, per channel: recorded, written (full scale) and
-// where in the written frames.
+// Every sample compared, per channel: recorded, written and where in the
+// written frames.
 struct Compared {
-    PerChannel<std::vector<double>> recorded;
-    PerChannel<std::vector<double>> written;
+    PerChannel<std::vector<float>> recorded;
+    PerChannel<std::vector<std::int16_t>> written;
     PerChannel<std::vector<std::size_t>> writtenAt;
+
+    // The written sample in full scale, as the recording holds it.
+    double x(std::size_t ch, std::size_t i) const { return written[ch][i] / static_cast<double>(INT16_FULL_SCALE); }
     bool exact = true;
     std::size_t exactFrames = 0;
 
@@ -270,7 +273,7 @@ Compared gather(const Recording& r, const PathCheckInput& in, const Placement& p
             exactSamples += exact ? 1 : 0;
             c.exact = c.exact && exact;
             c.recorded[ch].push_back(heard);
-            c.written[ch].push_back(s / static_cast<double>(INT16_FULL_SCALE));
+            c.written[ch].push_back(s);
             c.writtenAt[ch].push_back(static_cast<std::size_t>(at));
         }
         c.exactFrames += exactSamples == CHANNELS ? 1 : 0;
@@ -329,7 +332,7 @@ std::size_t samplesBeyond(const Compared& c, const PathCheckInput& in, const Mod
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
         const double g = m.gain(in, ch);
         for (std::size_t i = 0; i < c.recorded[ch].size(); ++i) {
-            const double x = c.written[ch][i];
+            const double x = c.x(ch, i);
             if (std::abs(c.recorded[ch][i] - x * g) > toleranceFor(in, x, g, m))
                 ++beyond;
         }
@@ -347,7 +350,7 @@ double factorUncertainty(const Compared& c, const PathCheckInput& in, std::size_
     double weighted = 0.0;
     double energy = 0.0;
     for (std::size_t i = 0; i < c.recorded[ch].size(); ++i) {
-        const double x = c.written[ch][i];
+        const double x = c.x(ch, i);
         weighted += toleranceFor(in, x, g, m) * std::abs(x * stream);
         energy += x * stream * x * stream;
     }
@@ -387,7 +390,7 @@ ChannelGains leastSquaresFactor(const Compared& c, const PathCheckInput& in)
         double cross = 0.0;
         double energy = 0.0;
         for (std::size_t i = 0; i < c.recorded[ch].size(); ++i) {
-            const double x = c.written[ch][i] * stream;
+            const double x = c.x(ch, i) * stream;
             cross += c.recorded[ch][i] * x;
             energy += x * x;
         }
@@ -405,20 +408,23 @@ struct Beyond {
     double largest = 0.0;
 };
 
-Beyond beyondModel(const Compared& c, const PathCheckInput& in, const Reference& w, const Model& m)
+Beyond beyondModel(const Compared& c, const PathCheckInput& in, const Model& m)
 {
     Beyond b;
     std::vector<double> rest;
+    std::vector<double> written(in.written.size());
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
         const double g = m.gain(in, ch);
+        for (std::size_t i = 0; i < written.size(); ++i)
+            written[i] = sampleOf(in.written[i], ch) / static_cast<double>(INT16_FULL_SCALE);
         rest.resize(c.recorded[ch].size());
         for (std::size_t i = 0; i < rest.size(); ++i) {
-            const double x = c.written[ch][i];
+            const double x = c.x(ch, i);
             const double d = c.recorded[ch][i] - x * g;
             b.largest = std::max(b.largest, std::abs(d));
             rest[i] = std::copysign(std::max(std::abs(d) - toleranceFor(in, x, g, m), 0.0), d);
         }
-        const detail::Following f = detail::followingWritten(rest, w.values(ch), c.writtenAt[ch], g);
+        const detail::Following f = detail::followingWritten(rest, written, c.writtenAt[ch], g);
         b.following.residualEnergy += f.residualEnergy;
         b.following.explainedEnergy += f.explainedEnergy;
     }
@@ -427,7 +433,7 @@ Beyond beyondModel(const Compared& c, const PathCheckInput& in, const Reference&
 
 // The verdict on the samples compared, against what the model makes of the
 // written samples.
-void judge(PathCheck& out, const PathCheckInput& in, const Reference& w, const Compared& c, const Model& m)
+void judge(PathCheck& out, const PathCheckInput& in, const Compared& c, const Model& m)
 {
     out.samplesCompared = c.samples();
     out.measuredFactor = leastSquaresFactor(c, in);
@@ -444,7 +450,7 @@ void judge(PathCheck& out, const PathCheckInput& in, const Reference& w, const C
             out.deviceVolumeExplains = deviceExplains(c, in, out.measuredFactor, *in.deviceVolume);
         return;
     }
-    const Beyond b = beyondModel(c, in, w, m);
+    const Beyond b = beyondModel(c, in, m);
     out.samplesBeyondPrecision = beyond;
     out.residualLevelDbfs = rmsDbfs(b.following.residualEnergy, out.samplesCompared);
     out.largestDifferenceDbfs = amplitudeDb(b.largest);
@@ -629,12 +635,10 @@ PathCheck checkPath(const PathCheckInput& in)
     // one that leaves the whole recording most room in the written frames.
     const std::ptrdiff_t centred =
         static_cast<std::ptrdiff_t>((in.written.size() - span) / 2) - static_cast<std::ptrdiff_t>(first);
-    const Reference w = referenceOf(in.written);
-
     if (const auto p = follow(r, in, Model{}, first, last, centred)) {
         out.aligned = true;
         settle(out, in, *p, first, last);
-        judge(out, in, w, gather(r, in, *p), Model{});
+        judge(out, in, gather(r, in, *p), Model{});
         return out;
     }
 
@@ -642,6 +646,7 @@ PathCheck checkPath(const PathCheckInput& in)
     // correlation, the longest stretch between dropouts at every whole and
     // every half frame, to tell a path that keeps the frames from one that
     // moves the samples between them.
+    const Reference w = referenceOf(in.written);
     std::vector<Stretch> stretches = stretchesOfSound(r, first, last);
     const auto anchor = static_cast<std::size_t>(
         std::max_element(stretches.begin(), stretches.end(),
@@ -669,15 +674,15 @@ PathCheck checkPath(const PathCheckInput& in)
         // A further gain on the way: followed again at that gain.
         if (const auto p = follow(r, in, Model{factor}, first, last, a.offset)) {
             settle(out, in, *p, first, last);
-            judge(out, in, w, gather(r, in, *p), Model{factor});
+            judge(out, in, gather(r, in, *p), Model{factor});
             return out;
         }
         settle(out, in, lined, first, last);
-        judge(out, in, w, c, Model{factor});
+        judge(out, in, c, Model{factor});
         return out;
     }
     settle(out, in, lined, first, last);
-    judge(out, in, w, c, Model{});
+    judge(out, in, c, Model{});
     return out;
 }
 
