@@ -3,6 +3,7 @@
 #include "analyse/analysis.h"
 #include "analyse/locate.h"
 #include "audio/level.h"
+#include "cli/tool_main.h"
 #include "pathcheck/figures.h"
 #include "render/signal_names.h"
 
@@ -13,20 +14,16 @@ namespace sonivex::analyse {
 
 namespace {
 
-struct Raw {
-    std::optional<std::string> signal;
-    std::optional<std::string> attenuation;
-    std::optional<std::string> file;
-    bool json = false;
-};
+constexpr const char* ATTENUATION = "--attenuation";
+constexpr const char* JSON = "--json";
 
-std::optional<std::string>* valueSlotFor(Raw& raw, const std::string& option)
+const cli::Syntax& syntax()
 {
-    if (option == "--signal")
-        return &raw.signal;
-    if (option == "--attenuation")
-        return &raw.attenuation;
-    return nullptr;
+    static const cli::Syntax s{.values = {render::signalOption(), {{ATTENUATION}}},
+                               .flags = {JSON},
+                               .operand = cli::Operand{"FILE.wav, the recording to analyse",
+                                                       "one file is analysed at a time"}};
+    return s;
 }
 
 std::string attenuationRange()
@@ -46,68 +43,28 @@ std::optional<int> attenuationOf(const std::string& text)
     return db;
 }
 
+std::variant<Options, std::string> optionsFrom(const cli::Scanned& given)
+{
+    Options o;
+    const auto signal = render::signalGiven(given);
+    if (const std::string* error = std::get_if<std::string>(&signal))
+        return *error;
+    o.signal = std::get<synth::Signal>(signal);
+    if (const std::string* attenuation = given.value(ATTENUATION)) {
+        o.attenuationDb = attenuationOf(*attenuation);
+        if (!o.attenuationDb)
+            return "--attenuation '" + *attenuation + "' is not a whole number of dB from " + attenuationRange();
+    }
+    o.json = given.flag(JSON);
+    o.file = *given.operand;
+    return o;
+}
+
 } // namespace
 
-std::variant<Options, HelpRequested, VersionRequested, std::string> parseOptions(const std::vector<std::string>& args)
+cli::Parsed<Options> parseOptions(const std::vector<std::string>& args)
 {
-    const auto given = [&](auto isIt) { return std::find_if(args.begin(), args.end(), isIt) != args.end(); };
-    if (given([](const std::string& a) { return a == "--help" || a == "-h"; }))
-        return HelpRequested{};
-    if (given([](const std::string& a) { return a == "--version"; }))
-        return VersionRequested{};
-
-    Raw raw;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string option = args[i];
-        if (option == "--json") {
-            if (raw.json)
-                return option + " given twice";
-            raw.json = true;
-            continue;
-        }
-        if (option.rfind('-', 0) != 0) {
-            if (raw.file)
-                return "unexpected argument '" + option + "': one file is analysed at a time";
-            raw.file = option;
-            continue;
-        }
-        std::optional<std::string> inlineValue;
-        if (const std::size_t eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = option.substr(eq + 1);
-            option.resize(eq);
-        }
-        std::optional<std::string>* slot = valueSlotFor(raw, option);
-        if (slot == nullptr)
-            return "unknown option '" + option + "'";
-        if (slot->has_value())
-            return option + " given twice";
-        if (inlineValue) {
-            *slot = *inlineValue;
-        } else {
-            if (i + 1 >= args.size())
-                return option + " needs a value";
-            *slot = args[++i];
-        }
-    }
-
-    if (!raw.signal)
-        return "missing --signal NAME (one of " + render::allSignalNames() + ")";
-    if (!raw.file)
-        return std::string("missing FILE.wav, the recording to analyse");
-
-    Options o;
-    const std::optional<synth::Signal> signal = render::signalFromName(*raw.signal);
-    if (!signal)
-        return "unknown signal '" + *raw.signal + "'; valid: " + render::allSignalNames();
-    o.signal = *signal;
-    if (raw.attenuation) {
-        o.attenuationDb = attenuationOf(*raw.attenuation);
-        if (!o.attenuationDb)
-            return "--attenuation '" + *raw.attenuation + "' is not a whole number of dB from " + attenuationRange();
-    }
-    o.json = raw.json;
-    o.file = *raw.file;
-    return o;
+    return cli::parse<Options>(args, syntax(), optionsFrom);
 }
 
 std::string usageText()
@@ -139,7 +96,7 @@ std::string usageText()
 
 std::string versionText()
 {
-    return "sonivex-analyse " SONIVEX_VERSION "\n";
+    return cli::versionText(PROGRAM);
 }
 
 } // namespace sonivex::analyse

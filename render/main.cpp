@@ -1,61 +1,45 @@
 // sonivex-render: writes a test signal to a WAV or raw file. See --help.
+#include "cli/tool_main.h"
 #include "render/options.h"
 #include "render/output_file.h"
 #include "render/render.h"
 #include "render/wav_header.h"
 
 #include <csignal>
-#include <cstdio>
-#include <string>
-#include <vector>
+#include <optional>
 
 namespace {
 
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_BAD = 2;
+using namespace sonivex::render;
+using sonivex::cli::Failure;
 
-int fail(const std::string& reason)
+std::optional<Failure> renderFile(const Options& o)
 {
-    std::fprintf(stderr, "sonivex-render: %s\n", reason.c_str());
-    return EXIT_BAD;
+    auto opened = OutputFile::open(o.output);
+    if (const std::string* error = std::get_if<std::string>(&opened))
+        return Failure{*error};
+    OutputFile& out = *std::get<std::unique_ptr<OutputFile>>(opened);
+
+    if (o.format == Format::Wav) {
+        const auto header = wavHeader(o.frames);
+        if (!out.write(header.data(), header.size()))
+            return Failure{out.error()};
+    }
+    const bool written = renderFrames(o.signal, o.frames,
+                                      [&](const std::uint8_t* bytes, std::size_t n) { return out.write(bytes, n); });
+    if (!written)
+        return Failure{out.error()};
+    if (std::string error = out.commit(); !error.empty())
+        return Failure{std::move(error)};
+    return std::nullopt;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    using namespace sonivex::render;
     // Past a file size limit, let the write fail and the usual clean-up run
     // instead of dying with the file half written.
     std::signal(SIGXFSZ, SIG_IGN);
-    const auto parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (std::holds_alternative<HelpRequested>(parsed)) {
-        std::fputs(usageText().c_str(), stdout);
-        return EXIT_OK;
-    }
-    if (std::holds_alternative<VersionRequested>(parsed)) {
-        std::fputs(versionText().c_str(), stdout);
-        return EXIT_OK;
-    }
-    if (const std::string* error = std::get_if<std::string>(&parsed))
-        return fail(*error + " (see --help)");
-    const Options& o = std::get<Options>(parsed);
-
-    auto opened = OutputFile::open(o.output);
-    if (const std::string* error = std::get_if<std::string>(&opened))
-        return fail(*error);
-    OutputFile& out = *std::get<std::unique_ptr<OutputFile>>(opened);
-
-    if (o.format == Format::Wav) {
-        const auto header = wavHeader(o.frames);
-        if (!out.write(header.data(), header.size()))
-            return fail(out.error());
-    }
-    const bool written = renderFrames(o.signal, o.frames,
-                                      [&](const std::uint8_t* bytes, std::size_t n) { return out.write(bytes, n); });
-    if (!written)
-        return fail(out.error());
-    if (const std::string error = out.commit(); !error.empty())
-        return fail(error);
-    return EXIT_OK;
+    return sonivex::cli::runTool<Options>({PROGRAM, parseOptions, usageText, versionText, renderFile}, argc, argv);
 }

@@ -1,35 +1,25 @@
 #include "render/options.h"
 
+#include "cli/tool_main.h"
 #include "render/duration.h"
 #include "render/signal_names.h"
 #include "render/wav_header.h"
-
-#include <algorithm>
-#include <cinttypes>
-#include <optional>
 
 namespace sonivex::render {
 
 namespace {
 
-struct Raw {
-    std::optional<std::string> signal;
-    std::optional<std::string> seconds;
-    std::optional<std::string> format;
-    std::optional<std::string> output;
-};
+constexpr const char* SECONDS = "--seconds";
+constexpr const char* FORMAT = "--format";
+constexpr const char* OUTPUT = "-o";
 
-std::optional<std::string>* slotFor(Raw& raw, const std::string& option)
+const cli::Syntax& syntax()
 {
-    if (option == "--signal")
-        return &raw.signal;
-    if (option == "--seconds")
-        return &raw.seconds;
-    if (option == "--format")
-        return &raw.format;
-    if (option == "-o" || option == "--output")
-        return &raw.output;
-    return nullptr;
+    static const cli::Syntax s{.values = {signalOption(),
+                                          {{SECONDS}, "--seconds S"},
+                                          {{FORMAT}},
+                                          {{OUTPUT, "--output"}, "-o PATH (- for standard output)"}}};
+    return s;
 }
 
 std::string maxWavSeconds()
@@ -40,68 +30,39 @@ std::string maxWavSeconds()
     return text + (rest < 10 ? "0" : "") + std::to_string(rest);
 }
 
-} // namespace
-
-std::variant<Options, HelpRequested, VersionRequested, std::string> parseOptions(const std::vector<std::string>& args)
+std::variant<Options, std::string> optionsFrom(const cli::Scanned& given)
 {
-    const auto given = [&](auto isIt) { return std::find_if(args.begin(), args.end(), isIt) != args.end(); };
-    if (given([](const std::string& a) { return a == "--help" || a == "-h"; }))
-        return HelpRequested{};
-    if (given([](const std::string& a) { return a == "--version"; }))
-        return VersionRequested{};
-
-    Raw raw;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string option = args[i];
-        std::optional<std::string> inlineValue;
-        if (const std::size_t eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = option.substr(eq + 1);
-            option.resize(eq);
-        }
-        std::optional<std::string>* slot = slotFor(raw, option);
-        if (slot == nullptr)
-            return option.rfind('-', 0) == 0 && option != "-" ? "unknown option '" + option + "'"
-                                                              : "unexpected argument '" + option + "'";
-        if (slot->has_value())
-            return option + " given twice";
-        if (inlineValue) {
-            *slot = *inlineValue;
-        } else {
-            if (i + 1 >= args.size())
-                return option + " needs a value";
-            *slot = args[++i];
-        }
-    }
-
-    if (!raw.signal)
-        return "missing --signal NAME (one of " + allSignalNames() + ")";
-    if (!raw.seconds)
-        return std::string("missing --seconds S");
-    if (!raw.output)
-        return std::string("missing -o PATH (- for standard output)");
-
     Options o;
-    const std::optional<synth::Signal> signal = signalFromName(*raw.signal);
-    if (!signal)
-        return "unknown signal '" + *raw.signal + "'; valid: " + allSignalNames();
-    o.signal = *signal;
+    const auto signal = signalGiven(given);
+    if (const std::string* error = std::get_if<std::string>(&signal))
+        return *error;
+    o.signal = std::get<synth::Signal>(signal);
 
-    if (raw.format && *raw.format != "wav" && *raw.format != "raw")
-        return "unknown format '" + *raw.format + "'; valid: wav, raw";
-    o.format = raw.format && *raw.format == "raw" ? Format::Raw : Format::Wav;
+    const std::string* format = given.value(FORMAT);
+    if (format && *format != "wav" && *format != "raw")
+        return "unknown format '" + *format + "'; valid: wav, raw";
+    o.format = format && *format == "raw" ? Format::Raw : Format::Wav;
 
-    const auto frames = framesForSeconds(*raw.seconds);
+    const std::string& seconds = *given.value(SECONDS);
+    const auto frames = framesForSeconds(seconds);
     if (const std::string* error = std::get_if<std::string>(&frames))
         return *error;
     o.frames = std::get<std::uint64_t>(frames);
     if (o.format == Format::Wav && o.frames > MAX_WAV_FRAMES)
-        return "--seconds " + *raw.seconds + " is too long for a WAV file (at most " + maxWavSeconds()
+        return "--seconds " + seconds + " is too long for a WAV file (at most " + maxWavSeconds()
             + " s); use --format raw";
 
-    if (raw.output->empty())
+    o.output = *given.value(OUTPUT);
+    if (o.output.empty())
         return std::string("-o needs a path");
-    o.output = *raw.output;
     return o;
+}
+
+} // namespace
+
+cli::Parsed<Options> parseOptions(const std::vector<std::string>& args)
+{
+    return cli::parse<Options>(args, syntax(), optionsFrom);
 }
 
 std::string usageText()
@@ -130,7 +91,7 @@ std::string usageText()
 
 std::string versionText()
 {
-    return "sonivex-render " SONIVEX_VERSION "\n";
+    return cli::versionText(PROGRAM);
 }
 
 } // namespace sonivex::render

@@ -1,11 +1,12 @@
 // The command line of sonivex-render, parsed without side effects.
 #pragma once
 
+#include "cli/command_line.h"
 #include "synth/synth.h"
 
 #include <cstdint>
 #include <string>
-#include <variant>
+#include <string_view>
 #include <vector>
 
 namespace sonivex::render {
@@ -19,12 +20,14 @@ struct Options {
     std::string output; // "-" is standard output
 };
 
-struct HelpRequested {};
-struct VersionRequested {};
+inline constexpr std::string_view PROGRAM = "sonivex-render";
 
-// The arguments after the program name. An error is one line of text
-// without the program name. --help, then --version, win over everything else.
-std::variant<Options, HelpRequested, VersionRequested, std::string> parseOptions(const std::vector<std::string>& args);
+using cli::HelpRequested;
+using cli::VersionRequested;
+
+// The arguments after the program name, scanned as every tool's are
+// (cli::scan): --help, then --version, win over everything else.
+cli::Parsed<Options> parseOptions(const std::vector<std::string>& args);
 
 std::string usageText();
 // "sonivex-render 1.0.0.0" and a line break: the version of the build.

@@ -6,18 +6,15 @@
 #include "render/signal_names.h"
 
 #include "recordings.h"
+#include "tool_run.h"
 #include "wav_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #ifndef SONIVEX_ANALYSE
@@ -52,17 +49,7 @@ const Encoding INT24{PCM, 24};
 const Encoding INT32_EXTENSIBLE{PCM, 32, true};
 const Encoding FLOAT32{IEEE_FLOAT, 32};
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using sonivex::testing::Outcome;
 
 class AnalyseCli : public ::testing::Test {
 protected:
@@ -81,29 +68,7 @@ protected:
         return path;
     }
 
-    Outcome analyse(const std::vector<std::string>& args)
-    {
-        const fs::path out = dir_ / "stdout";
-        const fs::path err = dir_ / "stderr";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (!std::freopen(out.c_str(), "wb", stdout) || !std::freopen(err.c_str(), "wb", stderr))
-                ::_exit(127);
-            std::vector<char*> argv{const_cast<char*>(SONIVEX_ANALYSE)};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(SONIVEX_ANALYSE, argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        Outcome r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
-    }
+    Outcome analyse(const std::vector<std::string>& args) { return sonivex::testing::runTool(SONIVEX_ANALYSE, args); }
 
     fs::path dir_;
 };

@@ -1,5 +1,6 @@
 // sonivex-render as a user runs it: exit status, messages, files left.
 #include "synth_test_support.h"
+#include "tool_run.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,12 +24,7 @@ namespace sonivex::synth::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using sonivex::testing::Outcome;
 
 std::string slurp(const fs::path& p)
 {
@@ -57,31 +52,8 @@ protected:
     // may write (RLIMIT_FSIZE).
     Outcome render(const std::vector<std::string>& args, std::optional<rlim_t> fileSizeLimit = std::nullopt)
     {
-        const fs::path out = logs_ / "stdout";
-        const fs::path err = logs_ / "stderr";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (::chdir(dir_.c_str()) != 0 || !std::freopen(out.c_str(), "wb", stdout)
-                || !std::freopen(err.c_str(), "wb", stderr))
-                ::_exit(127);
-            if (fileSizeLimit) {
-                const rlimit limit{*fileSizeLimit, *fileSizeLimit};
-                ::setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            std::vector<char*> argv{const_cast<char*>(SONIVEX_RENDER)};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(SONIVEX_RENDER, argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        Outcome r;
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
+        return sonivex::testing::runTool(SONIVEX_RENDER, args,
+                                         {.workingDirectory = dir_, .fileSizeLimit = fileSizeLimit});
     }
 
     std::vector<std::string> filesLeft() const
