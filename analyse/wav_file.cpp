@@ -1,5 +1,7 @@
 #include "analyse/wav_file.h"
 
+#include "render/wav_header.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -15,13 +17,10 @@ namespace sonivex::analyse {
 
 namespace {
 
-constexpr std::uint16_t FORMAT_PCM = 0x0001;
-constexpr std::uint16_t FORMAT_IEEE_FLOAT = 0x0003;
-constexpr std::uint16_t FORMAT_EXTENSIBLE = 0xFFFE;
+using render::CHUNK_HEADER_BYTES;
+using render::FMT_CHUNK_BYTES;
+using render::RIFF_HEADER_BYTES;
 constexpr std::uint16_t STEREO = 2;
-constexpr std::size_t RIFF_HEADER_BYTES = 12;
-constexpr std::size_t CHUNK_HEADER_BYTES = 8;
-constexpr std::size_t FMT_BYTES = 16;
 // WAVE_FORMAT_EXTENSIBLE's fmt chunk: the 16 bytes, cbSize, valid bits, the
 // channel mask and the sub-format's GUID.
 constexpr std::size_t FMT_EXTENSIBLE_BYTES = 40;
@@ -65,7 +64,7 @@ struct Fmt {
 
 std::variant<Fmt, std::string> parseFmt(std::span<const std::uint8_t> c)
 {
-    if (c.size() < FMT_BYTES)
+    if (c.size() < FMT_CHUNK_BYTES)
         return "a fmt chunk of " + std::to_string(c.size()) + " bytes, fewer than the 16 every WAV file has";
     std::uint16_t tag = u16(c, 0);
     const std::uint16_t channels = u16(c, 2);
@@ -74,7 +73,7 @@ std::variant<Fmt, std::string> parseFmt(std::span<const std::uint8_t> c)
     const std::uint16_t blockAlign = u16(c, 12);
     f.containerBits = u16(c, 14);
     int validBits = f.containerBits;
-    if (tag == FORMAT_EXTENSIBLE) {
+    if (tag == render::WAV_FORMAT_EXTENSIBLE) {
         if (c.size() < FMT_EXTENSIBLE_BYTES)
             return std::string("a fmt chunk too short for WAVE_FORMAT_EXTENSIBLE");
         if (!std::equal(SUB_FORMAT_SUFFIX.begin(), SUB_FORMAT_SUFFIX.end(), c.begin() + SUB_FORMAT_AT + 2))
@@ -85,11 +84,11 @@ std::variant<Fmt, std::string> parseFmt(std::span<const std::uint8_t> c)
             return "WAVE_FORMAT_EXTENSIBLE with " + std::to_string(validBits) + " valid bits in " +
                    std::to_string(f.containerBits) + "-bit samples";
     }
-    if (tag == FORMAT_PCM) {
+    if (tag == render::WAV_FORMAT_PCM) {
         if (f.containerBits != 16 && f.containerBits != 24 && f.containerBits != 32)
             return std::to_string(f.containerBits) + "-bit integer samples; read are 16, 24 and 32 bits";
         f.format = {SampleFormat::Encoding::Integer, validBits};
-    } else if (tag == FORMAT_IEEE_FLOAT) {
+    } else if (tag == render::WAV_FORMAT_IEEE_FLOAT) {
         if (f.containerBits != FLOAT_BITS)
             return std::to_string(f.containerBits) + "-bit float samples; read are 32-bit float";
         f.format = {SampleFormat::Encoding::Float, FLOAT_BITS};

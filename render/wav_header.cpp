@@ -8,8 +8,6 @@ namespace sonivex::render {
 
 namespace {
 
-constexpr std::uint16_t PCM_FORMAT_TAG = 1;
-constexpr std::uint32_t FMT_CHUNK_BYTES = 16;
 // Everything after the RIFF size field up to the data: "WAVE", the fmt
 // chunk with its header, and the data chunk's header.
 constexpr std::uint32_t RIFF_OVERHEAD = WAV_HEADER_BYTES - 8;
@@ -50,7 +48,7 @@ std::array<std::uint8_t, WAV_HEADER_BYTES> wavHeader(std::uint64_t frames)
     w.tag("WAVE");
     w.tag("fmt ");
     w.u32(FMT_CHUNK_BYTES);
-    w.u16(PCM_FORMAT_TAG);
+    w.u16(WAV_FORMAT_PCM);
     w.u16(CHANNELS);
     w.u32(SAMPLE_RATE_HZ);
     w.u32(SAMPLE_RATE_HZ * static_cast<std::uint32_t>(BYTES_PER_FRAME));
