@@ -83,8 +83,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The fixed layout needs a font as narrow as its design font: with only
 # DejaVu Sans, as on a plain system, the captions are cut; Liberation Sans
 # fits (ui/form_font.cpp picks it).
+# The graph's observer loads PipeWire's client modules (its protocol, the
+# profiler's) and SPA's support plugins at run time; its library is named
+# with t64 from Debian 13 on.
 # CPack adds the shared-library dependencies behind these.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2 | fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation2 | fonts-liberation, libpipewire-0.3-0t64 | libpipewire-0.3-0, libpipewire-0.3-modules, libspa-0.2-modules")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Read by package-checks.cmake when cpack runs.

@@ -35,6 +35,8 @@ pkgs=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-wayland
   libpulse-dev
+  # PipeWire's client library: the graph past the pulse layer (audio/pipewire/).
+  libpipewire-0.3-dev
   libfftw3-dev qt6-charts-dev
   # A font as narrow as the window's design font, as the package depends on.
   fonts-liberation2
