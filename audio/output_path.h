@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace sonivex::audio {
 
@@ -58,6 +60,31 @@ struct OutputPath {
     // For a playing stream: how often the server ran out of data since the
     // stream was opened.
     std::uint32_t underruns = 0;
+
+    // Where the samples go after the first sink, as PipeWire's own graph
+    // shows it (links through virtual sinks, filters and loopbacks to the
+    // device). Empty where the graph was not seen: then only the first sink
+    // above is known.
+    struct Route {
+        // "Sonivex → Effects Sink → 3 filters → Built-in Audio, ALSA,
+        // 48,000 Hz, S32LE".
+        std::string line;
+        // A sentence for each hop and for how the route ends.
+        std::vector<std::string> sentences;
+        // Whether any hop before the device's own sink changes the samples
+        // (a volume, a filter, a resampler, other streams mixed in).
+        bool changedBeforeTap = false;
+        // The source that records the last place before the device: the
+        // monitor of the device's own sink, by the server's name; empty
+        // where the route reaches no device.
+        std::string lastTapSource;
+        // What the device's own sink does after that monitor: every step a
+        // known identity, or not (its volume, resampler, format, dither, a
+        // codec, the network); nothing where it is not known.
+        std::optional<bool> unchangedAfterTap;
+        std::string afterTap;
+    };
+    std::optional<Route> route;
 };
 
 } // namespace sonivex::audio
