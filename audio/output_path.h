@@ -68,21 +68,21 @@ struct OutputPath {
     struct Route {
         // "Sonivex → Effects Sink → 3 filters → Built-in Audio, ALSA,
         // 48,000 Hz, S32LE".
-        std::string line;
+        std::string line{};
         // A sentence for each hop and for how the route ends.
-        std::vector<std::string> sentences;
+        std::vector<std::string> sentences{};
         // Whether any hop before the device's own sink changes the samples
         // (a volume, a filter, a resampler, other streams mixed in).
         bool changedBeforeTap = false;
         // The source that records the last place before the device: the
         // monitor of the device's own sink, by the server's name; empty
         // where the route reaches no device.
-        std::string lastTapSource;
+        std::string lastTapSource{};
         // What the device's own sink does after that monitor: every step a
         // known identity, or not (its volume, resampler, format, dither, a
         // codec, the network); nothing where it is not known.
-        std::optional<bool> unchangedAfterTap;
-        std::string afterTap;
+        std::optional<bool> unchangedAfterTap{};
+        std::string afterTap{};
     };
     std::optional<Route> route;
 };

@@ -112,23 +112,23 @@ std::string beyondText(const PathCheck& c)
            dbfsText(c.largestDifferenceDbfs, LEVEL_DECIMALS) + ".";
 }
 
-std::string verdictSentences(const PathCheck& c)
+std::string verdictSentences(const PathCheck& c, const std::string& where)
 {
     switch (c.verdict) {
     case Verdict::Exact: {
-        std::string s = heardFrames(c) + " reached the device unchanged: every recorded sample is the sample written.";
+        std::string s = heardFrames(c) + " reached " + where + " unchanged: every recorded sample is the sample written.";
         if (!atUnity(c.streamVolume))
             s += " The samples are not lowered by " + streamVolumeText(c.streamVolume) + ".";
         return s + deviceVolumeNotInSamples(c);
     }
     case Verdict::UnchangedApartFromStreamVolume: {
         return heardFrames(c) +
-               " reached the device unchanged apart from the bar's level: every recorded sample is the sample "
+               " reached " + where + " unchanged apart from the bar's level: every recorded sample is the sample "
                "written times " + streamVolumeText(c.streamVolume) + ", to " + precisionText(c) + "." +
                deviceVolumeNotInSamples(c);
     }
     case Verdict::Scaled: {
-        std::string s = "The samples reached the device scaled beyond the bar's level: every recorded sample is " +
+        std::string s = "The samples reached " + where + " scaled beyond the bar's level: every recorded sample is " +
                         expectedText(c) + ", to " + precisionText(c) + ".";
         if (!c.deviceVolume)
             s += " The device's own volume is not known, so whether it accounts for the factor is not known.";
@@ -139,7 +139,7 @@ std::string verdictSentences(const PathCheck& c)
         return s;
     }
     case Verdict::Mixed:
-        return "The samples reached the device mixed with other sound: " + beyondText(c) +
+        return "The samples reached " + where + " mixed with other sound: " + beyondText(c) +
                " What was added beyond that precision is " + rmsDbfsText(c.residualLevelDbfs, LEVEL_DECIMALS) +
                ", and it does not follow the written signal (only " + percentOf(c.residualFollowingShare) +
                " of its power does).";
@@ -247,7 +247,7 @@ std::string dropoutSentence(const PathCheck& c)
     return s + ".";
 }
 
-std::string skipSentence(const PathCheck& c)
+std::string skipSentence(const PathCheck& c, const std::string& where)
 {
     const std::size_t n = c.skips.size();
     if (n == 0)
@@ -258,8 +258,7 @@ std::string skipSentence(const PathCheck& c)
                         return lengthText(frames, k.channels) + (k.frames < 0 ? " heard again" : " skipped") +
                                atText(k.atFrame, c);
                     }) +
-                    " into the recording. Frames skipped never reached the device; frames heard again reached it "
-                    "twice.";
+                    " into the recording. Frames skipped never reached " + where + "; frames heard again reached it twice.";
     if (c.periodFrames != 0)
         s += " The written signal repeats every " + framesText(c.periodFrames) +
              ", so a jump shows only as the nearest one that leaves the same samples, and a jump by whole periods, "
@@ -268,9 +267,9 @@ std::string skipSentence(const PathCheck& c)
     return s;
 }
 
-std::string alignedNotes(const PathCheck& c)
+std::string alignedNotes(const PathCheck& c, const std::string& where)
 {
-    std::string s = dropoutSentence(c) + skipSentence(c);
+    std::string s = dropoutSentence(c) + skipSentence(c, where);
     if (c.framesNotLocated != 0)
         s += " The " + framesText(c.framesNotLocated) +
              " of sound outside the dropouts could not be placed among the written frames and are not compared.";
@@ -311,11 +310,11 @@ std::string_view verdictName(Verdict v)
     return {};
 }
 
-std::string describe(const PathCheck& c)
+std::string describe(const PathCheck& c, const std::string& where)
 {
     if (!c.aligned)
         return unalignedSentences(c);
-    return verdictSentences(c) + alignedNotes(c);
+    return verdictSentences(c, where) + alignedNotes(c, where);
 }
 
 } // namespace sonivex::pathcheck

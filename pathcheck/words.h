@@ -11,7 +11,9 @@
 
 namespace sonivex::pathcheck {
 
-std::string describe(const PathCheck& check);
+// `where` names the place the recording stands for: the device, or the
+// source recorded where that is all the recording shows.
+std::string describe(const PathCheck& check, const std::string& where = "the device");
 
 // The verdict in a few words, for a heading: "exact", "resampled".
 std::string_view verdictName(Verdict v);

@@ -319,5 +319,18 @@ void PrintTo(const WordsCase& c, std::ostream* os)
 INSTANTIATE_TEST_SUITE_P(Verdicts, Words, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return sonivex::testing::caseName(info.param.name); });
 
+// A recording that stands for a monitor only says what reached that monitor.
+TEST(WordsOfAPlace, NameWhatTheRecordingStandsForAndNotTheDevice)
+{
+    PathCheck c = aligned(Verdict::UnchangedApartFromStreamVolume);
+    c.streamVolume = {BAR_40_DB, BAR_40_DB};
+    c.skips = {{20'001, 1'024}};
+    const std::string words = describe(c, "Monitor of Effects Sink");
+    EXPECT_NE(words.find("reached Monitor of Effects Sink unchanged apart from the bar's level"), std::string::npos)
+        << words;
+    EXPECT_NE(words.find("Frames skipped never reached Monitor of Effects Sink;"), std::string::npos) << words;
+    EXPECT_EQ(words.find("reached the device"), std::string::npos) << words;
+}
+
 } // namespace
 } // namespace sonivex::pathcheck

@@ -1,0 +1,51 @@
+#include "pathcheck/tap_reading.h"
+
+namespace sonivex::pathcheck {
+
+namespace {
+
+constexpr char DEVICE[] = "the device";
+
+TapReading atDevice(std::string note)
+{
+    return {DEVICE, std::move(note), true};
+}
+
+TapReading before(const RecordedAt& r, std::string note)
+{
+    return {r.description, std::move(note), false};
+}
+
+} // namespace
+
+TapReading readTap(const RecordedAt& r)
+{
+    if (!r.monitor)
+        return {r.description,
+                "If this input is looped from the device's output, it heard what left the device: the one proof "
+                "past the device. Whatever else the loop does (an analogue stage, another converter) is in the "
+                "recording too.",
+                false};
+    if (!r.route && !r.onPipeWire)
+        return r.monitorOfStreamSink
+                   ? atDevice({})
+                   : before(r, "This monitor is not that of the sink the signal plays to.");
+    if (!r.route)
+        return before(r, "PipeWire's graph was not seen, so what the sink does after its monitor (its own volume, "
+                         "resampler and format conversion) is not known, nor where its sound goes.");
+    const audio::OutputPath::Route& route = *r.route;
+    if (route.lastTapSource.empty())
+        return before(r, "The route (" + route.line + ") reaches no device the graph shows, so what reached this "
+                         "monitor is all the check can say.");
+    if (r.source != route.lastTapSource)
+        return before(r, "This monitor is not the last place before the device: the route goes on (" + route.line +
+                             "). Record the monitor of the device's own sink to check what reaches the device.");
+    if (route.unchangedAfterTap == true)
+        return atDevice(route.afterTap);
+    return before(r, route.afterTap + (route.unchangedAfterTap == false
+                                           ? " So the device does not get the samples as they were recorded."
+                                           : " So whether the device gets the samples as they were recorded is not "
+                                             "known."));
+}
+
+} // namespace sonivex::pathcheck

@@ -1,0 +1,109 @@
+// Where a recording was taken on the way to the device, and what the check
+// may then say reached it: only the monitor of the device's own sink, with
+// every step after it a known identity, stands for the device.
+#include "pathcheck/tap_reading.h"
+
+#include "case_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace sonivex::pathcheck {
+namespace {
+
+constexpr char STAND_IN_MONITOR[] = "alsa_output.stand_in.monitor";
+constexpr char EFFECTS_MONITOR[] = "effects_sink.monitor";
+
+audio::OutputPath::Route routeToStandIn(std::optional<bool> unchangedAfterTap, std::string afterTap)
+{
+    return {.line = "Sonivex \u2192 Effects Sink \u2192 loopback \u2192 Stand-in, ALSA, 44,100 Hz, S16LE",
+            .sentences = {},
+            .changedBeforeTap = true,
+            .lastTapSource = STAND_IN_MONITOR,
+            .unchangedAfterTap = unchangedAfterTap,
+            .afterTap = std::move(afterTap)};
+}
+
+RecordedAt monitorOn(bool pipeWire, std::string source, std::string description,
+                     std::optional<audio::OutputPath::Route> route)
+{
+    return {.source = std::move(source),
+            .description = std::move(description),
+            .monitor = true,
+            .monitorOfStreamSink = false,
+            .onPipeWire = pipeWire,
+            .route = std::move(route)};
+}
+
+struct TapCase {
+    std::string name;
+    RecordedAt recorded;
+    bool atDevice;
+    std::string where;
+    std::vector<std::string> says;
+};
+
+void PrintTo(const TapCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<TapCase> cases()
+{
+    RecordedAt pulseOwn = monitorOn(false, "null.monitor", "Monitor of Null Output", std::nullopt);
+    pulseOwn.monitorOfStreamSink = true;
+    RecordedAt loop{.source = "alsa_input.line", .description = "Line In", .monitor = false};
+    return {
+        {"the monitor of the stream's sink on PulseAudio", pulseOwn, true, "the device", {}},
+        {"another sink's monitor on PulseAudio", monitorOn(false, "other.monitor", "Monitor of Other", std::nullopt),
+         false, "Monitor of Other", {"not that of the sink the signal plays to"}},
+        {"a monitor on PipeWire without its graph", monitorOn(true, EFFECTS_MONITOR, "Monitor of Effects Sink", std::nullopt),
+         false, "Monitor of Effects Sink", {"PipeWire's graph was not seen", "its own volume, resampler"}},
+        {"the device's own sink with every step after it an identity",
+         monitorOn(true, STAND_IN_MONITOR, "Monitor of Stand-in",
+                   routeToStandIn(true, "Every step after the monitor of Stand-in is a known identity.")),
+         true, "the device", {"Every step after the monitor of Stand-in is a known identity."}},
+        {"the device's own sink at half volume",
+         monitorOn(true, STAND_IN_MONITOR, "Monitor of Stand-in",
+                   routeToStandIn(false, "After its monitor, Stand-in scales the samples by \u221218.1 dB.")),
+         false, "Monitor of Stand-in",
+         {"scales the samples by \u221218.1 dB.", "So the device does not get the samples as they were recorded."}},
+        {"the device's own sink with a step that cannot be judged",
+         monitorOn(true, STAND_IN_MONITOR, "Monitor of Stand-in",
+                   routeToStandIn(std::nullopt, "Whether Stand-in's volume acts in software is not known.")),
+         false, "Monitor of Stand-in", {"So whether the device gets the samples as they were recorded is not known."}},
+        {"the first of two sinks",
+         monitorOn(true, EFFECTS_MONITOR, "Monitor of Effects Sink", routeToStandIn(true, "identity")), false,
+         "Monitor of Effects Sink",
+         {"This monitor is not the last place before the device: the route goes on (Sonivex \u2192 Effects Sink",
+          "Record the monitor of the device's own sink"}},
+        {"a route that reaches no device",
+         monitorOn(true, "null.monitor", "Monitor of Null Output",
+                   audio::OutputPath::Route{.line = "Sonivex \u2192 Null Output", .lastTapSource = {}}),
+         false, "Monitor of Null Output", {"The route (Sonivex \u2192 Null Output) reaches no device the graph shows"}},
+        {"an input looped from the device", loop, false, "Line In", {"the one proof past the device"}},
+    };
+}
+
+class TapReadings : public ::testing::TestWithParam<TapCase> {};
+
+TEST_P(TapReadings, StandForTheDeviceOnlyWhereNothingAfterTheTapChangesTheSamples)
+{
+    const TapCase& c = GetParam();
+    const TapReading r = readTap(c.recorded);
+    EXPECT_EQ(r.atDevice, c.atDevice);
+    EXPECT_EQ(r.where, c.where);
+    for (const std::string& s : c.says)
+        EXPECT_NE(r.note.find(s), std::string::npos) << "missing: " << s << "\nin: " << r.note;
+    if (c.says.empty()) {
+        EXPECT_TRUE(r.note.empty()) << r.note;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Taps, TapReadings, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return sonivex::testing::caseName(info.param.name); });
+
+} // namespace
+} // namespace sonivex::pathcheck
