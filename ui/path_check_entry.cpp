@@ -53,4 +53,13 @@ std::optional<bool> PathCheckEntry::predictedUnchanged()
     return reportsUnchanged(*path, audio::fixedPcmFormat());
 }
 
+std::optional<audio::OutputPath::Route> PathCheckEntry::route()
+{
+    const audio::HWAVEOUT h = playingHandle();
+    if (h == audio::NULL_HWAVEOUT)
+        return std::nullopt;
+    const auto path = queryOutputPath(h);
+    return path ? path->route : std::nullopt;
+}
+
 } // namespace sonivex::ui

@@ -41,6 +41,7 @@ public:
     audio::PathRecorder* recorder() override { return recorder_; }
     pathcheck::WrittenTap& writtenTap() override { return tap_; }
     std::optional<bool> predictedUnchanged() override;
+    std::optional<audio::OutputPath::Route> route() override;
 
 private:
     const audio::WaveStream& stream_;

@@ -7,6 +7,7 @@
 #include "pathcheck/run_words.h"
 #include "pathcheck/spectrum.h"
 #include "pathcheck/spectrum_description.h"
+#include "pathcheck/tap_reading.h"
 #include "pathcheck/window/spectrum_chart.h"
 #include "pathcheck/words.h"
 #include "synth/synth.h"
@@ -40,8 +41,12 @@ QString qstr(const std::string& s)
 }
 
 // A mixer's description, and the server's name where another of `offered`
-// shares it (two null sinks both read "Monitor of Null Output").
-QString sourceLabel(const audio::RecordingSource& s, const std::vector<audio::RecordingSource>& offered)
+// shares it (two null sinks both read "Monitor of Null Output"); and where
+// it stands on the route, `lastTap` being the monitor of the device's own
+// sink where the route shows one. The sink the stream plays to is not the
+// device where the route goes on past it.
+QString sourceLabel(const audio::RecordingSource& s, const std::vector<audio::RecordingSource>& offered,
+                    const std::string& lastTap)
 {
     QString label = qstr(s.description);
     const auto alike = std::count_if(offered.begin(), offered.end(), [&](const audio::RecordingSource& other) {
@@ -49,8 +54,10 @@ QString sourceLabel(const audio::RecordingSource& s, const std::vector<audio::Re
     });
     if (alike > 1)
         label += QStringLiteral(" [") + qstr(s.name) + QStringLiteral("]");
-    if (s.monitorOfStreamSink)
-        label += QStringLiteral(" (the signal's device)");
+    if (!lastTap.empty() && s.name == lastTap)
+        label += QStringLiteral(" (the device's own sink)");
+    else if (s.monitorOfStreamSink)
+        label += lastTap.empty() ? QStringLiteral(" (the signal's sink)") : QStringLiteral(" (the signal's first sink)");
     else if (!s.monitor)
         label += QStringLiteral(" (an input: loop the device's output into it)");
     return label;
@@ -86,6 +93,7 @@ struct PathCheckDialog::Outcome {
     PathCheck check;
     SpectrumPair spectra;
     std::optional<bool> predictedUnchanged;
+    TapReading tap;
     // Any source but the monitor of the stream's own sink: a loop.
     bool loopInput = false;
     double writtenLevelDbfs = 0.0;
@@ -172,10 +180,15 @@ void PathCheckDialog::fillSources()
     std::vector<audio::RecordingSource> found;
     if (recorder_ == nullptr || h == audio::NULL_HWAVEOUT || recorder_->recordingSources(h, found).has_value())
         return;
+    const auto route = subject_.route();
+    const std::string lastTap = route ? route->lastTapSource : std::string();
     for (const audio::RecordingSource& s : found) {
-        sources_->addItem(sourceLabel(s, found));
+        sources_->addItem(sourceLabel(s, found, lastTap));
         const int i = sources_->count() - 1;
         sources_->setItemData(i, qstr(s.name), SOURCE_NAME_ROLE);
+        // The last place before the device is what a check should record.
+        if (!lastTap.empty() && s.name == lastTap)
+            sources_->setCurrentIndex(i);
     }
 }
 
@@ -263,7 +276,15 @@ void PathCheckDialog::recordingEnded()
     // any other source the path is not known.
     if (recording.source.monitorOfStreamSink && recording.deviceVolume)
         input.deviceVolume = *recording.deviceVolume;
-    outcome->predictedUnchanged = recording.source.monitorOfStreamSink ? subject_.predictedUnchanged() : std::nullopt;
+    outcome->tap = readTap({.source = recording.source.name,
+                            .description = recording.source.description,
+                            .monitor = recording.source.monitor,
+                            .monitorOfStreamSink = recording.source.monitorOfStreamSink,
+                            .onPipeWire = recording.onPipeWire,
+                            .route = subject_.route()});
+    // The report predicts what reaches the device: set beside a recording
+    // that stands for it only.
+    outcome->predictedUnchanged = outcome->tap.atDevice ? subject_.predictedUnchanged() : std::nullopt;
     outcome->loopInput = !recording.source.monitorOfStreamSink;
 
     setPhase(Phase::Comparing);
@@ -291,8 +312,14 @@ void PathCheckDialog::compared(const std::shared_ptr<Outcome>& outcome)
     const PathCheck& c = outcome->check;
     status_->setText(QStringLiteral("Recorded from ") + recordedSource_ +
                      QStringLiteral("; the recording is gone."));
-    verdict_->setText(headingOf(c.verdict));
-    std::string words = describe(c);
+    const TapReading& tap = outcome->tap;
+    // Where the recording stands for less than the device, the heading says
+    // so too: a screen reader reads it first.
+    verdict_->setText(headingOf(c.verdict) +
+                      (tap.atDevice || !c.aligned ? QString() : QStringLiteral(" at ") + qstr(tap.where)));
+    std::string words = describe(c, tap.where);
+    if (!tap.note.empty())
+        words.append("\n").append(tap.note);
     if (const auto prediction = predictionText(outcome->predictedUnchanged, c.verdict))
         words.append("\n").append(*prediction);
     // Through a loop the samples may well change (an analogue one always

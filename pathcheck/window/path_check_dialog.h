@@ -13,6 +13,7 @@
 // own and hands its result back the same way.
 #pragma once
 
+#include "audio/output_path.h"
 #include "audio/path_recorder.h"
 #include "pathcheck/written_tap.h"
 
@@ -46,6 +47,8 @@ public:
     // Whether the output-path report says the samples reach the device
     // unchanged (apart from the bar); nothing where it cannot tell.
     virtual std::optional<bool> predictedUnchanged() = 0;
+    // The route past the playing stream's sink, where the server shows it.
+    virtual std::optional<audio::OutputPath::Route> route() = 0;
 };
 
 // Object names of the dialog's parts, for tests that drive it.
