@@ -312,11 +312,10 @@ void PathCheckDialog::compared(const std::shared_ptr<Outcome>& outcome)
     const PathCheck& c = outcome->check;
     status_->setText(QStringLiteral("Recorded from ") + recordedSource_ +
                      QStringLiteral("; the recording is gone."));
+    // The heading is what the samples compared show; the words say where
+    // they were taken, and how far that stands for the device.
     const TapReading& tap = outcome->tap;
-    // Where the recording stands for less than the device, the heading says
-    // so too: a screen reader reads it first.
-    verdict_->setText(headingOf(c.verdict) +
-                      (tap.atDevice || !c.aligned ? QString() : QStringLiteral(" at ") + qstr(tap.where)));
+    verdict_->setText(headingOf(c.verdict));
     std::string words = describe(c, tap.where);
     if (!tap.note.empty())
         words.append("\n").append(tap.note);
