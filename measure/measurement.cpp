@@ -114,8 +114,12 @@ void measureFigures(Measurement& m, const Planar& aligned, const Planar& written
     case synth::Rule::Noise:
         break;
     }
-    for (const ChannelBlocks& c : spectra)
+    for (const ChannelBlocks& c : spectra) {
         m.residual.push_back(toneResidual(c));
+        std::vector<double>& power = m.averagedPowerPerBin.emplace_back(c.mean.recorded.size());
+        for (std::size_t k = 0; k < power.size(); ++k)
+            power[k] = powerOf(c.mean.recorded[k], k);
+    }
     m.outcome = Outcome::Measured;
 }
 

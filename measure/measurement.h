@@ -92,6 +92,11 @@ struct Measurement {
     std::optional<NoiseFigures> noise;            // white noise
     // Every signal's, per channel.
     std::vector<ChannelResidual> residual;
+    // A tone signal's recorded spectrum per channel, for pictures of it:
+    // the synchronous average's power per bin (a share of the mean square,
+    // bin k at k hertz), the products that repeat with the signal kept and
+    // the noise averaged down.
+    std::vector<std::vector<double>> averagedPowerPerBin;
 };
 
 // Throws std::invalid_argument for channels other than 1 or 2, or a rate
