@@ -4,22 +4,29 @@
 #include "analyse/written_stream.h"
 #include "audio/level.h"
 #include "audio/pulse/mapping.h"
+#include "pathcheck/decibels.h"
 #include "pathcheck/figures.h"
+#include "pathcheck/spectrum.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 
 namespace sonivex::analyse {
 
 namespace {
 
-std::size_t firstSoundOf(std::span<const float> samples)
+std::size_t firstSoundOf(const WavRecording& r)
 {
-    std::size_t frame = 0;
-    while (frame * synth::CHANNELS < samples.size() && samples[frame * synth::CHANNELS] == 0.0f &&
-           samples[frame * synth::CHANNELS + 1] == 0.0f)
-        ++frame;
-    return frame;
+    const auto it = std::find_if(r.samples.begin(), r.samples.end(), [](float x) { return x != 0.0f; });
+    return static_cast<std::size_t>(it - r.samples.begin()) / r.channels;
+}
+
+// Nothing in it as loud as the measurement's threshold of sound.
+bool silent(const WavRecording& r)
+{
+    const auto threshold = static_cast<float>(pathcheck::amplitudeRatio(measure::SILENCE_DBFS));
+    return std::none_of(r.samples.begin(), r.samples.end(), [&](float x) { return std::abs(x) >= threshold; });
 }
 
 // Recorded frames at `rateHz` as written frames, rounded up.
@@ -29,22 +36,70 @@ std::size_t writtenFramesFor(std::size_t recordedFrames, std::uint32_t rateHz)
                                     rateHz);
 }
 
-pathcheck::PathCheck checkAt(const WavRecording& r, synth::Signal signal, synth::ChannelGains streamVolume,
-                             std::ptrdiff_t writtenStart)
+// The written frames from `writtenStart` on, more than the recorded ones
+// however the rate compares, with room on both sides.
+std::vector<synth::Frame> writtenAround(const WavRecording& r, synth::Signal signal, std::ptrdiff_t writtenStart)
 {
-    // The written frames must be more than the recorded ones however the
-    // rate compares, with room on both sides.
     const std::size_t cover = std::max(r.frames(), writtenFramesFor(r.frames(), r.rateHz));
     const auto room = static_cast<std::ptrdiff_t>(ROOM_FRAMES);
     const auto begin = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, writtenStart - room));
     const auto end = static_cast<std::size_t>(writtenStart + room + static_cast<std::ptrdiff_t>(cover));
-    const std::vector<synth::Frame> written = writtenFrames(signal, begin, end - begin);
+    return writtenFrames(signal, begin, end - begin);
+}
+
+pathcheck::PathCheck checked(std::span<const synth::Frame> written, std::span<const float> stereo,
+                             const WavRecording& r, synth::ChannelGains streamVolume)
+{
     return pathcheck::checkPath({.written = written,
-                                 .recording = r.samples,
+                                 .recording = stereo,
                                  .recordingRateHz = r.rateHz,
                                  .streamVolume = streamVolume,
                                  .sinkPrecision = precisionOf(r.format),
                                  .deviceVolume = std::nullopt});
+}
+
+// Interleaved stereo with `mono` in both channels.
+std::vector<float> inBothChannels(std::span<const float> mono)
+{
+    std::vector<float> both;
+    both.reserve(synth::CHANNELS * mono.size());
+    for (const float x : mono)
+        both.insert(both.end(), synth::CHANNELS, x);
+    return both;
+}
+
+// The check of a mono recording: its channel in both, against the written
+// left in both, at the left's stream volume.
+pathcheck::PathCheck checkedMono(std::span<const synth::Frame> written, const WavRecording& r,
+                                 synth::ChannelGains streamVolume)
+{
+    std::vector<synth::Frame> left(written.begin(), written.end());
+    for (synth::Frame& f : left)
+        f.right = f.left;
+    return checked(left, inBothChannels(r.samples), r, {streamVolume.left, streamVolume.left});
+}
+
+Analysis analysedAt(const WavRecording& r, synth::Signal signal, synth::ChannelGains streamVolume,
+                    std::ptrdiff_t writtenStart)
+{
+    const std::vector<synth::Frame> written = writtenAround(r, signal, writtenStart);
+    Analysis a;
+    a.check = r.channels == synth::CHANNELS ? checked(written, r.samples, r, streamVolume)
+                                            : checkedMono(written, r, streamVolume);
+    a.measurement = measure::measure({signal, written, r.samples, r.channels, r.rateHz});
+    return a;
+}
+
+// Whether the recording's spectrum is the noise's, whichever of its frames
+// it holds: its first frames' spectrum stands for all of it.
+bool resemblesNoise(const WavRecording& r)
+{
+    const std::vector<synth::Frame> written = writtenAround(r, synth::Signal::Noise, 0);
+    const bool stereo = r.channels == synth::CHANNELS;
+    const std::vector<float> both = stereo ? std::vector<float>() : inBothChannels(r.samples);
+    const std::span<const float> recording = stereo ? std::span<const float>(r.samples) : both;
+    return pathcheck::spectrumSimilarity(pathcheck::spectraOf(written, recording, r.rateHz)) >=
+           pathcheck::SPECTRUM_MIN_SIMILARITY;
 }
 
 } // namespace
@@ -67,16 +122,18 @@ pathcheck::SinkPrecision precisionOf(SampleFormat format)
     return pathcheck::SinkPrecision::float32();
 }
 
+bool heldNoSignal(const Analysis& a)
+{
+    return a.measurement.outcome == measure::Outcome::Silent || a.measurement.outcome == measure::Outcome::NotTheSignal;
+}
+
 std::variant<Analysis, NotFound, std::string> analyse(const WavRecording& recording, synth::Signal signal,
                                                       synth::ChannelGains streamVolume)
 {
-    Analysis a;
-    const std::size_t firstSound = firstSoundOf(recording.samples);
-    if (firstSound == recording.frames()) {
-        a.check = checkAt(recording, signal, streamVolume, 0);
-        return a;
-    }
-    const std::optional<Probe> probe = probeOf(recording.samples, recording.rateHz, firstSound);
+    if (silent(recording))
+        return analysedAt(recording, signal, streamVolume, 0);
+    const std::size_t firstSound = firstSoundOf(recording);
+    const std::optional<Probe> probe = probeOf(recording.samples, recording.channels, recording.rateHz, firstSound);
     if (!probe) {
         const std::size_t needed = probeSpan(recording.rateHz);
         return "too short: " + pathcheck::withThousands(recording.frames() - firstSound) +
@@ -93,11 +150,11 @@ std::variant<Analysis, NotFound, std::string> analyse(const WavRecording& record
     const std::size_t from = noise ? 0 : ROOM_FRAMES + static_cast<std::size_t>(leadIn);
     const Located located =
         locate(*probe, signal, from, noise ? NOISE_SEARCH_SECONDS * synth::SAMPLE_RATE_HZ : TONE_SEARCH_FRAMES);
-    if (!located.writtenFrame && noise)
+    if (!located.writtenFrame && noise && resemblesNoise(recording))
         return NotFound{located.share};
+    Analysis a = analysedAt(recording, signal, streamVolume,
+                            static_cast<std::ptrdiff_t>(located.writtenFrame.value_or(from)) - leadIn);
     a.foundAt = located.writtenFrame;
-    a.check = checkAt(recording, signal, streamVolume,
-                      static_cast<std::ptrdiff_t>(located.writtenFrame.value_or(from)) - leadIn);
     return a;
 }
 

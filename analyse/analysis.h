@@ -1,11 +1,15 @@
 // A recording made elsewhere, checked as the program checks its own: its
 // first sound found in the frames the program writes for the signal from a
-// fresh start, then the path check on the written frames around that place.
+// fresh start, then the path check and the measurement on the written
+// frames around that place. A mono recording is set beside the written
+// left channel: the path check compares it sample for sample as both
+// channels of a stereo one, against the left written in both.
 //
 // Pure computation; any thread.
 #pragma once
 
 #include "analyse/wav_file.h"
+#include "measure/measurement.h"
 #include "pathcheck/path_check.h"
 #include "synth/synth.h"
 
@@ -37,6 +41,7 @@ pathcheck::SinkPrecision precisionOf(SampleFormat format);
 
 struct Analysis {
     pathcheck::PathCheck check;
+    measure::Measurement measurement;
     // The written frame, counted from a fresh start, heard at the
     // recording's first sound; nothing for a silent recording, or for a
     // tone that fits no phase (the check then judges it on the tone's
@@ -44,8 +49,10 @@ struct Analysis {
     std::optional<std::size_t> foundAt;
 };
 
-// Noise whose start was not found within NOISE_SEARCH_SECONDS: no verdict
-// can be given, as the frames it holds may lie further on.
+// Noise whose start was not found within NOISE_SEARCH_SECONDS, in a
+// recording whose spectrum resembles the noise's: no verdict can be given,
+// as the frames it holds may lie further on. (A recording unlike the noise
+// is analysed at its start, and measured as not holding it.)
 struct NotFound {
     // At best, the share of the recording's first sound that the written
     // frames explained.
@@ -53,7 +60,12 @@ struct NotFound {
 };
 
 // The analysis, where it can be made; or NotFound; or, for a recording too
-// short to be found in the signal, one line saying so.
+// short to be found in the signal, one line saying so. A silent recording
+// (nothing above measure::SILENCE_DBFS) is analysed at the signal's start.
+// Whether it holds the signal is the measurement's outcome.
+// Silent, or sound that does not hold the signal: told as such.
+bool heldNoSignal(const Analysis& a);
+
 std::variant<Analysis, NotFound, std::string> analyse(const WavRecording& recording, synth::Signal signal,
                                                       synth::ChannelGains streamVolume);
 

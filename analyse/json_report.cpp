@@ -1,5 +1,6 @@
 #include "analyse/json_report.h"
 
+#include "analyse/figures_json.h"
 #include "pathcheck/decibels.h"
 #include "pathcheck/precision.h"
 #include "pathcheck/words.h"
@@ -41,8 +42,12 @@ std::string gainDb(double linear)
     return text;
 }
 
-std::string_view channelsToken(pathcheck::Channels c)
+// A mono recording is checked in both channels alike: its events are its
+// one channel's.
+std::string_view channelsToken(pathcheck::Channels c, bool mono)
 {
+    if (mono)
+        return "mono";
     switch (c) {
     case pathcheck::Channels::Both:
         return "both";
@@ -55,14 +60,14 @@ std::string_view channelsToken(pathcheck::Channels c)
 }
 
 template <typename Event>
-std::string events(const std::vector<Event>& list)
+std::string events(const std::vector<Event>& list, bool mono)
 {
     std::string s = "[";
     for (const Event& e : list) {
         if (s.size() > 1)
             s += ", ";
         s += "{\"at\": " + number(e.atFrame) + ", \"frames\": " + number(e.frames) +
-             ", \"channels\": " + jsonString(channelsToken(e.channels)) + "}";
+             ", \"channels\": " + jsonString(channelsToken(e.channels, mono)) + "}";
     }
     return s + "]";
 }
@@ -120,21 +125,25 @@ std::string jsonString(std::string_view text)
 std::string jsonReport(std::string_view signalName, const WavRecording& recording, const Analysis& analysis)
 {
     const pathcheck::PathCheck& c = analysis.check;
-    const std::string factor = measured(c.verdict) ? "{\"left\": " + gainDb(c.measuredFactor.left) +
-                                                         ", \"right\": " + gainDb(c.measuredFactor.right) + "}"
-                                                   : "null";
+    const bool mono = recording.channels == 1;
+    const std::string factor =
+        !measured(c.verdict) ? "null"
+        : mono               ? "{\"left\": " + gainDb(c.measuredFactor.left) + "}"
+                             : "{\"left\": " + gainDb(c.measuredFactor.left) +
+                                   ", \"right\": " + gainDb(c.measuredFactor.right) + "}";
     return "{\"signal\": " + jsonString(signalName) +
            ", \"rate_hz\": " + std::to_string(recording.rateHz) +
+           ", \"channels\": " + std::to_string(recording.channels) +
            ", \"format\": " + jsonString(pathcheck::precisionWords(precisionOf(recording.format))) +
            ", \"found_at\": " + (analysis.foundAt ? number(*analysis.foundAt) : "null") +
            ", \"verdict\": " + jsonString(verdictToken(c.verdict)) +
            ", \"factor_db\": " + factor +
            ", \"frames_compared\": " + number(c.framesCompared) +
            ", \"samples_beyond\": " + number(c.samplesBeyondPrecision) +
-           ", \"dropouts\": " + events(c.dropouts) +
-           ", \"skips\": " + events(c.skips) +
+           ", \"dropouts\": " + events(c.dropouts, mono) +
+           ", \"skips\": " + events(c.skips, mono) +
            ", \"period_frames\": " + number(c.periodFrames) +
-           ", \"words\": " + jsonString(pathcheck::describe(c)) + "}";
+           ", \"words\": " + jsonString(pathcheck::describe(c)) + ", " + figuresMembers(analysis.measurement) + "}";
 }
 
 } // namespace sonivex::analyse

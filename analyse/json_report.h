@@ -1,11 +1,14 @@
 // The analysis as one JSON object, for scripts:
-//   {"signal": "noise", "rate_hz": 44100, "format": "16-bit integer",
-//    "found_at": 13230000, "verdict": "exact",
+//   {"signal": "noise", "rate_hz": 44100, "channels": 2,
+//    "format": "16-bit integer", "found_at": 13230000, "verdict": "exact",
 //    "factor_db": {"left": 0.0, "right": 0.0}, "frames_compared": 220500,
 //    "samples_beyond": 0, "dropouts": [{"at": 11025, "frames": 512,
-//    "channels": "both"}], "skips": [], "period_frames": 0, "words": "..."}
-// Every number is finite; what was not measured is null (the factor of a
-// recording that could not be lined up, the place of one not found).
+//    "channels": "both"}], "skips": [], "period_frames": 0, "words": "...",
+//    then the measurement's members (figures_json.h)}
+// A mono recording's factor is {"left": dB}, and its events' channels
+// "mono". Every number is finite; what was not measured is null (the
+// factor of a recording that could not be lined up, the place of one not
+// found, a figure that could not be read).
 //
 // Pure computation; any thread.
 #pragma once

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <optional>
 
 namespace sonivex::analyse {
 
@@ -97,28 +98,31 @@ std::size_t probeSpan(std::uint32_t rateHz)
     return static_cast<std::size_t>((steps * rateHz + synth::SAMPLE_RATE_HZ - 1) / synth::SAMPLE_RATE_HZ) + 1;
 }
 
-std::optional<Probe> probeOf(std::span<const float> recording, std::uint32_t rateHz, std::size_t firstSound)
+std::optional<Probe> probeOf(std::span<const float> recording, std::size_t channels, std::uint32_t rateHz,
+                             std::size_t firstSound)
 {
-    const std::size_t frames = recording.size() / synth::CHANNELS;
+    const std::size_t frames = recording.size() / channels;
     if (firstSound >= frames || frames - firstSound < probeSpan(rateHz))
         return std::nullopt;
     const double step = static_cast<double>(rateHz) / synth::SAMPLE_RATE_HZ;
     Probe p;
+    const bool stereo = channels == synth::CHANNELS;
     p.left.resize(PROBE_FRAMES);
-    p.right.resize(PROBE_FRAMES);
+    p.right.resize(stereo ? PROBE_FRAMES : 0);
     for (std::size_t n = 0; n < PROBE_FRAMES; ++n) {
         const double t = static_cast<double>(n) * step;
         const auto i = firstSound + static_cast<std::size_t>(t);
         const double frac = t - std::floor(t);
         const auto at = [&](std::size_t frame, std::size_t channel) {
-            return static_cast<double>(recording[frame * synth::CHANNELS + channel]);
+            return static_cast<double>(recording[frame * channels + channel]);
         };
         const auto value = [&](std::size_t channel) {
             const double a = at(i, channel);
             return frac == 0.0 || i + 1 >= frames ? a : a + frac * (at(i + 1, channel) - a);
         };
         p.left[n] = value(0);
-        p.right[n] = value(1);
+        if (stereo)
+            p.right[n] = value(1);
     }
     return p;
 }
@@ -133,8 +137,11 @@ Located locate(const Probe& probe, synth::Signal signal, std::size_t from, std::
     pathcheck::RealFft fft(pathcheck::fastFftSize(std::min(BLOCK_FRAMES, reach + probeFrames - 1)));
     // The offsets whose correlation the circular one gives without wrapping.
     const std::size_t offsetsPerBlock = fft.size() - probeFrames + 1;
+    const bool stereo = !probe.right.empty();
     ChannelCorrelation left(fft, probe.left);
-    ChannelCorrelation right(fft, probe.right);
+    std::optional<ChannelCorrelation> right;
+    if (stereo)
+        right.emplace(fft, probe.right);
 
     WrittenStream stream(signal);
     stream.skip(from);
@@ -145,7 +152,8 @@ Located locate(const Probe& probe, synth::Signal signal, std::size_t from, std::
         const std::vector<synth::Frame> more = stream.next(wanted - block.size());
         block.insert(block.end(), more.begin(), more.end());
         left.run(block, [](const synth::Frame& f) { return static_cast<double>(f.left); });
-        right.run(block, [](const synth::Frame& f) { return static_cast<double>(f.right); });
+        if (right)
+            right->run(block, [](const synth::Frame& f) { return static_cast<double>(f.right); });
 
         // The best offset, and the best where the recording holds the
         // written frames as they are rather than inverted: that one is
@@ -154,9 +162,9 @@ Located locate(const Probe& probe, synth::Signal signal, std::size_t from, std::
         Best any;
         Best inPhase;
         for (std::size_t k = 0; k < offsets; ++k) {
-            const double share = (left.explained(k) + right.explained(k)) / probeEnergy;
+            const double share = (left.explained(k) + (right ? right->explained(k) : 0.0)) / probeEnergy;
             any.consider(k, share);
-            if (left.inPhase(k) && right.inPhase(k))
+            if (left.inPhase(k) && (!right || right->inPhase(k)))
                 inPhase.consider(k, share);
         }
         found.share = std::max(found.share, any.share);

@@ -34,7 +34,8 @@ inline constexpr double LOCATED_MIN_SHARE = 0.25;
 
 // The probe per channel at 44,100 Hz: the recording's frames from its first
 // sound on, or, at another rate, the values between them at the written
-// frames' times (linear interpolation).
+// frames' times (linear interpolation). A mono recording's one channel is
+// set beside the written left, and its right is empty.
 struct Probe {
     std::vector<double> left;
     std::vector<double> right;
@@ -42,10 +43,11 @@ struct Probe {
 
 // Recorded frames a probe reads at `rateHz`, from the first sound on.
 std::size_t probeSpan(std::uint32_t rateHz);
-// The probe of interleaved stereo `recording` at `rateHz` whose first
-// sound is at frame `firstSound`; nothing where fewer than probeSpan
-// frames follow it.
-std::optional<Probe> probeOf(std::span<const float> recording, std::uint32_t rateHz, std::size_t firstSound);
+// The probe of `recording` (`channels` interleaved samples a frame, 1 or 2)
+// at `rateHz` whose first sound is at frame `firstSound`; nothing where
+// fewer than probeSpan frames follow it.
+std::optional<Probe> probeOf(std::span<const float> recording, std::size_t channels, std::uint32_t rateHz,
+                             std::size_t firstSound);
 
 struct Located {
     // The written frame heard at the probe's first frame, if any offset

@@ -1,4 +1,5 @@
-// sonivex-analyse: the path check's verdict for a recording made elsewhere.
+// sonivex-analyse: the path check's verdict and the figures for a recording
+// made elsewhere.
 // See --help.
 #include "analyse/analysis.h"
 #include "analyse/json_report.h"
@@ -6,6 +7,7 @@
 #include "analyse/text_report.h"
 #include "analyse/wav_file.h"
 #include "cli/tool_main.h"
+#include "measure/measurement_words.h"
 #include "render/signal_names.h"
 
 #include <cstdio>
@@ -19,6 +21,9 @@ using sonivex::cli::Failure;
 
 // The recording's start was not found in the signal: no verdict.
 constexpr int EXIT_NOT_FOUND = 1;
+// Silence, or sound that does not hold the signal: the report is printed,
+// and the status says that it holds no figures of the signal.
+constexpr int EXIT_NO_SIGNAL = 2;
 
 std::optional<Failure> analyseFile(const Options& o)
 {
@@ -37,6 +42,8 @@ std::optional<Failure> analyseFile(const Options& o)
     const std::string report = o.json ? jsonReport(sonivex::render::nameOf(o.signal), recording, analysis) + "\n"
                                       : textReport(o.signal, recording, analysis);
     std::fputs(report.c_str(), stdout);
+    if (heldNoSignal(analysis))
+        return Failure{o.file + ": " + sonivex::measure::measurementWords(analysis.measurement), EXIT_NO_SIGNAL};
     return std::nullopt;
 }
 

@@ -71,10 +71,12 @@ std::string usageText()
 {
     return "Usage: sonivex-analyse --signal NAME [--attenuation DB] [--json] FILE.wav\n"
            "\n"
-           "Reads a stereo recording of what Sonivex played, made anywhere (a digital\n"
-           "recorder on an S/PDIF output, another computer's input), finds where in the\n"
-           "signal it starts, and tells whether every sample arrived unchanged, and if\n"
-           "not, what became of it: the program's own path check, on a file.\n"
+           "Reads a mono or stereo recording of what Sonivex played, made anywhere (a\n"
+           "digital recorder on an S/PDIF output, another computer's input), finds where\n"
+           "in the signal it starts, and tells whether every sample arrived unchanged,\n"
+           "and if not, what became of it: the program's own path check, on a file.\n"
+           "Then the signal's figures: drift, latency, level, THD, THD+N, IMD, the\n"
+           "response, rise time, the null residual, each with its convention named.\n"
            "\n"
            "  --signal NAME      the signal played: " + render::allSignalNames() + "\n"
            "  --attenuation DB   the bar's position it was played at, " + attenuationRange() + " dB;\n"
@@ -83,15 +85,17 @@ std::string usageText()
            "  -h, --help         this text\n"
            "  --version          the version, on one line\n"
            "\n"
-           "FILE.wav: PCM of 16, 24 or 32 bits, or 32-bit float, two channels, any rate;\n"
+           "FILE.wav: PCM of 16, 24 or 32 bits, or 32-bit float, one or two channels (one\n"
+           "is set beside the written left), any rate;\n"
            "at least " + pathcheck::withThousands(PROBE_FRAMES) +
            " frames of sound at 44,100 Hz (as long at another rate).\n"
            "Noise is looked for in its first " + std::to_string(NOISE_SEARCH_SECONDS / SECONDS_PER_MINUTE) +
            " minutes, a tone at every phase.\n"
            "\n"
-           "Exit status: 0 with a verdict, 1 when the recording's start was not found\n"
-           "in the signal, 2 on bad arguments or a file that cannot be read; the reason\n"
-           "goes to standard error as one line.\n";
+           "Exit status: 0 with a verdict, 1 when the noise's start was not found in it,\n"
+           "2 on bad arguments, a file that cannot be read, or a recording of silence or\n"
+           "of another signal (its report is printed all the same); the reason goes to\n"
+           "standard error as one line.\n";
 }
 
 std::string versionText()

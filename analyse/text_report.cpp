@@ -1,5 +1,6 @@
 #include "analyse/text_report.h"
 
+#include "measure/measurement_words.h"
 #include "pathcheck/figures.h"
 #include "pathcheck/precision.h"
 #include "pathcheck/words.h"
@@ -38,11 +39,16 @@ std::string placeSentence(synth::Signal signal, const Analysis& a)
 std::string textReport(synth::Signal signal, const WavRecording& recording, const Analysis& analysis)
 {
     const pathcheck::PathCheck& c = analysis.check;
-    return "Recording: " + pathcheck::hertzText(recording.rateHz) + ", " +
-           pathcheck::precisionWords(precisionOf(recording.format)) + ", " +
+    const bool mono = recording.channels == 1;
+    return "Recording: " + std::string(mono ? "mono" : "stereo") + ", " + pathcheck::hertzText(recording.rateHz) +
+           ", " + pathcheck::precisionWords(precisionOf(recording.format)) + ", " +
            pathcheck::framesText(recording.frames()) + " (" + seconds(recording.frames(), recording.rateHz) + ").\n" +
-           placeSentence(signal, analysis) + "Verdict: " + std::string(pathcheck::verdictName(c.verdict)) + ".\n" +
-           pathcheck::describe(c) + "\n";
+           placeSentence(signal, analysis) +
+           (mono ? "Mono: its one channel is compared with the written left channel, and the check's words speak of it "
+                   "as of both channels.\n"
+                 : "") +
+           "Verdict: " + std::string(pathcheck::verdictName(c.verdict)) + ".\n" + pathcheck::describe(c) + "\n" +
+           "Figures: " + measure::measurementWords(analysis.measurement) + "\n";
 }
 
 std::string notFoundText(const NotFound& notFound)

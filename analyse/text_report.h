@@ -1,5 +1,6 @@
 // The analysis in sentences for a reader: the file, where in the signal it
-// was found, the verdict, and the path check's own words.
+// was found, the verdict, the path check's own words, and the measurement's
+// figures in its words.
 //
 // Pure computation; any thread.
 #pragma once

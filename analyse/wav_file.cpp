@@ -20,6 +20,7 @@ namespace {
 using render::CHUNK_HEADER_BYTES;
 using render::FMT_CHUNK_BYTES;
 using render::RIFF_HEADER_BYTES;
+constexpr std::uint16_t MONO = 1;
 constexpr std::uint16_t STEREO = 2;
 // WAVE_FORMAT_EXTENSIBLE's fmt chunk: the 16 bytes, cbSize, valid bits, the
 // channel mask and the sub-format's GUID.
@@ -58,6 +59,7 @@ bool tagIs(std::span<const std::uint8_t> b, std::size_t at, std::string_view tag
 
 struct Fmt {
     std::uint32_t rateHz = 0;
+    std::uint16_t channels = 0;
     std::uint16_t containerBits = 0;
     SampleFormat format;
 };
@@ -70,6 +72,7 @@ std::variant<Fmt, std::string> parseFmt(std::span<const std::uint8_t> c)
     const std::uint16_t channels = u16(c, 2);
     Fmt f;
     f.rateHz = u32(c, 4);
+    f.channels = channels;
     const std::uint16_t blockAlign = u16(c, 12);
     f.containerBits = u16(c, 14);
     int validBits = f.containerBits;
@@ -95,9 +98,9 @@ std::variant<Fmt, std::string> parseFmt(std::span<const std::uint8_t> c)
     } else {
         return "format tag " + std::to_string(tag) + "; read are PCM (1), IEEE float (3) and extensible of either";
     }
-    if (channels != STEREO)
-        return std::to_string(channels) + (channels == 1 ? " channel" : " channels") +
-               ": the recording must be stereo, as each channel is compared with the channel written";
+    if (channels != MONO && channels != STEREO)
+        return std::to_string(channels) + " channels: the recording must be mono or stereo, as each channel is "
+               "set beside a channel written";
     if (blockAlign != channels * f.containerBits / BITS_PER_BYTE)
         return "a block of " + std::to_string(blockAlign) + " bytes for " + std::to_string(channels) + " channels of " +
                std::to_string(f.containerBits) + " bits";
@@ -155,18 +158,19 @@ std::variant<WavRecording, std::string> readWav(std::span<const std::uint8_t> by
     const Fmt& f = std::get<Fmt>(parsed);
 
     const std::size_t sampleBytes = f.containerBits / BITS_PER_BYTE;
-    const std::size_t frameBytes = STEREO * sampleBytes;
+    const std::size_t frameBytes = f.channels * sampleBytes;
     if (data->size() % frameBytes != 0)
         return "truncated: the data chunk ends inside a frame (" + std::to_string(data->size()) + " bytes, frames of " +
                std::to_string(frameBytes) + ")";
     WavRecording r;
     r.rateHz = f.rateHz;
+    r.channels = f.channels;
     r.format = f.format;
     r.samples.resize(data->size() / sampleBytes);
     for (std::size_t i = 0; i < r.samples.size(); ++i) {
         r.samples[i] = sampleAt(*data, i * sampleBytes, f);
         if (!std::isfinite(r.samples[i]))
-            return "a sample that is not a number or infinite, at frame " + std::to_string(i / STEREO);
+            return "a sample that is not a number or infinite, at frame " + std::to_string(i / f.channels);
     }
     return r;
 }

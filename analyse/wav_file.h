@@ -1,9 +1,9 @@
-// A WAV file read into the samples the path check compares: interleaved
-// stereo float32, left first, full scale 1.0.
+// A WAV file read into the samples the path check compares: float32, full
+// scale 1.0, one channel or two interleaved, left first.
 //
 // Read: PCM of 16, 24 or 32 bits (WAVE_FORMAT_PCM), 32-bit float
 // (WAVE_FORMAT_IEEE_FLOAT), and WAVE_FORMAT_EXTENSIBLE holding either, at
-// any rate, two channels. An integer sample s of b bits becomes
+// any rate, one channel or two. An integer sample s of b bits becomes
 // s / 2^(b-1) rounded to float once (exact up to 24 bits); a float sample is
 // taken as it is. Chunks other than fmt and data are skipped, each with the
 // pad byte that follows an odd size.
@@ -34,14 +34,15 @@ struct SampleFormat {
 struct WavRecording {
     std::uint32_t rateHz = 0;
     SampleFormat format;
+    std::size_t channels = 2; // 1 or 2
     std::vector<float> samples;
 
-    std::size_t frames() const { return samples.size() / 2; }
+    std::size_t frames() const { return samples.size() / channels; }
 };
 
 // The file's bytes as a recording, or one line saying why they are not one
-// this program reads: not a WAV file, a format it does not read, mono, or
-// cut short (a data chunk that runs past the end of the file).
+// this program reads: not a WAV file, a format it does not read, more than
+// two channels, or cut short (a data chunk that runs past the end of the file).
 std::variant<WavRecording, std::string> readWav(std::span<const std::uint8_t> bytes);
 
 // A whole file's bytes, or one line saying why it could not be read.

@@ -5,9 +5,8 @@
 #include "analyse/analysis.h"
 #include "render/signal_names.h"
 
+#include "analyse_run.h"
 #include "recordings.h"
-#include "tool_run.h"
-#include "wav_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +15,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#ifndef SONIVEX_ANALYSE
-#error "SONIVEX_ANALYSE must give the path of the sonivex-analyse binary"
-#endif
 
 namespace sonivex::analyse::test {
 namespace {
@@ -51,27 +46,7 @@ const Encoding FLOAT32{IEEE_FLOAT, 32};
 
 using sonivex::testing::Outcome;
 
-class AnalyseCli : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "sonivex-analyse-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string file(const std::string& name, const Bytes& bytes)
-    {
-        const std::string path = (dir_ / name).string();
-        writeFile(path, bytes);
-        return path;
-    }
-
-    Outcome analyse(const std::vector<std::string>& args) { return sonivex::testing::runTool(SONIVEX_ANALYSE, args); }
-
-    fs::path dir_;
-};
+class AnalyseCli : public AnalyseRun {};
 
 // The frames a recording from `at` on heard, `extra` more for what a skip
 // passes over.
@@ -172,8 +147,6 @@ TEST_F(AnalyseCli, GivesOneVerdictPerPathWithWhereAndWhatHappened)
         {"the 5/6 kHz mix converted to 48 kHz", Signal::Imd5000_6000,
          [] { return resampled(heard(heardFrames(Signal::Imd5000_6000, AT)), CONVERTED_RATE_HZ); }, INT24,
          CONVERTED_RATE_HZ, {}, "resampled", {}},
-        {"digital silence", Signal::Sine1050, [] { return std::vector<float>(2 * RECORDED_FRAMES, 0.0f); }, INT16,
-         synth::SAMPLE_RATE_HZ, {}, "not-heard", {"\"found_at\": null", "\"factor_db\": null"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,7 +168,7 @@ TEST_F(AnalyseCli, SaysTheVerdictAndWhereInSentencesWithoutJson)
                                                       synth::SAMPLE_RATE_HZ));
     const Outcome o = analyse({"--signal", "sine-1050", path});
     ASSERT_EQ(o.exitCode, 0) << o.err;
-    EXPECT_EQ(o.out.rfind("Recording: 44,100 Hz, 16-bit integer, 132,300 frames (3.00 s).\nIts first sound is frame ", 0),
+    EXPECT_EQ(o.out.rfind("Recording: stereo, 44,100 Hz, 16-bit integer, 132,300 frames (3.00 s).\nIts first sound is frame ", 0),
               0u)
         << o.out;
     EXPECT_NE(o.out.find(" of sine-1050 from a fresh start, or any whole number of the tone's periods later.\n"
@@ -210,7 +183,7 @@ TEST_F(AnalyseCli, RefusesBadFilesAndArgumentsWithStatusTwoAndTheReason)
     Bytes truncated = wavFile(sound, INT16, synth::SAMPLE_RATE_HZ);
     truncated.resize(truncated.size() / 2);
     const std::vector<float> tenthOfASecond(sound.begin(), sound.begin() + 2 * SECOND / 10);
-    const std::vector<float> left(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(sound.size() / 2));
+    const std::vector<float> three(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(3 * SECOND));
     const std::string good = file("good.wav", wavFile(sound, INT16, synth::SAMPLE_RATE_HZ));
     struct Case {
         const char* what;
@@ -226,9 +199,9 @@ TEST_F(AnalyseCli, RefusesBadFilesAndArgumentsWithStatusTwoAndTheReason)
          {"--signal", "noise", file("short.wav", wavFile(tenthOfASecond, INT16, synth::SAMPLE_RATE_HZ))},
          "short.wav: too short: 4,410 frames of sound; at least 8,192 (0.19 s) are needed to find where in the "
          "signal the recording starts"},
-        {"mono", {"--signal", "noise", file("mono.wav", riff(fmtChunk(INT16, 1, synth::SAMPLE_RATE_HZ) +
-                                                                 chunk("data", encoded(left, INT16))))},
-         "mono.wav: a WAV file of 1 channel: the recording must be stereo"},
+        {"three channels", {"--signal", "noise", file("three.wav", riff(fmtChunk(INT16, 3, synth::SAMPLE_RATE_HZ) +
+                                                                         chunk("data", encoded(three, INT16))))},
+         "three.wav: a WAV file of 3 channels: the recording must be mono or stereo"},
         {"a file that is not there", {"--signal", "noise", (dir_ / "missing.wav").string()},
          "cannot open '" + (dir_ / "missing.wav").string() + "': No such file or directory"},
         {"an unknown signal", {"--signal", "pink", good},

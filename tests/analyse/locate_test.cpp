@@ -22,6 +22,7 @@ using pathcheck::test::writtenFrames;
 using synth::Signal;
 
 constexpr std::size_t SECOND = synth::SAMPLE_RATE_HZ;
+constexpr std::size_t STEREO = synth::CHANNELS;
 constexpr std::size_t NINE_MINUTES = 9 * 60 * SECOND;
 constexpr std::size_t RECORDED_FRAMES = 2 * PROBE_FRAMES;
 
@@ -51,7 +52,7 @@ TEST(Locator, FindsNoiseAtItsFrameAtAnyGainAndPolarity)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from frame " << c.at << " at " << c.left << ", " << c.right);
-        const std::optional<Probe> probe = probeOf(recordedFrom(written, c.at, c.left, c.right), synth::SAMPLE_RATE_HZ, 0);
+        const std::optional<Probe> probe = probeOf(recordedFrom(written, c.at, c.left, c.right), STEREO, synth::SAMPLE_RATE_HZ, 0);
         ASSERT_TRUE(probe);
         const Located found = locate(*probe, Signal::Noise, 0, NINE_MINUTES + SECOND);
         ASSERT_TRUE(found.writtenFrame);
@@ -67,7 +68,7 @@ TEST(Locator, FindsNoiseThroughARateConversionWithinAFrame)
     const std::vector<float> recorded = heard(std::span(written).subspan(AT, RECORDED_FRAMES));
     for (const std::uint32_t rateHz : {48'000u, 32'000u, 96'000u}) {
         SCOPED_TRACE(rateHz);
-        const std::optional<Probe> probe = probeOf(resampled(recorded, rateHz), rateHz, 0);
+        const std::optional<Probe> probe = probeOf(resampled(recorded, rateHz), STEREO, rateHz, 0);
         ASSERT_TRUE(probe);
         const Located found = locate(*probe, Signal::Noise, 0, 5 * SECOND);
         ASSERT_TRUE(found.writtenFrame);
@@ -84,7 +85,7 @@ TEST(Locator, FindsEveryToneAtAPhaseThatHoldsTheRecordedFrames)
             continue;
         SCOPED_TRACE(info.renderName);
         const std::vector<synth::Frame> written = writtenFrames(info.signal, AT + RECORDED_FRAMES);
-        const std::optional<Probe> probe = probeOf(recordedFrom(written, AT, 0.1f, 0.1f), synth::SAMPLE_RATE_HZ, 0);
+        const std::optional<Probe> probe = probeOf(recordedFrom(written, AT, 0.1f, 0.1f), STEREO, synth::SAMPLE_RATE_HZ, 0);
         ASSERT_TRUE(probe);
         const Located found = locate(*probe, info.signal, SECOND / 2, SECOND);
         ASSERT_TRUE(found.writtenFrame);
@@ -92,6 +93,29 @@ TEST(Locator, FindsEveryToneAtAPhaseThatHoldsTheRecordedFrames)
         EXPECT_LT(*found.writtenFrame, SECOND / 2 + SECOND);
         for (std::size_t n = 0; n < PROBE_FRAMES; ++n)
             ASSERT_EQ(written[*found.writtenFrame + n], written[AT + n]) << "frame " << n << " of the probe";
+    }
+}
+
+// A mono take is the written left alone: the antiphase tone's right, the
+// left inverted, must not pull it to the inverted phase half a period on.
+TEST(Locator, FindsAMonoTakeAtThePlaceOfTheWrittenLeft)
+{
+    constexpr std::size_t AT = 2 * SECOND + 11;
+    for (const Signal s : {Signal::Noise, Signal::Sine1050Antiphase, Signal::Square441}) {
+        SCOPED_TRACE(static_cast<int>(s));
+        const std::vector<synth::Frame> written = writtenFrames(s, AT + RECORDED_FRAMES);
+        const std::vector<float> stereo = recordedFrom(written, AT, 0.3f, 0.3f);
+        std::vector<float> mono;
+        for (std::size_t i = 0; i < stereo.size(); i += STEREO)
+            mono.push_back(stereo[i]);
+        const std::optional<Probe> probe = probeOf(mono, 1, synth::SAMPLE_RATE_HZ, 0);
+        ASSERT_TRUE(probe);
+        EXPECT_TRUE(probe->right.empty());
+        const Located found = locate(*probe, s, 0, 3 * SECOND);
+        ASSERT_TRUE(found.writtenFrame);
+        EXPECT_GT(found.share, 0.999);
+        for (std::size_t n = 0; n < PROBE_FRAMES; ++n)
+            ASSERT_EQ(written[*found.writtenFrame + n].left, written[AT + n].left) << "frame " << n;
     }
 }
 
@@ -113,7 +137,7 @@ TEST(Locator, FindsNothingWhereTheRecordingIsNotInTheFramesSearched)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::optional<Probe> probe = probeOf(c.recording, synth::SAMPLE_RATE_HZ, 0);
+        const std::optional<Probe> probe = probeOf(c.recording, STEREO, synth::SAMPLE_RATE_HZ, 0);
         ASSERT_TRUE(probe);
         const Located found = locate(*probe, c.searched, 0, c.reach);
         EXPECT_FALSE(found.writtenFrame) << "found at " << *found.writtenFrame;
@@ -127,9 +151,9 @@ TEST(Locator, NeedsAProbesWorthOfFramesAfterTheFirstSound)
     // 8,191 steps of 48,000/44,100 frames end 8,915.4 frames on.
     EXPECT_EQ(probeSpan(48'000), 8'917u);
     const std::vector<float> frames(2 * (PROBE_FRAMES + 10), 0.25f);
-    EXPECT_TRUE(probeOf(frames, synth::SAMPLE_RATE_HZ, 10));
-    EXPECT_FALSE(probeOf(frames, synth::SAMPLE_RATE_HZ, 11));
-    EXPECT_FALSE(probeOf(frames, 48'000, 0));
+    EXPECT_TRUE(probeOf(frames, STEREO, synth::SAMPLE_RATE_HZ, 10));
+    EXPECT_FALSE(probeOf(frames, STEREO, synth::SAMPLE_RATE_HZ, 11));
+    EXPECT_FALSE(probeOf(frames, STEREO, 48'000, 0));
 }
 
 } // namespace

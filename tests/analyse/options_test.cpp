@@ -126,7 +126,7 @@ TEST(AnalyseJson, GivesTheVerdictTheFactorAndEveryEventAndNullWhatWasNotMeasured
     c.skips = {{.atFrame = 900, .frames = -42, .channels = pathcheck::Channels::Left}};
     const std::string json = jsonReport("noise", recording, scaled);
     for (const char* part :
-         {"{\"signal\": \"noise\", \"rate_hz\": 48000, \"format\": \"32-bit float\", \"found_at\": 123, "
+         {"{\"signal\": \"noise\", \"rate_hz\": 48000, \"channels\": 2, \"format\": \"32-bit float\", \"found_at\": 123, "
           "\"verdict\": \"scaled\", \"factor_db\": {\"left\": -6.0206, \"right\": 0.0000}, \"frames_compared\": 1000, "
           "\"samples_beyond\": 0, \"dropouts\": [{\"at\": 100, \"frames\": 512, \"channels\": \"both\"}, "
           "{\"at\": 700, \"frames\": 40, \"channels\": \"right\"}], \"skips\": [{\"at\": 900, \"frames\": -42, "

@@ -11,7 +11,6 @@ namespace sonivex::analyse::test {
 
 namespace {
 
-constexpr std::uint16_t STEREO = 2;
 // KSDATAFORMAT_SUBTYPE_PCM and _IEEE_FLOAT after their leading format tag.
 constexpr std::array<std::uint8_t, 14> GUID_SUFFIX{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -94,9 +93,9 @@ Bytes encoded(std::span<const float> samples, const Encoding& e)
     return data;
 }
 
-Bytes wavFile(std::span<const float> samples, const Encoding& e, std::uint32_t rateHz)
+Bytes wavFile(std::span<const float> samples, const Encoding& e, std::uint32_t rateHz, std::uint16_t channels)
 {
-    return riff(fmtChunk(e, STEREO, rateHz) + chunk("data", encoded(samples, e)));
+    return riff(fmtChunk(e, channels, rateHz) + chunk("data", encoded(samples, e)));
 }
 
 void writeFile(const std::string& path, const Bytes& bytes)

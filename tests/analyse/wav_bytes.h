@@ -42,8 +42,8 @@ Bytes riff(const Bytes& chunks);
 // integer of b bits as round(x * 2^(b-1)), clamped; float as it is.
 Bytes encoded(std::span<const float> samples, const Encoding& e);
 
-// A whole stereo file of `samples` at `rateHz`.
-Bytes wavFile(std::span<const float> samples, const Encoding& e, std::uint32_t rateHz);
+// A whole file of `samples` at `rateHz`, `channels` interleaved.
+Bytes wavFile(std::span<const float> samples, const Encoding& e, std::uint32_t rateHz, std::uint16_t channels = 2);
 
 void writeFile(const std::string& path, const Bytes& bytes);
 

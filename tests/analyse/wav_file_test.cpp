@@ -39,6 +39,7 @@ TEST(WavReader, GivesEachFormatsSamplesAsFloatOfFullScaleOne)
         Bytes data; // two frames
         SampleFormat format;
         std::vector<float> samples;
+        std::uint16_t channels = STEREO;
     };
     const float int32Max = static_cast<float>(std::numeric_limits<std::int32_t>::max()) / 2147483648.0f;
     const Case cases[] = {
@@ -63,12 +64,17 @@ TEST(WavReader, GivesEachFormatsSamplesAsFloatOfFullScaleOne)
         {"extensible 24 bits in 32", {PCM, 32, true, 24},
          {0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0xC0},
          {Stored::Integer, 24}, {1 / 8388608.0f, -1 / 8388608.0f, 0.5f, -0.5f}},
+        // The same bytes as four frames of one channel.
+        {"mono 16-bit PCM", {PCM, 16}, {0x00, 0x80, 0xFF, 0x7F, 0x01, 0x00, 0xFF, 0xFF},
+         {Stored::Integer, 16}, {-1.0f, 32767 / 32768.0f, 1 / 32768.0f, -1 / 32768.0f}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto read = readWav(riff(fmtChunk(c.encoding, STEREO, RATE_HZ) + chunk("data", c.data)));
+        const auto read = readWav(riff(fmtChunk(c.encoding, c.channels, RATE_HZ) + chunk("data", c.data)));
         const WavRecording& r = readOrFail(read);
         EXPECT_EQ(r.rateHz, RATE_HZ);
+        EXPECT_EQ(r.channels, c.channels);
+        EXPECT_EQ(r.frames(), c.samples.size() / c.channels);
         EXPECT_EQ(r.format, c.format);
         ASSERT_EQ(r.samples.size(), c.samples.size());
         for (std::size_t i = 0; i < c.samples.size(); ++i) {
@@ -133,8 +139,11 @@ TEST(WavReader, RefusesWhatItCannotReadWithTheReasonOnOneLine)
         {"a data chunk that ends inside a frame", riff(fmt + chunk("data", {1, 0, 2, 0, 3, 0})),
          "ends inside a frame"},
         {"a chunk cut short before the data", riff(fmt + text("LIST") + le32(500) + text("INFO")), "truncated"},
-        {"mono", riff(fmtChunk(pcm16, 1, RATE_HZ) + chunk("data", frames)), "1 channel: the recording must be stereo"},
-        {"six channels", riff(fmtChunk(pcm16, 6, RATE_HZ) + chunk("data", Bytes(12, 0))), "must be stereo"},
+        {"three channels", riff(fmtChunk(pcm16, 3, RATE_HZ) + chunk("data", Bytes(12, 0))),
+         "3 channels: the recording must be mono or stereo"},
+        {"six channels", riff(fmtChunk(pcm16, 6, RATE_HZ) + chunk("data", Bytes(12, 0))), "must be mono or stereo"},
+        {"a mono data chunk that ends inside a sample", riff(fmtChunk(pcm16, 1, RATE_HZ) + chunk("data", {1, 0, 2})),
+         "ends inside a frame (3 bytes, frames of 2)"},
         {"8-bit PCM", riff(fmtChunk({PCM, 8}, STEREO, RATE_HZ) + chunk("data", frames)), "8-bit integer samples"},
         {"64-bit float", riff(fmtChunk({IEEE_FLOAT, 64}, STEREO, RATE_HZ) + chunk("data", Bytes(16, 0))),
          "64-bit float samples"},
