@@ -83,8 +83,32 @@ struct OutputPath {
         // codec, the network); nothing where it is not known.
         std::optional<bool> unchangedAfterTap{};
         std::string afterTap{};
+        // Where the route ends, as a user reads it: the device, or the last
+        // node the samples reach.
+        std::string end{};
+        // The route ends at the sink the stream plays to: the device facts
+        // above are its end's own.
+        bool endsAtFirstSink = false;
+        // A sentence for each thing a hop does before the last tap that is
+        // not known to keep the samples (on a route that reaches no device,
+        // anywhere on it), naming the hop; and whether any of them only
+        // cannot be judged, rather than being known to change them.
+        std::vector<std::string> beforeTap{};
+        bool unclearBeforeTap = false;
     };
     std::optional<Route> route;
+
+    // Where libpulse shows that the sink is no device but passes the
+    // samples on: a filter sink (device.class=filter) to its master
+    // (device.master_device), a combine sink to its slaves (combine.slaves),
+    // each followed to the sink at the end, by description. `to` is empty
+    // where the sink names none.
+    struct PassedOn {
+        enum class Through { Filter, Combine };
+        Through through = Through::Filter;
+        std::vector<std::string> to{};
+    };
+    std::optional<PassedOn> passedOn;
 };
 
 } // namespace sonivex::audio

@@ -67,6 +67,17 @@ public:
         goOn(route, hop, rate);
     }
 
+    void startBefore(const Node& sink, const std::string& streamName)
+    {
+        Hop hop;
+        hop.kind = NodeKind::PlaybackStream;
+        hop.name = streamName;
+        hop.format = origin_;
+        Route route;
+        route.hops.push_back(hop);
+        enter(route, sink.id, {}, std::nullopt);
+    }
+
     std::vector<Route> routes;
 
 private:
@@ -281,6 +292,17 @@ std::vector<Route> routesFrom(const Graph& graph, ObjectId stream)
         return {};
     Walk walk(graph, node->format);
     walk.start(*node);
+    return walk.routes;
+}
+
+std::vector<Route> routesFromSink(const Graph& graph, ObjectId sink, const AudioFormat& origin,
+                                  const std::string& streamName)
+{
+    const Node* node = graph.node(sink);
+    if (node == nullptr)
+        return {};
+    Walk walk(graph, origin);
+    walk.startBefore(*node, streamName);
     return walk.routes;
 }
 

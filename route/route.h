@@ -57,6 +57,13 @@ struct Route {
 // of that id.
 std::vector<Route> routesFrom(const Graph& graph, ObjectId stream);
 
+// Every route a stream of `origin`'s format, named `streamName`, would take
+// from the sink `sink` before it plays: the same walk, from a first hop that
+// is not in the graph yet, at a graph rate not known yet. None where the
+// graph holds no node of that id.
+std::vector<Route> routesFromSink(const Graph& graph, ObjectId sink, const AudioFormat& origin,
+                                  const std::string& streamName);
+
 // The name of a node as a user reads it: a stream by its program's name.
 std::string displayName(const Node& node);
 

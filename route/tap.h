@@ -35,4 +35,22 @@ struct TapPlan {
 // is lost).
 std::optional<TapPlan> lastTap(const Route& route);
 
+// Whether an effect keeps every sample (a lossless widening; a hardware
+// volume, which acts after the samples), changes them, or cannot be judged
+// from the graph (a volume, rate or format it does not show, a node of a
+// kind this program does not know, the network).
+StepVerdict verdictOf(EffectKind kind);
+
+// Something a hop does to the samples before the last tap that is not known
+// to keep them: on the way to the device's own sink, and what that sink does
+// before its monitor (other streams mixed in, a volume its monitor
+// carries). On a route that reaches no device, everything on it.
+struct Change {
+    std::string hop;
+    Effect effect;
+    StepVerdict verdict = StepVerdict::Unknown;
+};
+
+std::vector<Change> changesBeforeTap(const Route& route);
+
 } // namespace sonivex::route

@@ -270,6 +270,11 @@ std::vector<std::string> hopSentences(const Route& route)
     return sentences;
 }
 
+std::string changeSentence(const Change& change)
+{
+    return "At " + change.hop + ", " + effectsText({change.effect}) + ".";
+}
+
 std::string afterTapSentence(const TapPlan& plan)
 {
     std::vector<Effect> changes;

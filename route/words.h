@@ -30,6 +30,10 @@ std::string effectWords(const Effect& effect);
 // A sentence for each hop, and one for how the route ends.
 std::vector<std::string> hopSentences(const Route& route);
 
+// A change before the last tap, as a sentence naming its hop: "At
+// loopback-1-12, the samples are scaled by −18.1 dB."
+std::string changeSentence(const Change& change);
+
 // What happens after the last tap: that every step is a known identity, or
 // each step that is not.
 std::string afterTapSentence(const TapPlan& plan);

@@ -213,6 +213,14 @@ RateFinding rateFinding(const audio::OutputPath& path, const audio::WaveFormatEx
     return path.playing ? pipeWirePlayingRate(path, stream) : pipeWirePredictedRate(path, stream);
 }
 
+// Where the route's device judged its own volume (hardware or software,
+// carried by its monitor or not), its judgement stands instead of the
+// volume libpulse shows.
+bool routeJudgesDeviceVolume(const audio::OutputPath& path)
+{
+    return path.route && path.route->endsAtFirstSink && !path.route->lastTapSource.empty();
+}
+
 // Each way the server changes the samples on the way, with what to do.
 std::vector<std::string> changes(const audio::OutputPath& path, const audio::WaveFormatEx& stream,
                                  const std::optional<SampleFormat>& format, const RateFinding& rate)
@@ -226,13 +234,102 @@ std::vector<std::string> changes(const audio::OutputPath& path, const audio::Wav
         found.push_back("The device takes " + std::string(format->words) + " samples (" + path.deviceFormat +
                         "), which cannot carry " + bitsText(stream) + " samples unchanged. " +
                         formatAdvice(path, stream));
-    if (path.deviceVolumePercent != FULL_VOLUME_PERCENT)
-        found.push_back("The device's own volume is at " + withThousands(path.deviceVolumePercent) +
-                        " %, which scales every sample. Set it to 100 % in the sound settings.");
-    else if (!path.deviceVolumeFull)
-        found.push_back("The device's own volume is near but not exactly 100 % on every channel, which scales the "
-                        "samples. Set it to 100 % in the sound settings.");
+    if (!routeJudgesDeviceVolume(path)) {
+        if (path.deviceVolumePercent != FULL_VOLUME_PERCENT)
+            found.push_back("The device's own volume is at " + withThousands(path.deviceVolumePercent) +
+                            " %, which scales every sample. Set it to 100 % in the sound settings.");
+        else if (!path.deviceVolumeFull)
+            found.push_back("The device's own volume is near but not exactly 100 % on every channel, which scales "
+                            "the samples. Set it to 100 % in the sound settings.");
+    }
+    if (path.route) {
+        const audio::OutputPath::Route& route = *path.route;
+        if (route.changedBeforeTap)
+            found.insert(found.end(), route.beforeTap.begin(), route.beforeTap.end());
+        if (route.unchangedAfterTap == false)
+            found.push_back(route.afterTap);
+    }
     return found;
+}
+
+std::string listed(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+// What libpulse shows of a sink that passes its samples on.
+std::string passedOnText(const audio::OutputPath& path, const audio::OutputPath::PassedOn& on)
+{
+    const std::string sink = path.device.empty() ? std::string("The sink") : path.device;
+    const std::string to = on.to.empty() ? std::string("another device") : listed(on.to);
+    if (on.through == audio::OutputPath::PassedOn::Through::Combine)
+        return sink + " combines devices: it passes the samples on to " + to +
+               ", each through a stream of its own, which the server may resample to keep the devices in step.";
+    return sink + " is a filter: it passes the samples on to " + to +
+           " after processing them in a way the server does not show.";
+}
+
+// Whether the route, or what libpulse shows past the sink, leaves open
+// whether the samples arrive unchanged, and why, where the way's own lines
+// do not say it already.
+struct OpenOnTheWay {
+    bool open = false;
+    std::vector<std::string> why;
+};
+
+OpenOnTheWay openOnTheWay(const audio::OutputPath& path)
+{
+    if (!path.route)
+        return {path.passedOn.has_value(), {}};
+    const audio::OutputPath::Route& route = *path.route;
+    OpenOnTheWay found;
+    if (route.unclearBeforeTap)
+        found.why.insert(found.why.end(), route.beforeTap.begin(), route.beforeTap.end());
+    if (!route.unchangedAfterTap) {
+        if (!route.lastTapSource.empty())
+            found.why.push_back(route.afterTap);
+        else if (!route.end.empty() && !route.endsAtFirstSink)
+            found.why.push_back("The route ends at " + route.end + ", which is no device the graph shows.");
+    }
+    found.open = !found.why.empty() || (!route.unchangedAfterTap && !route.endsAtFirstSink);
+    return found;
+}
+
+// What "it" is in the verdict: the sink the signal goes to, unless the
+// route or the sink's own facts show that it passes the samples on.
+std::string destination(const audio::OutputPath& path)
+{
+    if (path.route) {
+        if (path.route->endsAtFirstSink)
+            return "it";
+        return path.route->lastTapSource.empty() ? "the device" : path.route->end;
+    }
+    if (path.passedOn) {
+        const std::vector<std::string>& to = path.passedOn->to;
+        return to.size() == 1 ? to.front() : to.empty() ? std::string("the device") : std::string("the devices");
+    }
+    return "it";
+}
+
+// The route in a line and a sentence a hop, or what libpulse shows past the
+// sink; empty for neither. Each line ends in '\n'.
+std::string wayText(const audio::OutputPath& path)
+{
+    if (!path.route)
+        return path.passedOn ? passedOnText(path, *path.passedOn) + "\n" : std::string();
+    const audio::OutputPath::Route& route = *path.route;
+    if (route.end.empty())
+        return route.line + "\n";
+    std::string text = "Route: " + route.line + "\n";
+    for (const std::string& sentence : route.sentences)
+        text += sentence + "\n";
+    // A change after the tap is said as one; what is not known, as such.
+    if (!route.afterTap.empty() && route.unchangedAfterTap == true)
+        text += route.afterTap + "\n";
+    return text;
 }
 
 // The samples arrive unchanged: said with any widening of their format on
@@ -241,8 +338,9 @@ std::string unchangedText(const audio::OutputPath& path, const audio::WaveFormat
                           const SampleFormat& format)
 {
     const std::string samples = hertzText(stream.nSamplesPerSec) + " " + bitsText(stream) + " samples";
-    std::string text = path.playing ? "The " + samples + " reach it unchanged"
-                                    : "When the signal plays, the " + samples + " would reach it unchanged";
+    const std::string where = destination(path);
+    std::string text = path.playing ? "The " + samples + " reach " + where + " unchanged"
+                                    : "When the signal plays, the " + samples + " would reach " + where + " unchanged";
     text += ", apart from the attenuation this program sets.";
     if (format.bits > stream.wBitsPerSample)
         text += std::string(path.playing ? "\nThe server widens" : "\nThe server would widen") + " the " +
@@ -270,21 +368,30 @@ std::string outputPathText(const audio::OutputPath& path, const audio::WaveForma
         text += "While the signal plays, PipeWire will run its graph at " + hertzText(path.requestedRateHz) +
                 ", as this program asks.\n";
 
+    text += wayText(path);
+
     const RateFinding rate = rateFinding(path, stream);
     const std::vector<std::string> found = changes(path, stream, format, rate);
+    const OpenOnTheWay onTheWay = openOnTheWay(path);
+    const std::string where = destination(path);
     const bool open = rate.kind == RateFinding::Kind::Open;
+    bool verdictSaid = true;
     if (!found.empty()) {
-        text += path.playing ? "The samples do not reach it unchanged:"
-                             : "When the signal plays, the samples would not reach it unchanged:";
+        text += path.playing ? "The samples do not reach " + where + " unchanged:"
+                             : "When the signal plays, the samples would not reach " + where + " unchanged:";
         for (const std::string& change : found)
             text += "\n\u2022 " + change;
-    } else if (rate.kind == RateFinding::Kind::NotKnown || !format) {
-        text += "Whether the samples reach it unchanged is not known.";
+    } else if (rate.kind == RateFinding::Kind::NotKnown || !format || onTheWay.open) {
+        text += "Whether the samples reach " + where + " unchanged is not known.";
+        for (const std::string& why : onTheWay.why)
+            text += "\n" + why;
     } else if (!open) {
         text += unchangedText(path, stream, *format);
+    } else {
+        verdictSaid = false;
     }
     if (open)
-        text += (found.empty() && format ? "" : "\n") + rate.words;
+        text += (verdictSaid ? "\n" : "") + rate.words;
     return text;
 }
 
@@ -296,7 +403,8 @@ std::optional<bool> reportsUnchanged(const audio::OutputPath& path, const audio:
     const RateFinding rate = rateFinding(path, stream);
     if (!changes(path, stream, format, rate).empty())
         return false;
-    if (rate.kind == RateFinding::Kind::NotKnown || rate.kind == RateFinding::Kind::Open || !format)
+    if (rate.kind == RateFinding::Kind::NotKnown || rate.kind == RateFinding::Kind::Open || !format ||
+        openOnTheWay(path).open)
         return std::nullopt;
     return true;
 }

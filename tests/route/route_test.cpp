@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace sonivex::route::test {
@@ -399,6 +400,85 @@ INSTANTIATE_TEST_SUITE_P(
                  "After the monitor of Card, the samples are scaled by \u22126.0 dB; its hardware volume of "
                  "\u22126.0 dB acts in the device, after the samples."}),
     [](const auto& info) { return caseName(info.param.name); });
+
+} // namespace
+} // namespace sonivex::route::test
+
+namespace sonivex::route::test {
+namespace {
+
+struct ChangeCase {
+    std::string name;
+    std::function<Built()> build;
+    // Hop, effect and verdict of each change before the tap.
+    std::vector<std::tuple<std::string, EffectKind, StepVerdict>> changes;
+};
+
+class BeforeTheTap : public ::testing::TestWithParam<ChangeCase> {};
+
+// What a recording of the device's own monitor cannot tell apart from the
+// signal: everything before it that is not known to keep the samples.
+TEST_P(BeforeTheTap, ListsWhatTheHopsDoBeforeTheLastTap)
+{
+    const Built built = GetParam().build();
+    std::vector<std::tuple<std::string, EffectKind, StepVerdict>> found;
+    for (const Change& c : changesBeforeTap(routesFrom(built.graph, built.stream).front()))
+        found.emplace_back(c.hop, c.effect.kind, c.verdict);
+    EXPECT_EQ(found, GetParam().changes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tap, BeforeTheTap,
+    ::testing::Values(
+        ChangeCase{"a loopback at 50 %", virtualSinkAndLoopbackAtHalfIntoAlsa,
+                   {{"loopback-1-12", EffectKind::Scaled, StepVerdict::Changes}}},
+        ChangeCase{"an effects chain at the card's rate", effectsChain,
+                   {{"Sonivex", EffectKind::Resampled, StepVerdict::Changes},
+                    {"Equalizer", EffectKind::Processed, StepVerdict::Changes},
+                    {"Compressor", EffectKind::Processed, StepVerdict::Changes},
+                    {"Limiter", EffectKind::Processed, StepVerdict::Changes}}},
+        ChangeCase{"another program mixed in at the device", sinkShared,
+                   {{"Stand-in", EffectKind::Mixed, StepVerdict::Changes}}},
+        ChangeCase{"a node this program cannot judge", unknownNodeOnTheWay,
+                   {{"odd", EffectKind::CannotJudge, StepVerdict::Unknown}}},
+        ChangeCase{"the device's own volume, after its monitor", alsaSinkAtHalf, {}},
+        ChangeCase{"the device's unseen rate, after its monitor", graphRateUnseen, {}},
+        ChangeCase{"a widening at the device", bluetoothHeadset, {}},
+        ChangeCase{"a sink where the sound ends", deadEnd, {}}),
+    [](const auto& info) { return caseName(info.param.name); });
+
+TEST(RouteWords, NameTheHopOfAChangeBeforeTheTap)
+{
+    const Built built = virtualSinkAndLoopbackAtHalfIntoAlsa();
+    const std::vector<Change> changes = changesBeforeTap(routesFrom(built.graph, built.stream).front());
+    ASSERT_EQ(changes.size(), 1U);
+    EXPECT_EQ(changeSentence(changes.front()), "At loopback-1-12, the samples are scaled by \u221218.1 dB.");
+    Change odd{"odd", {}, StepVerdict::Unknown};
+    EXPECT_EQ(changeSentence(odd), "At odd, this program cannot judge what this node does to the samples.");
+}
+
+// Before the stream plays: the route from its sink, with what another
+// program plays there mixed in, and the graph's rate not known yet.
+TEST(Route, FromTheSinkBeforeTheStreamPlaysIsTheWalkFromAStreamToCome)
+{
+    Snapshot s;
+    const ObjectId sink = s.add(nullSink("Virtual Sink", true), Snapshot::SinkPorts, pcm("F32P", RATE_44K),
+                                NodeProps{}, std::nullopt);
+    const ObjectId other = s.add({{"media.class", "Stream/Output/Audio"}, {"application.name", "Player"}},
+                                 Snapshot::OutputsOnly, pcm("F32LE", RATE_44K), NodeProps{}, std::nullopt);
+    const ObjectId alsa = s.add(alsaSink("Stand-in"), Snapshot::SinkPorts, pcm("S16LE", RATE_44K), volumeAt(1),
+                                std::nullopt);
+    s.link(other, sink);
+    s.link(sink, alsa, true);
+    const std::vector<Route> routes = routesFromSink(s.graph, sink, pcm("S16LE", RATE_44K), "Sonivex");
+    ASSERT_EQ(routes.size(), 1U);
+    const Route& route = routes.front();
+    EXPECT_EQ(routeLine(route), "Sonivex \u2192 Virtual Sink \u2192 Stand-in, ALSA, 44,100 Hz, S16LE");
+    EXPECT_EQ(route.hops.front().format, pcm("S16LE", RATE_44K));
+    EXPECT_EQ(effectKinds(route), (std::vector<Kinds>{{}, {EffectKind::Mixed}, {EffectKind::RateUnseen}}));
+    EXPECT_FALSE(lastTap(route)->samplesUnchangedAfterTap) << "the graph's rate is not known before it plays";
+    EXPECT_TRUE(routesFromSink(s.graph, 9999, pcm("S16LE", RATE_44K), "Sonivex").empty());
+}
 
 } // namespace
 } // namespace sonivex::route::test

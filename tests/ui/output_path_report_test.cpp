@@ -9,6 +9,7 @@
 #include "ui/output_path_query.h"
 #include "ui/output_path_text.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -110,6 +111,52 @@ TEST_F(OutputPathReportTest, TheChooserAtActivationReportsThePathOfTheDeviceASta
     showAndActivate();
     ASSERT_TRUE(waitUntil([&line] { return !line.isEmpty(); }));
     EXPECT_EQ(line.toStdString(), outputPathText(path, audio::fixedPcmFormat()));
+}
+
+// The route past the first sink, in its line and its verdict, where the
+// listener and a screen reader read the report: the tooltip's text and the
+// chooser's line by its accessible name.
+TEST_F(OutputPathReportTest, TheRouteIsInTheTooltipAndInTheChoosersLineAsAScreenReaderReadsIt)
+{
+    const std::string line = "Sonivex \u2192 Virtual Sink \u2192 loopback-1-12 \u2192 Stand-in, ALSA, 44,100 Hz, S16LE";
+    audio::OutputPath path = convertingPath("Virtual Sink", 0);
+    path.deviceRateHz = 44'100;
+    path.graphRate = audio::OutputPath::GraphRate::StreamRate;
+    audio::OutputPath::Route route;
+    route.line = line;
+    route.end = "Stand-in";
+    route.lastTapSource = "standin.monitor";
+    route.changedBeforeTap = true;
+    route.beforeTap = {"At loopback-1-12, the samples are scaled by \u221218.1 dB."};
+    route.unchangedAfterTap = true;
+    path.route = route;
+    device.setOutputPath(path);
+
+    ScopedFormatChooser installed;
+    QString name;
+    whenModalShown([&name](QWidget* shown) {
+        if (auto* l = shown->findChild<QLabel*>(CHOOSER_OUTPUT_PATH_LINE))
+            if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(l))
+                name = a->text(QAccessible::Name);
+        QTest::keyClick(shown, Qt::Key_Return);
+    });
+    showAndActivate();
+    ASSERT_TRUE(waitUntil([&name] { return !name.isEmpty(); }));
+    EXPECT_TRUE(name.contains(QString::fromStdString("Route: " + line))) << name.toStdString();
+    EXPECT_TRUE(name.contains("The samples do not reach Stand-in unchanged:")) << name.toStdString();
+
+    path.playing = true;
+    device.setOutputPath(path);
+    pressTest();
+    deliverPosted();
+    const QString shown = toolTip();
+    QTextDocument plain;
+    plain.setHtml(shown);
+    EXPECT_TRUE(plain.toPlainText().contains(QString::fromStdString("Route: " + line))) << shown.toStdString();
+    EXPECT_TRUE(plain.toPlainText().contains("At loopback-1-12, the samples are scaled by")) << shown.toStdString();
+    EXPECT_FALSE(plain.toPlainText().contains("reach it unchanged")) << shown.toStdString();
+    pressTest();
+    deliverPosted();
 }
 
 // Names the handle it was asked about as the device, so a test sees which.

@@ -86,6 +86,49 @@ audio::OutputPath requesting(audio::OutputPath p, std::uint32_t rateHz)
     return p;
 }
 
+using Route = audio::OutputPath::Route;
+
+constexpr char STAND_IN_LINE[] = "Sonivex \u2192 Stand-in, ALSA, 44,100 Hz, S16LE";
+constexpr char LOOP_LINE[] = "Sonivex \u2192 Virtual Sink \u2192 loopback-1-12 \u2192 Stand-in, ALSA, 44,100 Hz, S16LE";
+constexpr char LOOP_SCALES[] = "At loopback-1-12, the samples are scaled by \u221218.1 dB.";
+constexpr char KEPT_AFTER_TAP[] = "After the monitor of Stand-in, every step the graph shows keeps the samples as they are.";
+constexpr char SCALED_AFTER_TAP[] = "After the monitor of Stand-in, the samples are scaled by \u221218.1 dB.";
+
+// A route as the backend reads it from PipeWire's graph, ending at the
+// ALSA stand-in: past the first sink, or at it.
+Route toStandIn(const char* line, bool atFirstSink)
+{
+    Route r;
+    r.line = line;
+    r.sentences = {"Sonivex is a stream at 44,100 Hz, S16LE, 2 channels."};
+    r.lastTapSource = "standin.monitor";
+    r.end = "Stand-in";
+    r.endsAtFirstSink = atFirstSink;
+    r.unchangedAfterTap = true;
+    r.afterTap = KEPT_AFTER_TAP;
+    return r;
+}
+
+template <typename Change>
+audio::OutputPath routed(audio::OutputPath p, Route route, Change change)
+{
+    change(route);
+    p.route = std::move(route);
+    return p;
+}
+
+audio::OutputPath routed(audio::OutputPath p, Route route)
+{
+    return routed(std::move(p), std::move(route), [](Route&) {});
+}
+
+audio::OutputPath passingOn(audio::OutputPath p, audio::OutputPath::PassedOn::Through through,
+                            std::vector<std::string> to)
+{
+    p.passedOn = audio::OutputPath::PassedOn{through, std::move(to)};
+    return p;
+}
+
 struct Row {
     const char* name;
     audio::OutputPath path;
@@ -359,6 +402,140 @@ const std::vector<Row>& rows()
          with(playing(pulse(44'100, "s16le")), [](audio::OutputPath& p) { p.device.clear(); }),
          {"The signal goes to a device the server does not name.", UNCHANGED},
          {CHANGED}},
+
+        // The route past the first sink, as PipeWire's graph shows it.
+        {"every hop a known identity at the device the stream plays to",
+         routed(playing(pipeWire(44'100, "s16le"), Graph::StreamRate), toStandIn(STAND_IN_LINE, true)),
+         {std::string("Route: ") + STAND_IN_LINE + "\n", KEPT_AFTER_TAP, UNCHANGED},
+         {CHANGED, "not known"}},
+        {"every hop a known identity at a 32-bit device: unchanged, widened",
+         routed(playing(pipeWire(44'100, "s32le"), Graph::StreamRate), toStandIn(STAND_IN_LINE, true)),
+         {UNCHANGED, "The server widens the 16-bit samples to 32-bit,"},
+         {CHANGED}},
+        {"a loopback at half past a virtual sink names the hop that scales",
+         routed(playing(pipeWire(44'100, "float32le"), Graph::StreamRate), toStandIn(LOOP_LINE, false),
+                [](Route& r) {
+                    r.changedBeforeTap = true;
+                    r.beforeTap = {LOOP_SCALES};
+                }),
+         {std::string("Route: ") + LOOP_LINE, "The samples do not reach Stand-in unchanged:",
+          std::string("\u2022 ") + LOOP_SCALES},
+         {CLAIMS_UNCHANGED, "reach it", "not known"}},
+        {"a virtual sink linked straight to the device names the device as where the samples arrive",
+         routed(playing(pipeWire(44'100, "float32le"), Graph::StreamRate), toStandIn(LOOP_LINE, false)),
+         {"The 44,100 Hz 16-bit samples reach Stand-in unchanged, apart from the attenuation"},
+         {CHANGED, "reach it"}},
+        {"the device's own software volume after its monitor, in the route's words only",
+         routed(with(playing(pipeWire(44'100, "s16le"), Graph::StreamRate),
+                     [](audio::OutputPath& p) { p.deviceVolumePercent = 50; }),
+                toStandIn(STAND_IN_LINE, true),
+                [](Route& r) {
+                    r.unchangedAfterTap = false;
+                    r.afterTap = SCALED_AFTER_TAP;
+                }),
+         {CHANGED, std::string("\u2022 ") + SCALED_AFTER_TAP},
+         {CLAIMS_UNCHANGED, "The device's own volume is at 50 %"}},
+        {"a hardware volume is named and acts after the samples",
+         routed(with(playing(pipeWire(44'100, "s16le"), Graph::StreamRate),
+                     [](audio::OutputPath& p) { p.deviceVolumePercent = 50; }),
+                toStandIn(STAND_IN_LINE, true),
+                [](Route& r) {
+                    r.afterTap = "After the monitor of Stand-in, its hardware volume of \u221218.1 dB acts in the "
+                                 "device, after the samples.";
+                }),
+         {UNCHANGED, "its hardware volume of \u221218.1 dB acts in the device, after the samples."},
+         {CHANGED, "scales every sample"}},
+        {"a Bluetooth codec after the monitor",
+         routed(playing(pipeWire(44'100, "float32le"), Graph::StreamRate),
+                toStandIn("Sonivex \u2192 Headset, Bluetooth, SBC (A2DP)", true),
+                [](Route& r) {
+                    r.end = "Headset";
+                    r.unchangedAfterTap = false;
+                    r.afterTap = "After the monitor of Headset, the samples are coded by SBC over A2DP, a lossy "
+                                 "codec: no sample reaches the device unchanged.";
+                }),
+         {"Route: Sonivex \u2192 Headset, Bluetooth, SBC (A2DP)", CHANGED, "\u2022 After the monitor of Headset, the "
+                                                                          "samples are coded by SBC"},
+         {CLAIMS_UNCHANGED}},
+        {"a network sink: what leaves the machine is not known",
+         routed(playing(pipeWire(44'100, "float32le"), Graph::StreamRate),
+                toStandIn("Sonivex \u2192 Net, network sink", true),
+                [](Route& r) {
+                    r.end = "Net";
+                    r.unchangedAfterTap = std::nullopt;
+                    r.afterTap = "After the monitor of Net, the samples are sent over the network: what leaves the "
+                                 "machine is not checked.";
+                }),
+         {NOT_KNOWN, "\nAfter the monitor of Net, the samples are sent over the network"},
+         {CLAIMS_UNCHANGED, CHANGED}},
+        {"a node on the way this program cannot judge",
+         routed(playing(pipeWire(44'100, "float32le"), Graph::StreamRate), toStandIn(LOOP_LINE, false),
+                [](Route& r) {
+                    r.unclearBeforeTap = true;
+                    r.beforeTap = {"At odd, this program cannot judge what this node does to the samples."};
+                }),
+         {"Whether the samples reach Stand-in unchanged is not known.\nAt odd, this program cannot judge"},
+         {CLAIMS_UNCHANGED, CHANGED}},
+        {"the test sink, where the sound ends, reads as before",
+         routed(playing(pipeWire(44'100, "float32le"), Graph::StreamRate), Route{}, [](Route& r) {
+             r.line = "Sonivex \u2192 Null sink (leads nowhere)";
+             r.end = "Null sink";
+             r.endsAtFirstSink = true;
+         }),
+         {"Route: Sonivex \u2192 Null sink (leads nowhere)\n", UNCHANGED},
+         {CHANGED, "not known"}},
+        {"a route past the sink to no device",
+         routed(playing(pipeWire(44'100, "float32le"), Graph::StreamRate), Route{}, [](Route& r) {
+             r.line = "Sonivex \u2192 Virtual Sink \u2192 Other (leads nowhere)";
+             r.end = "Other";
+         }),
+         {"Whether the samples reach the device unchanged is not known.\nThe route ends at Other, which is no device "
+          "the graph shows."},
+         {CLAIMS_UNCHANGED, CHANGED}},
+        {"a graph that does not show the stream claims nothing",
+         routed(playing(pipeWire(44'100, "float32le"), Graph::StreamRate), Route{},
+                [](Route& r) { r.line = "The sound graph does not show this program's stream."; }),
+         {"The sound graph does not show this program's stream.\n", "Whether the samples reach the device unchanged "
+                                                                     "is not known."},
+         {CLAIMS_UNCHANGED, CHANGED, "Route:"}},
+        {"before playing, a loopback at half is a change to come",
+         routed(pipeWire(44'100, "float32le"), toStandIn(LOOP_LINE, false),
+                [](Route& r) {
+                    r.changedBeforeTap = true;
+                    r.beforeTap = {LOOP_SCALES};
+                }),
+         {"When the signal plays, the samples would not reach Stand-in unchanged:", LOOP_SCALES,
+          "cannot be told before the signal plays"},
+         {PREDICTS_UNCHANGED}},
+
+        // What libpulse shows past a PulseAudio sink.
+        {"a PulseAudio filter sink names where it passes the samples on",
+         passingOn(playing(pulse(44'100, "float32le")), audio::OutputPath::PassedOn::Through::Filter,
+                   {"Built-in Audio"}),
+         {"Built-in Audio Analog Stereo is a filter: it passes the samples on to Built-in Audio after processing them "
+          "in a way the server does not show.\nWhether the samples reach Built-in Audio unchanged is not known."},
+         {CLAIMS_UNCHANGED, CHANGED, "graph"}},
+        {"a PulseAudio filter sink whose master is not named",
+         passingOn(playing(pulse(44'100, "s16le")), audio::OutputPath::PassedOn::Through::Filter, {}),
+         {"is a filter: it passes the samples on to another device",
+          "Whether the samples reach the device unchanged is not known."},
+         {CLAIMS_UNCHANGED}},
+        {"a PulseAudio combine sink names its devices",
+         passingOn(playing(pulse(44'100, "s16le")), audio::OutputPath::PassedOn::Through::Combine,
+                   {"Speakers", "Headphones"}),
+         {"combines devices: it passes the samples on to Speakers and Headphones, each through a stream of its own",
+          "Whether the samples reach the devices unchanged is not known."},
+         {CLAIMS_UNCHANGED}},
+        {"a filter sink's changes are said as such",
+         passingOn(playing(pulse(48'000, "s16le"), "speex-float-1"), audio::OutputPath::PassedOn::Through::Filter,
+                   {"Built-in Audio"}),
+         {"is a filter", "The samples do not reach Built-in Audio unchanged:", "converts 44,100 Hz to 48,000 Hz"},
+         {CLAIMS_UNCHANGED, "not known"}},
+        {"on PipeWire the graph's route stands instead of what libpulse shows",
+         passingOn(routed(playing(pipeWire(44'100, "s16le"), Graph::StreamRate), toStandIn(STAND_IN_LINE, true)),
+                   audio::OutputPath::PassedOn::Through::Filter, {"Elsewhere"}),
+         {UNCHANGED},
+         {"is a filter", "Elsewhere"}},
     };
     return table;
 }
@@ -400,6 +577,22 @@ TEST_P(OutputPathText, NeverAdvisesWhatCannotHelp)
         EXPECT_EQ(text.find("clock settings"), std::string::npos);
         EXPECT_EQ(text.find("default-sample-rate"), std::string::npos);
     }
+}
+
+// What the report says is what it tells the path check: unchanged, a
+// change, or not known.
+TEST_P(OutputPathText, TellsThePathCheckWhatItSays)
+{
+    const Row& row = GetParam();
+    const audio::WaveFormatEx stream = row.stream.value_or(audio::fixedPcmFormat());
+    const std::string text = outputPathText(row.path, stream);
+    SCOPED_TRACE(text);
+    const std::optional<bool> told = reportsUnchanged(row.path, stream);
+    const bool changed = text.find("not reach") != std::string::npos || row.path.standIn;
+    const bool unchanged = text.find("reach it unchanged,") != std::string::npos ||
+                           text.find("unchanged, apart from the attenuation") != std::string::npos;
+    EXPECT_EQ(told == false, changed);
+    EXPECT_EQ(told == true, unchanged && !changed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, OutputPathText, ::testing::ValuesIn(rows()),
