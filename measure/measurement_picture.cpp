@@ -130,7 +130,7 @@ Picture harmonicsPicture(const ToneFigures& t)
                     hertzText(t.fundamentalHz) + " tone against its fundamental, in dB, from " + dbText(p.y.low, 0) +
                     " up.";
     for (std::size_t ch = 0; ch < t.channels.size(); ++ch) {
-        PictureSeries s{channelName(ch, t.channels.size()), SeriesStyle::Bars, Scale::Left, {}};
+        PictureSeries s{channelName(ch, t.channels.size()), SeriesStyle::Bars, Scale::Left, ch, {}};
         std::vector<double> levels;
         for (std::size_t i = 0; i < HARMONICS; ++i) {
             levels.push_back(t.channels[ch].harmonicsDb[i].value);
@@ -171,7 +171,7 @@ Picture sidebandsPicture(const Measurement& m, std::string title, double lowHz, 
     const std::size_t channels = m.averagedPowerPerBin.size();
     for (std::size_t ch = 0; ch < channels; ++ch) {
         const std::vector<double>& power = m.averagedPowerPerBin[ch];
-        PictureSeries s{channelName(ch, channels) + " spectrum", SeriesStyle::Curve, Scale::Left, {}};
+        PictureSeries s{channelName(ch, channels) + " spectrum", SeriesStyle::Curve, Scale::Left, ch, {}};
         for (std::size_t k = first; k <= last && k < power.size(); ++k)
             s.points.push_back({static_cast<double>(k) * BIN_HZ, onAxis(pathcheck::powerDb(power[k]), p.y)});
         p.series.push_back(std::move(s));
@@ -185,7 +185,7 @@ Picture sidebandsPicture(const Measurement& m, std::string title, double lowHz, 
         p.description += " " + channelName(ch, channels) + ": " + joined(said, "; ") + ".";
     }
     for (const Marked& mark : marks) {
-        PictureSeries s{mark.name, SeriesStyle::Marks, Scale::Left, {}};
+        PictureSeries s{mark.name, SeriesStyle::Marks, Scale::Left, std::nullopt, {}};
         for (const std::vector<double>& power : m.averagedPowerPerBin)
             for (const double hz : mark.hz)
                 s.points.push_back({hz, onAxis(binDbfs(power, hz), p.y)});
@@ -251,8 +251,8 @@ Picture noisePicture(const NoiseFigures& f)
     std::vector<PictureSeries> coherences;
     for (std::size_t ch = 0; ch < f.channels.size(); ++ch) {
         const std::string name = channelName(ch, f.channels.size());
-        PictureSeries response{name + " response", SeriesStyle::Curve, Scale::Left, {}};
-        PictureSeries coherence{name + " coherence", SeriesStyle::Curve, Scale::Right, {}};
+        PictureSeries response{name + " response", SeriesStyle::Curve, Scale::Left, ch, {}};
+        PictureSeries coherence{name + " coherence", SeriesStyle::Curve, Scale::Right, ch, {}};
         std::vector<double> magnitudes;
         std::vector<double> coherent;
         for (std::size_t i = 0; i < THIRD_OCTAVE_BANDS; ++i) {
@@ -291,7 +291,7 @@ Picture squarePicture(const SquareFigures& f)
                     std::to_string(SQUARE_ODD_HARMONICS) + " odd harmonics, " + hertzText(lowest) + " to " +
                     hertzText(highest) + ", in dB.";
     for (std::size_t ch = 0; ch < f.channels.size(); ++ch) {
-        PictureSeries s{channelName(ch, f.channels.size()), SeriesStyle::Curve, Scale::Left, {}};
+        PictureSeries s{channelName(ch, f.channels.size()), SeriesStyle::Curve, Scale::Left, ch, {}};
         std::size_t lo = SQUARE_ODD_HARMONICS;
         std::size_t hi = SQUARE_ODD_HARMONICS;
         const auto& r = f.channels[ch].responseDb;
@@ -350,8 +350,8 @@ Picture residualPicture(const Measurement& m)
     for (std::size_t ch = 0; ch < m.residual.size(); ++ch) {
         const ChannelResidual& r = m.residual[ch];
         const std::string name = channelName(ch, m.residual.size());
-        PictureSeries residual{name + " residual", SeriesStyle::Curve, Scale::Left, {}};
-        PictureSeries floor{name + " stimulus floor", SeriesStyle::Curve, Scale::Left, {}};
+        PictureSeries residual{name + " residual", SeriesStyle::Curve, Scale::Left, ch, {}};
+        PictureSeries floor{name + " stimulus floor", SeriesStyle::Reference, Scale::Left, ch, {}};
         for (std::size_t i = 0; i < THIRD_OCTAVE_BANDS; ++i) {
             residual.points.push_back({bands[i].centreHz, onAxis(r.bandsDbfs[i], p.y)});
             floor.points.push_back({bands[i].centreHz, onAxis(r.floorBandsDbfs[i], p.y)});

@@ -11,6 +11,7 @@
 
 #include "measure/measurement.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +19,10 @@
 namespace sonivex::measure {
 
 enum class SeriesStyle {
-    Bars,  // a bar at each point, up from the axis's low end
-    Curve, // a line through the points
-    Marks, // a marker at each point, on a curve drawn beside it
+    Bars,      // a bar at each point, up from the axis's low end
+    Curve,     // a line through the points
+    Reference, // a line through what the measured curves are set against
+    Marks,     // a marker at each point, on a curve drawn beside it
 };
 
 // Which vertical axis a series is read on.
@@ -37,6 +39,8 @@ struct PictureSeries {
     std::string name;
     SeriesStyle style = SeriesStyle::Curve;
     Scale scale = Scale::Left;
+    // The channel whose figures these are; none for marks on every channel.
+    std::optional<std::size_t> channel;
     // Levels below the axis's low end (none measurable, minus infinity)
     // lie on it.
     std::vector<PicturePoint> points;

@@ -143,7 +143,7 @@ TForm1::TForm1(audio::PathRecorder* pathRecorder, QWidget* owner)
     // server that comes only after the activation's check still plays at it.
     module().level.applyPosition(ui_->tb_level->value());
     pathCheck_ = std::make_unique<PathCheckEntry>(*ui_->btn_noiseOnOff, module().stream, module().writtenTap,
-                                                  pathRecorder);
+                                                  pathRecorder, [this] { return checkedSignals(); });
     Form1 = this;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/path_check_entry.h"
 
+#include "pathcheck/window/tone_runs.h"
 #include "ui/output_path_query.h"
 #include "ui/output_path_text.h"
 
@@ -10,8 +11,10 @@
 namespace sonivex::ui {
 
 PathCheckEntry::PathCheckEntry(QAbstractButton& testButton, const audio::WaveStream& stream,
-                               pathcheck::WrittenTap& tap, audio::PathRecorder* recorder)
-    : stream_(stream), tap_(tap), recorder_(recorder), action_(new QAction(QString::fromUtf8(PATH_CHECK_ACTION_TEXT), this)),
+                               pathcheck::WrittenTap& tap, audio::PathRecorder* recorder,
+                               std::function<synth::SignalChecks()> checkedSignals)
+    : stream_(stream), tap_(tap), recorder_(recorder), checkedSignals_(std::move(checkedSignals)),
+      toneRuns_(std::make_unique<pathcheck::window::ToneRuns>()), action_(new QAction(QString::fromUtf8(PATH_CHECK_ACTION_TEXT), this)),
       window_(testButton.window())
 {
     action_->setShortcut(QKeySequence(QString::fromLatin1(PATH_CHECK_SHORTCUT)));
@@ -60,6 +63,17 @@ std::optional<audio::OutputPath::Route> PathCheckEntry::route()
         return std::nullopt;
     const auto path = queryOutputPath(h);
     return path ? path->route : std::nullopt;
+}
+
+std::optional<synth::Signal> PathCheckEntry::playingSignal()
+{
+    if (playingHandle() == audio::NULL_HWAVEOUT)
+        return std::nullopt;
+    const synth::SignalChecks checks = checkedSignals_();
+    for (const synth::SignalInfo& info : synth::SIGNALS)
+        if (checks[info.signal])
+            return info.signal;
+    return std::nullopt;
 }
 
 } // namespace sonivex::ui

@@ -14,6 +14,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
 class QAbstractButton;
 class QAction;
 
@@ -27,9 +30,10 @@ class PathCheckEntry final : public QObject, public pathcheck::window::PathCheck
 
 public:
     // `testButton`, `stream`, `tap` and `recorder` outlive it; a null
-    // recorder: there is no server to record from.
+    // recorder: there is no server to record from. `checkedSignals` reads
+    // the window's signal buttons.
     PathCheckEntry(QAbstractButton& testButton, const audio::WaveStream& stream, pathcheck::WrittenTap& tap,
-                   audio::PathRecorder* recorder);
+                   audio::PathRecorder* recorder, std::function<synth::SignalChecks()> checkedSignals);
     // Closes an open check first: it reads the stream and the tap.
     ~PathCheckEntry() override;
 
@@ -42,11 +46,16 @@ public:
     pathcheck::WrittenTap& writtenTap() override { return tap_; }
     std::optional<bool> predictedUnchanged() override;
     std::optional<audio::OutputPath::Route> route() override;
+    std::optional<synth::Signal> playingSignal() override;
+    pathcheck::window::ToneRuns& toneRuns() override { return *toneRuns_; }
 
 private:
     const audio::WaveStream& stream_;
     pathcheck::WrittenTap& tap_;
     audio::PathRecorder* recorder_;
+    std::function<synth::SignalChecks()> checkedSignals_;
+    // For the program's run: a crosstalk pairs runs of two dialogs.
+    std::unique_ptr<pathcheck::window::ToneRuns> toneRuns_;
     QAction* action_;
     QWidget* window_;
     QPointer<pathcheck::window::PathCheckDialog> dialog_;

@@ -1,5 +1,8 @@
 #include "pathcheck/window/path_check_dialog.h"
 
+#include "measure/measurement.h"
+#include "measure/measurement_picture.h"
+#include "measure/measurement_words.h"
 #include "pathcheck/at_stream_volume.h"
 #include "pathcheck/path_check.h"
 #include "pathcheck/precision.h"
@@ -8,15 +11,19 @@
 #include "pathcheck/spectrum.h"
 #include "pathcheck/spectrum_description.h"
 #include "pathcheck/tap_reading.h"
+#include "pathcheck/window/figures_chart.h"
 #include "pathcheck/window/spectrum_chart.h"
+#include "pathcheck/window/tone_runs.h"
 #include "pathcheck/words.h"
 #include "synth/synth.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -30,9 +37,9 @@ namespace sonivex::pathcheck::window {
 namespace {
 
 constexpr int MS_PER_SECOND = 1000;
-// Room for the words of a long verdict above the spectra at their own
-// smallest size.
-constexpr QSize DIALOG_SIZE{640, 760};
+// Room for the words of a long verdict and a loop's figures above the
+// pictures at their own smallest size.
+constexpr QSize DIALOG_SIZE{720, 900};
 constexpr int SOURCE_NAME_ROLE = Qt::UserRole;
 
 QString qstr(const std::string& s)
@@ -96,6 +103,9 @@ struct PathCheckDialog::Outcome {
     TapReading tap;
     // Any source but the monitor of the stream's own sink: a loop.
     bool loopInput = false;
+    // Through a loop: the signal that played, and its measurement.
+    std::optional<synth::Signal> loopSignal;
+    std::optional<measure::Measurement> measurement;
     double writtenLevelDbfs = 0.0;
     double recordSeconds = 0.0;
     double compareSeconds = 0.0;
@@ -119,8 +129,6 @@ PathCheckDialog::PathCheckDialog(PathCheckSubject& subject, QWidget* parent)
     check_->setDefault(true);
     connect(check_, &QPushButton::clicked, this, &PathCheckDialog::startCheck);
 
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Record from:"), sources_);
 
     status_ = new QLabel;
     status_->setObjectName(PATH_CHECK_STATUS);
@@ -142,11 +150,37 @@ PathCheckDialog::PathCheckDialog(PathCheckSubject& subject, QWidget* parent)
     words_->setFocusPolicy(Qt::StrongFocus);
     chart_ = new SpectrumChart;
     chart_->setObjectName(PATH_CHECK_SPECTRA);
+    figures_ = new QLabel;
+    figures_->setObjectName(PATH_CHECK_FIGURES);
+    figures_->setAccessibleDescription(QStringLiteral("Figures through the loop"));
+    figures_->setWordWrap(true);
+    figures_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    figures_->setFocusPolicy(Qt::StrongFocus);
+    signalPicture_ = new FiguresChart;
+    signalPicture_->setObjectName(PATH_CHECK_SIGNAL_PICTURE);
+    residualPicture_ = new FiguresChart;
+    residualPicture_->setObjectName(PATH_CHECK_RESIDUAL_PICTURE);
+    pictures_ = new QTabWidget;
+    pictures_->setObjectName(PATH_CHECK_PICTURES);
+    pictures_->addTab(chart_, QStringLiteral("S&pectra"));
+    pictures_->addTab(signalPicture_, QStringLiteral("&Figures"));
+    pictures_->addTab(residualPicture_, QStringLiteral("R&esidual"));
+    continuous_ = new QCheckBox(QStringLiteral("&Measure continuously"));
+    continuous_->setObjectName(PATH_CHECK_CONTINUOUS);
+    continuous_->setToolTip(QStringLiteral("Checks again as each check ends, while this window is open"));
+    connect(continuous_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            startCheck();
+    });
 
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(check_, QDialogButtonBox::ActionRole);
     buttons->addButton(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&Record from:"), sources_);
+    form->addRow(continuous_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(intro);
@@ -154,13 +188,15 @@ PathCheckDialog::PathCheckDialog(PathCheckSubject& subject, QWidget* parent)
     layout->addWidget(status_);
     layout->addWidget(verdict_);
     layout->addWidget(words_);
-    layout->addWidget(chart_, 1);
+    layout->addWidget(figures_);
+    layout->addWidget(pictures_, 1);
     layout->addWidget(buttons);
 
     resize(DIALOG_SIZE);
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, &PathCheckDialog::recordingEnded);
     fillSources();
+    clearResults();
 }
 
 PathCheckDialog::~PathCheckDialog()
@@ -199,13 +235,24 @@ void PathCheckDialog::setPhase(Phase phase)
     sources_->setEnabled(phase == Phase::Idle);
 }
 
+void PathCheckDialog::clearResults()
+{
+    verdict_->clear();
+    words_->clear();
+    chart_->clear();
+    figures_->clear();
+    figures_->hide();
+    signalPicture_->clear();
+    residualPicture_->clear();
+    pictures_->setTabEnabled(pictures_->indexOf(signalPicture_), false);
+    pictures_->setTabEnabled(pictures_->indexOf(residualPicture_), false);
+}
+
 void PathCheckDialog::showNotRun(const QString& words)
 {
     setPhase(Phase::Idle);
     status_->setText(words);
-    verdict_->clear();
-    words_->clear();
-    chart_->clear();
+    clearResults();
 }
 
 void PathCheckDialog::startCheck()
@@ -223,7 +270,8 @@ void PathCheckDialog::startCheck()
         return showNotRun(qstr(notRunText(audio::RecordingFailure::NoSource, {})));
 
     recordedSource_ = sources_->currentText();
-    const std::string source = sources_->currentData(SOURCE_NAME_ROLE).toString().toStdString();
+    recordedSourceName_ = sources_->currentData(SOURCE_NAME_ROLE).toString().toStdString();
+    const std::string& source = recordedSourceName_;
     subject_.writtenTap().start(framesIn(RECORDING_DEADLINE_SECONDS, synth::SAMPLE_RATE_HZ));
     if (const auto failure = recorder_->startRecording(
             h, source, std::chrono::milliseconds(std::lround(RECORDED_SECONDS * MS_PER_SECOND)), *listener_)) {
@@ -231,10 +279,12 @@ void PathCheckDialog::startCheck()
         return showNotRun(qstr(notRunText(*failure, recordedSource_.toStdString())));
     }
     recordedHandle_ = h;
+    recordedSignal_ = subject_.playingSignal();
     setPhase(Phase::Recording);
-    verdict_->clear();
-    words_->clear();
-    chart_->clear();
+    // Measuring continuously, the last check's results stay until the
+    // next one's replace them.
+    if (!continuous_->isChecked())
+        clearResults();
     status_->setText(qstr(recordingText(recordedSource_.toStdString(), RECORDED_SECONDS)));
     recordClock_.start();
     deadline_.start(static_cast<int>(RECORDING_DEADLINE_SECONDS * MS_PER_SECOND));
@@ -286,6 +336,8 @@ void PathCheckDialog::recordingEnded()
     // that stands for it only.
     outcome->predictedUnchanged = outcome->tap.atDevice ? subject_.predictedUnchanged() : std::nullopt;
     outcome->loopInput = !recording.source.monitorOfStreamSink;
+    if (outcome->loopInput)
+        outcome->loopSignal = recordedSignal_;
 
     setPhase(Phase::Comparing);
     status_->setText(QStringLiteral("Comparing what was recorded with what was written\u2026"));
@@ -295,6 +347,10 @@ void PathCheckDialog::recordingEnded()
         outcome->spectra = spectraOf(outcome->input.written, outcome->input.recording, outcome->input.recordingRateHz);
         outcome->writtenLevelDbfs = rmsDbfsAtVolume(outcome->input.written, outcome->input.streamVolume);
         toStreamVolume(outcome->spectra.written, outcome->input.streamVolume);
+        if (outcome->loopSignal)
+            outcome->measurement = measure::measure({*outcome->loopSignal, outcome->input.written,
+                                                     outcome->input.recording, synth::CHANNELS,
+                                                     outcome->input.recordingRateHz});
         outcome->compareSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         QMetaObject::invokeMethod(this, [this, outcome] { compared(outcome); }, Qt::QueuedConnection);
     });
@@ -332,6 +388,45 @@ void PathCheckDialog::compared(const std::shared_ptr<Outcome>& outcome)
     words_->setText(qstr(words));
     const bool residualShown = c.verdict == Verdict::Mixed || c.verdict == Verdict::Processed;
     chart_->show(outcome->spectra, residualShown ? std::optional<double>(c.residualLevelDbfs) : std::nullopt);
+    showFigures(*outcome);
+    // One check at a time: the next begins once this one is shown, unless
+    // continuous was turned off meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (continuous_->isChecked() && isVisible())
+                startCheck();
+        },
+        Qt::QueuedConnection);
+}
+
+void PathCheckDialog::showFigures(const Outcome& outcome)
+{
+    const auto& m = outcome.measurement;
+    if (!m) {
+        figures_->clear();
+        figures_->hide();
+        for (FiguresChart* picture : {signalPicture_, residualPicture_}) {
+            picture->clear();
+            pictures_->setTabEnabled(pictures_->indexOf(picture), false);
+        }
+        return;
+    }
+    std::string words = measure::measurementWords(*m);
+    if (m->tone)
+        if (const auto crosstalk = subject_.toneRuns().keep(m->signal, recordedSourceName_, *m->tone))
+            words.append("\n").append(measure::crosstalkWords(*crosstalk));
+    figures_->setText(qstr(words));
+    figures_->show();
+    const std::vector<measure::Picture> pictures = measure::picturesOf(*m);
+    FiguresChart* const charts[] = {signalPicture_, residualPicture_};
+    for (std::size_t i = 0; i < std::size(charts); ++i) {
+        if (i < pictures.size())
+            charts[i]->show(pictures[i]);
+        else
+            charts[i]->clear();
+        pictures_->setTabEnabled(pictures_->indexOf(charts[i]), i < pictures.size());
+    }
 }
 
 } // namespace sonivex::pathcheck::window

@@ -3,6 +3,12 @@
 // output), presses Check, and reads what reached the device beside what was
 // written, in words, figures and spectra.
 //
+// Through a loop (any source but the monitor of the signal's own sink) the
+// check also measures the playing signal against the frames written
+// (measure/): its figures in words, and pictures of them. Measure
+// continuously repeats the check while the dialog is open, one at a time,
+// each recording replacing the last.
+//
 // The check records only when asked, for a few seconds, into memory only,
 // and says what it records while it does. It never touches the level or the
 // signal: the dialog is modal to its window (QDialog::open), so neither can
@@ -16,6 +22,7 @@
 #include "audio/output_path.h"
 #include "audio/path_recorder.h"
 #include "pathcheck/written_tap.h"
+#include "synth/signals.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -23,15 +30,20 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QThread;
 
 namespace sonivex::pathcheck::window {
 
+class FiguresChart;
 class SpectrumChart;
+class ToneRuns;
 
 // What the check needs of the window that plays the signal.
 class PathCheckSubject {
@@ -49,6 +61,11 @@ public:
     virtual std::optional<bool> predictedUnchanged() = 0;
     // The route past the playing stream's sink, where the server shows it.
     virtual std::optional<audio::OutputPath::Route> route() = 0;
+    // The signal playing; nothing when Test is off.
+    virtual std::optional<synth::Signal> playingSignal() = 0;
+    // The 1,050 Hz runs measured through loops, kept for the subject's life
+    // (longer than a dialog's) for the crosstalk a pair of them gives.
+    virtual ToneRuns& toneRuns() = 0;
 };
 
 // Object names of the dialog's parts, for tests that drive it.
@@ -58,6 +75,11 @@ inline constexpr char PATH_CHECK_STATUS[] = "pathCheckStatus";
 inline constexpr char PATH_CHECK_VERDICT[] = "pathCheckVerdict";
 inline constexpr char PATH_CHECK_WORDS[] = "pathCheckWords";
 inline constexpr char PATH_CHECK_SPECTRA[] = "pathCheckSpectra";
+inline constexpr char PATH_CHECK_FIGURES[] = "pathCheckFigures";
+inline constexpr char PATH_CHECK_PICTURES[] = "pathCheckPictures";
+inline constexpr char PATH_CHECK_SIGNAL_PICTURE[] = "pathCheckSignalPicture";
+inline constexpr char PATH_CHECK_RESIDUAL_PICTURE[] = "pathCheckResidualPicture";
+inline constexpr char PATH_CHECK_CONTINUOUS[] = "pathCheckContinuous";
 
 class PathCheckDialog : public QDialog {
     Q_OBJECT
@@ -80,6 +102,8 @@ private:
     void recordingEnded();
     void compared(const std::shared_ptr<Outcome>& outcome);
     void showNotRun(const QString& words);
+    void showFigures(const Outcome& outcome);
+    void clearResults();
     void setPhase(Phase phase);
 
     PathCheckSubject& subject_;
@@ -91,12 +115,19 @@ private:
     QLabel* verdict_;
     QLabel* words_;
     SpectrumChart* chart_;
+    QLabel* figures_;
+    QTabWidget* pictures_;
+    FiguresChart* signalPicture_;
+    FiguresChart* residualPicture_;
+    QCheckBox* continuous_;
     QTimer deadline_;
     QThread* worker_ = nullptr;
     QElapsedTimer recordClock_;
     Phase phase_ = Phase::Idle;
     audio::HWAVEOUT recordedHandle_ = audio::NULL_HWAVEOUT;
     QString recordedSource_;
+    std::string recordedSourceName_;
+    std::optional<synth::Signal> recordedSignal_;
 };
 
 } // namespace sonivex::pathcheck::window

@@ -3,9 +3,8 @@
 #include "pathcheck/spectrum.h"
 #include "pathcheck/spectrum_description.h"
 #include "pathcheck/spectrum_plot.h"
+#include "pathcheck/window/chart_accessible.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QChart>
 #include <QLegend>
 #include <QLineSeries>
@@ -38,25 +37,6 @@ constexpr qreal HEARD_PEN_WIDTH = 1.0;
 constexpr qreal RESIDUAL_PEN_WIDTH = 1.5;
 // The chart sits in a dialog's layout, which keeps its own spacing.
 constexpr int CHART_MARGIN_PX = 2;
-
-// A screen reader meets the chart as one chart that its description puts
-// in words, not as the scroll area Qt Charts draws in and its empty parts.
-class ChartAccessible : public QAccessibleWidget {
-public:
-    explicit ChartAccessible(QWidget* chart) : QAccessibleWidget(chart, QAccessible::Chart) {}
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-};
-
-QAccessibleInterface* chartAccessible(const QString& className, QObject* object)
-{
-    auto* chart = qobject_cast<SpectrumChart*>(object);
-    if (chart == nullptr || className != QLatin1String(SpectrumChart::staticMetaObject.className()))
-        return nullptr;
-    return new ChartAccessible(chart);
-}
 
 QList<QPointF> pointsOf(const std::vector<PlotPoint>& points)
 {
@@ -105,7 +85,7 @@ SpectrumChart::SpectrumChart(QWidget* parent)
     setRenderHint(QPainter::Antialiasing);
     setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
     setFocusPolicy(Qt::StrongFocus);
-    [[maybe_unused]] static const bool accessibleAsChart = (QAccessible::installFactory(chartAccessible), true);
+    readAsOneChart(*this);
     setAccessibleName(ACCESSIBLE_NAME);
     clear();
 }

@@ -11,15 +11,22 @@
 #include "test_server.h"
 
 #include "audio/path_recorder.h"
+#include "measure/measurement.h"
+#include "measure/measurement_words.h"
+#include "pathcheck/window/figures_chart.h"
 #include "pathcheck/window/path_check_dialog.h"
+#include "recordings.h"
 #include "ui/noiseut1.h"
 #include "synth/synth.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QCheckBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -33,8 +40,10 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <random>
+#include <regex>
 #include <thread>
 
 namespace sonivex::evidence {
@@ -61,6 +70,10 @@ struct Result {
     std::string verdict;
     std::string words;
     std::string status;
+    // A loop's figures, and its pictures' descriptions.
+    std::string figures;
+    std::string signalPicture;
+    std::string residualPicture;
 };
 
 class PathCheckOnServer : public FormOnServer {
@@ -77,6 +90,11 @@ protected:
         showAndActivate();
     }
 
+    void select(synth::Signal s)
+    {
+        control<QRadioButton>(std::string(synth::infoOf(s).button).c_str())->click();
+    }
+
     void play()
     {
         control<QPushButton>("btn_noiseOnOff")->click();
@@ -86,9 +104,10 @@ protected:
 
     // Opens the check as the Test button's menu does, and checks with the
     // dialog as `choose` leaves it; `meanwhile` runs once the recording is
-    // well under way.
+    // well under way, `shown` once the result is shown.
     Result check(const std::function<void(PathCheckDialog&)>& choose = {},
-                 const std::function<void()>& meanwhile = {})
+                 const std::function<void()>& meanwhile = {},
+                 const std::function<void(PathCheckDialog&)>& shown = {})
     {
         control<QPushButton>("btn_noiseOnOff")->actions().front()->trigger();
         auto* dialog = form->findChild<PathCheckDialog*>();
@@ -103,10 +122,18 @@ protected:
             meanwhile();
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->busy(); }, CHECK_WITHIN_MS)) << "the check did not end";
-        Result r{text(*dialog, pathcheck::window::PATH_CHECK_VERDICT), text(*dialog, pathcheck::window::PATH_CHECK_WORDS),
-                 text(*dialog, pathcheck::window::PATH_CHECK_STATUS)};
+        Result r{text(*dialog, pathcheck::window::PATH_CHECK_VERDICT),
+                 text(*dialog, pathcheck::window::PATH_CHECK_WORDS),
+                 text(*dialog, pathcheck::window::PATH_CHECK_STATUS),
+                 text(*dialog, pathcheck::window::PATH_CHECK_FIGURES),
+                 description(*dialog, pathcheck::window::PATH_CHECK_SIGNAL_PICTURE),
+                 description(*dialog, pathcheck::window::PATH_CHECK_RESIDUAL_PICTURE)};
         std::cout << "[ path     ] " << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": "
                   << r.verdict << "\n" << r.words << "\n";
+        if (!r.figures.empty())
+            std::cout << r.figures << "\n" << r.signalPicture << "\n" << r.residualPicture << "\n";
+        if (shown)
+            shown(*dialog);
         if (const char* dir = std::getenv("SONIVEX_SCREENSHOT_DIR")) {
             QTest::qWait(200); // repaint before the picture
             dialog->grab().save(QString::fromStdString(std::string(dir) + "/path-check-" +
@@ -114,6 +141,8 @@ protected:
                                                        ".png"));
         }
         dialog->close();
+        // Gone before the next check opens a dialog of its own.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return r;
     }
 
@@ -121,6 +150,12 @@ protected:
     {
         const auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));
         return label != nullptr ? label->text().toStdString() : std::string();
+    }
+
+    static std::string description(const PathCheckDialog& dialog, const char* name)
+    {
+        const auto* chart = dialog.findChild<pathcheck::window::FiguresChart*>(QString::fromLatin1(name));
+        return chart != nullptr ? chart->accessibleDescription().toStdString() : std::string();
     }
 
     // Whether the test sink runs at another rate than the stream's, so that
@@ -255,6 +290,203 @@ TEST_F(PathCheckOnServer, ALoopThroughASecondSinkIsCheckedAsAnInput)
     std::cout << "[ path     ] the loop's sink runs at " << loopRate << " Hz\n";
     EXPECT_EQ(r.verdict, loopRate == synth::SAMPLE_RATE_HZ ? "Unchanged apart from the bar's level" : "Resampled")
         << r.words;
+}
+
+// The loop above picked in the dialog.
+void chooseLoop(PathCheckDialog& dialog)
+{
+    auto* source = dialog.findChild<QComboBox*>(QString::fromLatin1(pathcheck::window::PATH_CHECK_SOURCE_BOX));
+    ASSERT_NE(source, nullptr);
+    const int loopIndex = source->findData(QStringLiteral("loopsink.monitor"), Qt::UserRole);
+    ASSERT_GE(loopIndex, 0) << "the loop is not offered";
+    source->setCurrentIndex(loopIndex);
+}
+
+// The signal's own picture in view, for the screenshot.
+void showSignalPicture(PathCheckDialog& dialog)
+{
+    auto* tabs = dialog.findChild<QTabWidget*>(QString::fromLatin1(pathcheck::window::PATH_CHECK_PICTURES));
+    ASSERT_NE(tabs, nullptr);
+    auto* picture = dialog.findChild<QWidget*>(QString::fromLatin1(pathcheck::window::PATH_CHECK_SIGNAL_PICTURE));
+    EXPECT_TRUE(tabs->isTabEnabled(tabs->indexOf(picture)));
+    tabs->setCurrentWidget(picture);
+}
+
+// "THD 0.0011 %, -99.2 dB": a figure as the words give it.
+std::string figureIn(const std::string& words, const std::string& pattern)
+{
+    std::smatch m;
+    return std::regex_search(words, m, std::regex(pattern)) ? m.str() : std::string();
+}
+
+// The first level in dB after `prefix` in `words` ("-167.8 dB"); NaN
+// where there is none.
+double dbAfter(const std::string& words, const std::string& prefix)
+{
+    const std::size_t at = words.find(prefix);
+    std::smatch m;
+    const std::string rest = at == std::string::npos ? std::string() : words.substr(at + prefix.size());
+    if (!std::regex_search(rest, m, std::regex("(\u2212?)([0-9.]+) dB")))
+        return std::numeric_limits<double>::quiet_NaN();
+    return (m[1].length() > 0 ? -1.0 : 1.0) * std::stod(m[2].str());
+}
+
+// Below the precision of 32-bit float samples (a 24-bit significand): what
+// the stream's volume in float leaves of an exact loop.
+constexpr double FLOAT_ROUNDING_DB = -140.0;
+
+// The loop of the test before, where on PipeWire at 44.1 kHz every sample
+// arrives as written: a digital loop.
+class ThroughALoop {
+public:
+    ThroughALoop()
+        : sink_("module-null-sink sink_name=loopsink rate=44100 channels=2"),
+          loop_("module-loopback source=" + std::string(audio::testing::TEST_SINK_MONITOR) +
+                " sink=loopsink adjust_time=0")
+    {
+    }
+    bool loaded() const { return sink_.loaded() && loop_.loaded(); }
+    // Asked while playing.
+    static bool digital()
+    {
+        return audio::testing::testServerIsPipeWire() &&
+               audio::testing::pipeWireNodeRateHz("loopsink") == synth::SAMPLE_RATE_HZ &&
+               audio::testing::pipeWireNodeRateHz(std::string(audio::testing::TEST_SINK)) == synth::SAMPLE_RATE_HZ;
+    }
+
+private:
+    LoopedModule sink_;
+    LoopedModule loop_;
+};
+
+// The figures of the written frames themselves, heard exactly: what a
+// digital loop must show.
+measure::Measurement ownFigures(synth::Signal s)
+{
+    constexpr std::size_t SECONDS = 6;
+    constexpr std::size_t FROM = 12'345;
+    const std::vector<synth::Frame> written = pathcheck::test::writtenFrames(s, SECONDS * synth::SAMPLE_RATE_HZ);
+    const std::vector<float> heard =
+        pathcheck::test::heard(std::span<const synth::Frame>(written).subspan(FROM, 3 * synth::SAMPLE_RATE_HZ));
+    return measure::measure({s, written, heard, synth::CHANNELS, synth::SAMPLE_RATE_HZ});
+}
+
+TEST_F(PathCheckOnServer, ALoopOfBothTonesShowsTheirFiguresAndTheCrosstalkOfThePair)
+{
+    const ThroughALoop loop;
+    ASSERT_TRUE(loop.loaded());
+    select(synth::Signal::Sine1050);
+    play();
+    const Result inPhase = check(chooseLoop);
+    EXPECT_NE(inPhase.figures.find("1,050 Hz L/R  at 0 deg.: "), std::string::npos) << inPhase.figures;
+    EXPECT_NE(inPhase.signalPicture.find("Bars of the harmonics H2 to H20 of the 1,050 Hz tone"), std::string::npos)
+        << inPhase.signalPicture;
+    EXPECT_EQ(inPhase.figures.find("Crosstalk"), std::string::npos) << "one run cannot give a crosstalk";
+    if (ThroughALoop::digital()) {
+        // Sample for sample: the written tone's own THD, which its 16-bit
+        // quantisation sets, no drift and nothing left over.
+        const std::string own = measure::measurementWords(ownFigures(synth::Signal::Sine1050));
+        const std::string thd = figureIn(own, "THD [^(]*\\(");
+        ASSERT_FALSE(thd.empty()) << own;
+        EXPECT_NE(inPhase.figures.find(thd), std::string::npos) << thd << " in " << inPhase.figures;
+        EXPECT_NE(inPhase.figures.find("measured sample for sample"), std::string::npos) << inPhase.figures;
+        EXPECT_NE(inPhase.figures.find("drift 0.00 ppm"), std::string::npos) << inPhase.figures;
+        EXPECT_LT(dbAfter(inPhase.figures, "Null residual"), FLOAT_ROUNDING_DB) << inPhase.figures;
+    }
+
+    // The other phase in a dialog of its own: the pair still meets.
+    select(synth::Signal::Sine1050Antiphase);
+    const Result antiphase = check(chooseLoop);
+    // The path inverts neither channel: the written antiphase is taken out.
+    EXPECT_NE(antiphase.figures.find("Polarity: both channels the same."), std::string::npos) << antiphase.figures;
+    EXPECT_NE(antiphase.figures.find("Crosstalk ("), std::string::npos) << antiphase.figures;
+    if (ThroughALoop::digital()) {
+        EXPECT_LT(dbAfter(antiphase.figures, "right into left"), FLOAT_ROUNDING_DB) << antiphase.figures;
+        EXPECT_LT(dbAfter(antiphase.figures, "left into right"), FLOAT_ROUNDING_DB) << antiphase.figures;
+    }
+
+    // The monitor of the signal's own sink is no loop: no figures.
+    const Result monitor = check();
+    EXPECT_TRUE(monitor.figures.empty()) << monitor.figures;
+}
+
+struct LoopPicture {
+    synth::Signal signal;
+    std::vector<std::string> figures;
+    std::vector<std::string> picture;
+};
+
+TEST_F(PathCheckOnServer, ALoopOfTheSmptePairOrTheNoiseShowsTheirFiguresAndPictures)
+{
+    const ThroughALoop loop;
+    ASSERT_TRUE(loop.loaded());
+    const LoopPicture cases[] = {
+        {synth::Signal::Imd60_7000,
+         {"IMD  60Hz/7kHz   at 4:1: ", "Left: SMPTE IMD ", "Right: SMPTE IMD ", "rms-summed"},
+         {"The recorded spectrum from 6,820 Hz to 7,180 Hz", "Left: the tone at 7,000 Hz",
+          "second order (f2 \u00B1 f1) at 6,940 Hz"}},
+        {synth::Signal::Noise,
+         {"Random Noise (white): ", "Left: polarity as written; response from ", "coherence at least "},
+         {"The path's response against the exact noise", "Left: the response from", "the coherence from"}},
+    };
+    bool playing = false;
+    for (const LoopPicture& c : cases) {
+        select(c.signal);
+        if (!playing)
+            play();
+        playing = true;
+        const Result r = check(chooseLoop, {}, showSignalPicture);
+        for (const std::string& w : c.figures)
+            EXPECT_NE(r.figures.find(w), std::string::npos) << w << " in " << r.figures;
+        for (const std::string& w : c.picture)
+            EXPECT_NE(r.signalPicture.find(w), std::string::npos) << w << " in " << r.signalPicture;
+        EXPECT_NE(r.residualPicture.find("Left: "), std::string::npos) << r.residualPicture;
+        if (ThroughALoop::digital()) {
+            EXPECT_NE(r.figures.find("measured sample for sample"), std::string::npos) << r.figures;
+            EXPECT_NE(r.figures.find("drift 0.00 ppm"), std::string::npos) << r.figures;
+            EXPECT_LT(dbAfter(r.figures, "Null residual"), FLOAT_ROUNDING_DB) << r.figures;
+            if (c.signal == synth::Signal::Imd60_7000) {
+                EXPECT_LT(dbAfter(r.figures, "Left: SMPTE IMD "), FLOAT_ROUNDING_DB) << r.figures;
+            } else {
+                // Flat: the same in every band, the stream's volume.
+                const std::string left = r.figures.substr(r.figures.find("Left: polarity as written; "));
+                EXPECT_EQ(dbAfter(left, "response from "), dbAfter(left, " dB to ")) << r.figures;
+                EXPECT_NE(r.figures.find("coherence at least 1.0000"), std::string::npos) << r.figures;
+            }
+        }
+    }
+}
+
+TEST_F(PathCheckOnServer, MeasuringContinuouslyChecksAgainUntilTurnedOff)
+{
+    const ThroughALoop loop;
+    ASSERT_TRUE(loop.loaded());
+    play();
+    control<QPushButton>("btn_noiseOnOff")->actions().front()->trigger();
+    auto* dialog = form->findChild<PathCheckDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    chooseLoop(*dialog);
+    auto* continuous = dialog->findChild<QCheckBox*>(QString::fromLatin1(pathcheck::window::PATH_CHECK_CONTINUOUS));
+    ASSERT_NE(continuous, nullptr);
+    continuous->setChecked(true);
+    EXPECT_TRUE(dialog->busy()) << "turning it on starts a check: " << text(*dialog, pathcheck::window::PATH_CHECK_STATUS);
+    const auto* figures = dialog->findChild<QLabel*>(QString::fromLatin1(pathcheck::window::PATH_CHECK_FIGURES));
+    ASSERT_NE(figures, nullptr);
+    // The first check shown, and the next under way by itself.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !figures->text().isEmpty(); }, CHECK_WITHIN_MS));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->busy(); }, audio::testing::WINDOW_ANSWER_MS))
+        << "no second check followed the first";
+    const QString first = figures->text();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return figures->text() != first; }, CHECK_WITHIN_MS))
+        << "the second check's figures did not replace the first's";
+    EXPECT_FALSE(figures->text().isEmpty()) << text(*dialog, pathcheck::window::PATH_CHECK_STATUS);
+    continuous->setChecked(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->busy(); }, CHECK_WITHIN_MS));
+    QTest::qWait(UNDER_WAY_MS);
+    EXPECT_FALSE(dialog->busy()) << "a check began after continuous was turned off";
+    EXPECT_FALSE(figures->text().isEmpty()) << text(*dialog, pathcheck::window::PATH_CHECK_STATUS);
+    EXPECT_TRUE(ui::noiseut1::state().stream.TestOn) << "the check changed what plays";
+    dialog->close();
 }
 
 TEST_F(PathCheckOnServer, AWindowHeldTooLongToRefillIsCountedAsADropout)

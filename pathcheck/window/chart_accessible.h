@@ -1,0 +1,16 @@
+// A screen reader meets each of the path check's charts as one chart that
+// its description puts in words, not as the scroll area Qt Charts draws in
+// and its empty parts.
+//
+// Thread contract: UI thread only.
+#pragma once
+
+class QWidget;
+
+namespace sonivex::pathcheck::window {
+
+// Makes `chart` read as one chart; the first call installs the factory
+// that does it for every chart so marked.
+void readAsOneChart(QWidget& chart);
+
+} // namespace sonivex::pathcheck::window

@@ -1,0 +1,19 @@
+#include "pathcheck/window/tone_runs.h"
+
+namespace sonivex::pathcheck::window {
+
+std::optional<measure::Crosstalk> ToneRuns::keep(synth::Signal signal, const std::string& source,
+                                                 const measure::ToneFigures& figures)
+{
+    using synth::Signal;
+    if (signal != Signal::Sine1050 && signal != Signal::Sine1050Antiphase)
+        return std::nullopt;
+    last_.insert_or_assign({source, signal}, figures);
+    const auto inPhase = last_.find({source, Signal::Sine1050});
+    const auto antiphase = last_.find({source, Signal::Sine1050Antiphase});
+    if (inPhase == last_.end() || antiphase == last_.end())
+        return std::nullopt;
+    return measure::crosstalkOf(inPhase->second, antiphase->second);
+}
+
+} // namespace sonivex::pathcheck::window
