@@ -164,9 +164,9 @@ Picture sidebandsPicture(const Measurement& m, std::string title, double lowHz, 
     for (const std::vector<double>& power : m.averagedPowerPerBin)
         for (std::size_t k = first; k <= last && k < power.size(); ++k)
             all.push_back(pathcheck::powerDb(power[k]));
-    p.y = {"dBFS", levelAxisLow(all), 0.0, false};
+    p.y = {"dBFS RMS", levelAxisLow(all), 0.0, false};
     p.description = "The recorded spectrum from " + hertzText(lowHz) + " to " + hertzText(highHz) +
-                    " in dBFS per " + hertzText(BIN_HZ) + " bin, averaged over the blocks, from " + dbfsText(p.y.low, 0) +
+                    " in dBFS RMS per " + hertzText(BIN_HZ) + " bin, averaged over the blocks, from " + dbfsText(p.y.low, 0) +
                     " up, with the tones and their modulation products marked.";
     const std::size_t channels = m.averagedPowerPerBin.size();
     for (std::size_t ch = 0; ch < channels; ++ch) {

@@ -421,11 +421,12 @@ void PathCheckDialog::showFigures(const Outcome& outcome)
     const std::vector<measure::Picture> pictures = measure::picturesOf(*m);
     FiguresChart* const charts[] = {signalPicture_, residualPicture_};
     for (std::size_t i = 0; i < std::size(charts); ++i) {
+        // Enabled first: a chart takes its colours from its palette as it is.
+        pictures_->setTabEnabled(pictures_->indexOf(charts[i]), i < pictures.size());
         if (i < pictures.size())
             charts[i]->show(pictures[i]);
         else
             charts[i]->clear();
-        pictures_->setTabEnabled(pictures_->indexOf(charts[i]), i < pictures.size());
     }
 }
 

@@ -436,6 +436,12 @@ TEST_F(PathCheckOnServer, ALoopOfTheSmptePairOrTheNoiseShowsTheirFiguresAndPictu
             play();
         playing = true;
         const Result r = check(chooseLoop, {}, showSignalPicture);
+        // A screenshot of each signal's, not only the last.
+        if (const char* dir = std::getenv("SONIVEX_SCREENSHOT_DIR")) {
+            const std::string shot = std::string(dir) + "/path-check-" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            std::filesystem::rename(shot + ".png", shot + "-" + std::string(synth::infoOf(c.signal).renderName) + ".png");
+        }
         for (const std::string& w : c.figures)
             EXPECT_NE(r.figures.find(w), std::string::npos) << w << " in " << r.figures;
         for (const std::string& w : c.picture)
