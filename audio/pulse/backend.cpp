@@ -1,9 +1,11 @@
 #include "audio/pulse/backend.h"
 
+#include "audio/pipewire/remote.h"
 #include "audio/pulse/mapping.h"
 #include "audio/pulse/sink_facts.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace sonivex::audio {
@@ -27,12 +29,14 @@ RecordingSource recordingSource(const SourceFacts& facts, std::optional<std::uin
 } // namespace
 
 PulseWaveBackend::PulseWaveBackend(Options options)
-    : connection_(std::move(options.server), options.waitBudget)
+    : server_(options.server), waitBudget_(options.waitBudget),
+      connection_(std::move(options.server), options.waitBudget)
 {
 }
 
 PulseWaveBackend::~PulseWaveBackend()
 {
+    graph_.reset();
     // With libpulse's thread stopped no callback can run, so the streams and
     // then the connection can go without the lock.
     connection_.stop();
@@ -48,11 +52,36 @@ PulseStream* PulseWaveBackend::findStream(HWAVEOUT h)
 
 std::uint32_t PulseWaveBackend::getNumDevs()
 {
-    MainloopLock lock(connection_.mainloop());
-    PulseConnection::WaitBudget budget(connection_);
-    if (!connection_.connect())
-        return 0;
-    return static_cast<std::uint32_t>(connection_.usableSinks().size());
+    const auto began = std::chrono::steady_clock::now();
+    std::uint32_t count = 0;
+    bool onPipeWire = false;
+    {
+        MainloopLock lock(connection_.mainloop());
+        PulseConnection::WaitBudget budget(connection_);
+        if (!connection_.connect())
+            return 0;
+        count = static_cast<std::uint32_t>(connection_.usableSinks().size());
+        onPipeWire = isPipeWireServer(connection_.state().serverName);
+    }
+    watchGraph(onPipeWire, began);
+    return count;
+}
+
+void PulseWaveBackend::watchGraph(bool onPipeWire, std::chrono::steady_clock::time_point began)
+{
+    if (!onPipeWire || (graph_ && graph_->connected()))
+        return;
+    graph_.reset();
+    const auto left = waitBudget_ - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - began);
+    if (left <= std::chrono::milliseconds::zero())
+        return;
+    const char* pulseServer = std::getenv("PULSE_SERVER");
+    const char* pipewireRemote = std::getenv("PIPEWIRE_REMOTE");
+    graph_ = pipewire::GraphObserver::open(
+        pipewire::remoteFor(!server_.empty() ? server_ : pulseServer != nullptr ? pulseServer : "",
+                            pipewireRemote != nullptr ? pipewireRemote : ""),
+        {}, left);
 }
 
 MMRESULT PulseWaveBackend::getVolume(std::uint32_t deviceId, std::uint32_t* volume)
@@ -83,21 +112,27 @@ MMRESULT PulseWaveBackend::open(HWAVEOUT* handle, std::uint32_t deviceId, const 
     const pa_sample_spec sampleFormat = pulseSampleFormat(*format);
     if (pa_sample_spec_valid(&sampleFormat) == 0)
         return WAVERR_BADFORMAT;
-    MainloopLock lock(connection_.mainloop());
-    PulseConnection::WaitBudget budget(connection_);
-    if (!connection_.connect())
-        return MMSYSERR_NODRIVER;
-    std::string sink;
-    if (const MMRESULT refused = chooseSink(deviceId, sink))
-        return refused;
-    auto stream = std::make_unique<PulseStream>(connection_, *window, sampleFormat);
-    if (const MMRESULT failed = stream->connect(sink, volume_, requestedRateHz_))
-        return failed;
+    const auto began = std::chrono::steady_clock::now();
+    bool onPipeWire = false;
+    {
+        MainloopLock lock(connection_.mainloop());
+        PulseConnection::WaitBudget budget(connection_);
+        if (!connection_.connect())
+            return MMSYSERR_NODRIVER;
+        std::string sink;
+        if (const MMRESULT refused = chooseSink(deviceId, sink))
+            return refused;
+        auto stream = std::make_unique<PulseStream>(connection_, *window, sampleFormat);
+        if (const MMRESULT failed = stream->connect(sink, volume_, requestedRateHz_))
+            return failed;
 
-    PulseStream& opened = *stream;
-    *handle = streams_.add(std::move(stream));
-    opened.setHandle(*handle);
-    notifyOpen(*window, *handle);
+        PulseStream& opened = *stream;
+        *handle = streams_.add(std::move(stream));
+        opened.setHandle(*handle);
+        notifyOpen(*window, *handle);
+        onPipeWire = isPipeWireServer(connection_.state().serverName);
+    }
+    watchGraph(onPipeWire, began);
     return MMSYSERR_NOERROR;
 }
 
@@ -206,6 +241,8 @@ MMRESULT PulseWaveBackend::getOutputPath(HWAVEOUT h, OutputPath* path)
             // PipeWire's pulse server names a resample method for every
             // stream; only the server's reads tell whether its graph converts.
             found.graphRate = stream->graphRate();
+            if (graph_ && graph_->connected())
+                found.route = routeFacts(graph_->snapshot(), sinkInput, {}, {}, {});
         } else {
             const auto method = state.resampleMethods.find(*sinkInput);
             if (method == state.resampleMethods.end())
@@ -214,6 +251,12 @@ MMRESULT PulseWaveBackend::getOutputPath(HWAVEOUT h, OutputPath* path)
         }
     } else if (!describeServerAndSink(state, sink, found)) {
         return MMSYSERR_NODRIVER;
+    } else if (found.onPipeWire && graph_ && graph_->connected()) {
+        const SinkFacts* next = state.sinkByName({});
+        const pa_sample_spec spec = pulseSampleFormat(fixedPcmFormat());
+        found.route = routeFacts(graph_->snapshot(), std::nullopt, next->name,
+                                 {spaFormatName(spec.format), spec.rate, spec.channels},
+                                 std::string(PULSE_CLIENT_NAME));
     }
     *path = std::move(found);
     return MMSYSERR_NOERROR;

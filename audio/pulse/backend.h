@@ -44,8 +44,17 @@
 // handle's stream plays to now, or with NULL_HWAVEOUT the default sink;
 // whether PipeWire's graph converts is known only from an open stream's
 // reads. A stalled server (see PulseStream) is a lost device.
+//
+// On PipeWire's pulse server the backend also watches PipeWire's own graph
+// (pipewire::GraphObserver, on the PipeWire socket beside the pulse one),
+// for the route past the sink. The device count and open connect it, with
+// what is left of their wait budget, outside the main-loop lock, and anew
+// once it has lost its server; getOutputPath reads its latest snapshot.
+// Its change callback is left empty: every report reads the snapshot when
+// it is made. It goes first, on the UI thread, when the backend goes.
 #pragma once
 
+#include "audio/pipewire/graph_observer.h"
 #include "audio/pulse/connection.h"
 #include "audio/pulse/playback.h"
 #include "audio/pulse/recording.h"
@@ -113,10 +122,17 @@ private:
     MMRESULT chooseSink(std::uint32_t deviceId, std::string& sink);
     // The stream of an open handle, or null; the caller holds the lock.
     PulseStream* findStream(HWAVEOUT h);
+    // Connects the graph's observer where the server is PipeWire's and none
+    // is connected, within the budget left of a call begun at `began`;
+    // without the main-loop lock.
+    void watchGraph(bool onPipeWire, std::chrono::steady_clock::time_point began);
 
     static constexpr std::uint32_t FULL_VOLUME = 0xFFFFFFFFu;
 
+    std::string server_;
+    std::chrono::milliseconds waitBudget_;
     PulseConnection connection_;
+    std::unique_ptr<pipewire::GraphObserver> graph_;
     HandleTable<std::unique_ptr<PulseStream>> streams_;
     std::uint32_t volume_ = FULL_VOLUME;
     std::uint32_t requestedRateHz_ = 0;

@@ -1,6 +1,35 @@
 #include "audio/pulse/server_state.h"
 
+#include <algorithm>
+
 namespace sonivex::audio {
+
+namespace {
+
+constexpr char FILTER_CLASS[] = "filter";
+// module-combine-sink's own property; libpulse has no name for it.
+constexpr char COMBINE_SLAVES[] = "combine.slaves";
+
+std::string property(const pa_proplist* list, const char* key)
+{
+    const char* value = list != nullptr ? pa_proplist_gets(list, key) : nullptr;
+    return value != nullptr ? value : "";
+}
+
+std::vector<std::string> commaSeparated(const std::string& list)
+{
+    std::vector<std::string> names;
+    std::string::size_type from = 0;
+    while (from <= list.size()) {
+        const auto comma = std::min(list.find(',', from), list.size());
+        if (comma > from)
+            names.push_back(list.substr(from, comma - from));
+        from = comma + 1;
+    }
+    return names;
+}
+
+} // namespace
 
 std::optional<SinkFacts> sinkFactsFrom(const pa_sink_info& info)
 {
@@ -10,7 +39,10 @@ std::optional<SinkFacts> sinkFactsFrom(const pa_sink_info& info)
                      .description = info.description != nullptr ? info.description : info.name,
                      .format = info.sample_spec,
                      .volume = info.volume,
-                     .muted = info.mute != 0};
+                     .muted = info.mute != 0,
+                     .filter = property(info.proplist, PA_PROP_DEVICE_CLASS) == FILTER_CLASS,
+                     .masterDevice = property(info.proplist, PA_PROP_DEVICE_MASTER_DEVICE),
+                     .combineSlaves = commaSeparated(property(info.proplist, COMBINE_SLAVES))};
 }
 
 std::optional<SourceFacts> sourceFactsFrom(const pa_source_info& info)

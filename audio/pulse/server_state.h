@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sonivex::audio {
 
@@ -23,6 +24,12 @@ struct SinkFacts {
     pa_sample_spec format{};
     pa_cvolume volume{};
     bool muted = false;
+    // What its properties say of a sink that passes its samples on: a
+    // filter's device.class and its master (device.master_device), a
+    // combine sink's slaves (combine.slaves), by sink name.
+    bool filter = false;
+    std::string masterDevice;
+    std::vector<std::string> combineSlaves;
 };
 
 // A source: an input, or the monitor of a sink (what the sink plays).

@@ -1,0 +1,478 @@
+// The Test button's tooltip while the signal plays, end to end on the run's
+// test server, on the paths users have past the first sink. On PipeWire the
+// stand-ins run the server's own code: its ALSA sink on an ALSA file PCM
+// over null (defined in the server's HOME), a virtual sink whose monitor a
+// loopback or pw-link carries to it, null sinks carrying a headset's or a
+// network sink's properties. The report must name the route and say what
+// changes the samples; where it says they reach the device unchanged, the
+// bytes the stand-in wrote must be the frames written. On PulseAudio, a
+// filter or combine sink in front of the test sink must not read as
+// unchanged. Network modules are never loaded: the network sink is a null
+// sink with node.network set.
+#include "fed_stream.h"
+#include "server_waits.h"
+#include "test_server.h"
+
+#include "audio/pulse/backend.h"
+#include "ui/output_path_query.h"
+#include "ui/output_path_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace sonivex::audio {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Counting;
+using testing::eventually;
+using testing::Player;
+using testing::TEST_SINK;
+
+const Counting counting;
+// Buffers played before the report is read: enough for the graph to link
+// the stream and for the backend to judge the graph's rate.
+constexpr std::size_t WARM_UP_BUFFERS = 12;
+// Played once the report is read, for the stand-in's bytes: about 2 s,
+// every frame of which must reach the device (a device that joins the graph
+// late may miss the first ones).
+constexpr std::size_t HEARD_BUFFERS = 24;
+constexpr std::size_t HEARD_FRAMES = HEARD_BUFFERS * testing::FED_FRAMES;
+constexpr auto ROUTE_SETTLES_WITHIN = 10s;
+constexpr char UNCHANGED[] = "The 44,100 Hz 16-bit samples reach ";
+constexpr char NOT_UNCHANGED[] = "The samples do not reach ";
+constexpr char HALF_VOLUME_DB[] = "\u221218.1 dB";
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::string trimmed(std::string s)
+{
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())) != 0)
+        s.pop_back();
+    return s;
+}
+
+// Sinks, modules and nodes a case makes, gone again after it, with the
+// test sink the default once more.
+class MadeOnServer {
+public:
+    explicit MadeOnServer(std::string server) : server_(std::move(server)) {}
+    ~MadeOnServer()
+    {
+        testing::pactl(server_, "set-default-sink " + std::string(TEST_SINK));
+        for (auto it = modules_.rbegin(); it != modules_.rend(); ++it)
+            testing::pactl(server_, "unload-module " + *it);
+        for (const std::string& name : nodes_)
+            testing::commandOutput("pw-cli destroy " + name + " >/dev/null 2>&1");
+    }
+    MadeOnServer(const MadeOnServer&) = delete;
+    MadeOnServer& operator=(const MadeOnServer&) = delete;
+
+    void module(const std::string& args)
+    {
+        const std::string out = trimmed(testing::pactl(server_, "load-module " + args));
+        ASSERT_FALSE(out.empty() || std::isdigit(static_cast<unsigned char>(out[0])) == 0) << args << ": " << out;
+        modules_.push_back(out);
+    }
+    void node(const std::string& name) { nodes_.push_back(name); }
+    const std::string& server() const { return server_; }
+
+    // Waits until the server offers the sink to play to.
+    bool hasSink(const std::string& name) const
+    {
+        return eventually(
+            [&] { return contains(testing::pactl(server_, "list short sinks"), "\t" + name + "\t"); },
+            ROUTE_SETTLES_WITHIN);
+    }
+
+private:
+    std::string server_;
+    std::vector<std::string> modules_;
+    std::vector<std::string> nodes_;
+};
+
+// PipeWire's ALSA sink on an ALSA file PCM over null, in S16LE or S32LE at
+// 44.1 kHz: the file holds what the device got.
+struct AlsaStandIn {
+    std::string name;
+    std::string format;
+    std::string file;
+};
+
+AlsaStandIn makeAlsaStandIn(MadeOnServer& made, const std::string& name, const std::string& format)
+{
+    const std::string dir = std::getenv("SONIVEX_TEST_SERVER_DIR");
+    AlsaStandIn s{name, format, dir + "/" + name + ".raw"};
+    const std::string pcm = "sonivex_report_" + name;
+    std::ofstream(dir + "/home/.asoundrc", std::ios::app)
+        << "pcm." << pcm << " { type file slave.pcm \"null\" file \"" << s.file << "\" format \"raw\" }\n";
+    testing::commandOutput("pw-cli create-node adapter '{ factory.name=api.alsa.pcm.sink node.name=" + name +
+                           " node.description=\"Stand-in\" media.class=Audio/Sink api.alsa.path=" + pcm +
+                           " audio.format=" + format + " audio.rate=44100 audio.channels=2 object.linger=true }'"
+                           " >/dev/null 2>&1");
+    made.node(name);
+    EXPECT_TRUE(made.hasSink(name)) << "no ALSA stand-in " << name;
+    return s;
+}
+
+std::string nullSink(MadeOnServer& made, const std::string& name, const std::string& properties)
+{
+    made.module("module-null-sink sink_name=" + name + " sink_properties='" + properties + "'");
+    EXPECT_TRUE(made.hasSink(name));
+    return name;
+}
+
+// The stand-in's file against the counting frames: from the first frame of
+// sound on, every frame the next one written, each sample the written
+// one, widened to 32 bits with zeros below where the device takes S32LE.
+// Returns the frames that matched; the test fails at the first that does
+// not, but for silence after the end.
+std::size_t framesMatching(const AlsaStandIn& device)
+{
+    std::ifstream in(device.file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool wide = device.format == "S32LE";
+    const std::size_t sampleBytes = wide ? 4 : 2;
+    const auto sample = [&](std::size_t i, bool& exact) -> int {
+        if (!wide) {
+            std::int16_t v = 0;
+            std::copy_n(bytes.data() + i * 2, 2, reinterpret_cast<char*>(&v));
+            return v;
+        }
+        std::int32_t v = 0;
+        std::copy_n(bytes.data() + i * 4, 4, reinterpret_cast<char*>(&v));
+        exact = exact && (v & 0xFFFF) == 0;
+        return v >> 16;
+    };
+    const std::size_t frames = bytes.size() / (2 * sampleBytes);
+    std::optional<synth::Frame> previous;
+    std::size_t matched = 0;
+    for (std::size_t f = 0; f < frames; ++f) {
+        bool exact = true;
+        const synth::Frame frame{static_cast<std::int16_t>(sample(2 * f, exact)),
+                                 static_cast<std::int16_t>(sample(2 * f + 1, exact))};
+        if (!previous) {
+            if (!testing::silent(frame)) {
+                EXPECT_TRUE(Counting::isCounting(frame) && exact) << "the first frame of sound is no frame written";
+                previous = frame;
+                matched = 1;
+            }
+            continue;
+        }
+        if (testing::silent(frame)) {
+            // Silence only after the last frame written.
+            for (std::size_t rest = f; rest < frames; ++rest) {
+                bool zero = true;
+                EXPECT_TRUE(sample(2 * rest, zero) == 0 && sample(2 * rest + 1, zero) == 0 && zero)
+                    << "sound again at frame " << rest << " after silence at " << f;
+                if (!zero)
+                    break;
+            }
+            break;
+        }
+        EXPECT_TRUE(Counting::follows(*previous, frame) && exact)
+            << "frame " << f << " of the device is not the next frame written, after " << matched << " that were";
+        if (!Counting::follows(*previous, frame) || !exact)
+            break;
+        previous = frame;
+        ++matched;
+    }
+    return matched;
+}
+
+struct Played {
+    std::string toolTip;
+    std::optional<OutputPath> path;
+    std::uint64_t written = 0;
+};
+
+// Plays to `sink` as the default sink until the report's route reaches a
+// node named `end` as `settled` wants it, then reads the tooltip, and
+// plays on for `more` buffers.
+Played playAndReport(const MadeOnServer& made, const std::string& sink,
+                     const std::function<bool(const OutputPath::Route&)>& settled, std::size_t more = 0)
+{
+    testing::pactl(made.server(), "set-default-sink " + sink);
+    Played played;
+    PulseWaveBackend be;
+    const ScopedWaveBackend installed(be);
+    EXPECT_GT(be.getNumDevs(), 0U);
+    {
+        Player player(be, counting);
+        EXPECT_TRUE(player.opened());
+        if (!player.opened())
+            return played;
+        EXPECT_TRUE(player.play(WARM_UP_BUFFERS));
+        OutputPath path;
+        const bool ok = eventually(
+            [&] {
+                return player.play(1) && be.getOutputPath(player.handle(), &path) == MMSYSERR_NOERROR &&
+                       (!path.onPipeWire ||
+                        (path.graphRate != OutputPath::GraphRate::NotSeen && path.route && settled(*path.route)));
+            },
+            ROUTE_SETTLES_WITHIN);
+        EXPECT_TRUE(ok) << "the route did not settle; last seen: " << (path.route ? path.route->line : "no route");
+        played.path = path;
+        played.toolTip = ui::playingToolTipText(true, player.handle()).value_or("");
+        EXPECT_TRUE(player.play(more));
+        played.written = player.written();
+    }
+    return played;
+}
+
+bool endsAt(const OutputPath::Route& route, const std::string& end)
+{
+    return route.end == end && !route.lastTapSource.empty();
+}
+
+class RouteReportOnPipeWire : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing::testServerAvailable() || !testing::testServerIsPipeWire())
+            GTEST_SKIP() << "needs PipeWire's pulse server (with-test-server.sh pipewire)";
+        const char* graph = std::getenv("SONIVEX_TEST_GRAPH_RATE");
+        if (graph == nullptr || std::strtoul(graph, nullptr, 10) != 44'100)
+            GTEST_SKIP() << "needs the graph at 44,100 Hz (--graph-rate 44100)";
+    }
+
+    MadeOnServer made{testing::testServerAddress()};
+};
+
+void print(const char* what, const Played& played)
+{
+    std::cout << "[ report   ] " << what << ":\n" << played.toolTip << "\n";
+}
+
+// Every hop a known identity: the report says unchanged (widened, for
+// S32LE), and the stand-in got every frame written.
+TEST_F(RouteReportOnPipeWire, AnAlsaSinkAtFullVolumeReadsUnchangedAndGetsEveryFrame)
+{
+    struct Case {
+        const char* format;
+        const char* widened;
+    };
+    for (const Case& c : {Case{"S16LE", nullptr}, Case{"S32LE", "The server widens the 16-bit samples to 32-bit,"}}) {
+        SCOPED_TRACE(c.format);
+        MadeOnServer here{made.server()};
+        const AlsaStandIn device = makeAlsaStandIn(here, std::string("report_") + c.format, c.format);
+        const Played played =
+            playAndReport(here, device.name, [](const OutputPath::Route& r) { return endsAt(r, "Stand-in"); },
+                          HEARD_BUFFERS);
+        const std::string& text = played.toolTip;
+        EXPECT_TRUE(contains(text, std::string("Route: Sonivex \u2192 Stand-in, ALSA, 44,100 Hz, ") + c.format))
+            << text;
+        EXPECT_TRUE(contains(text, std::string(UNCHANGED) + "it unchanged")) << text;
+        EXPECT_FALSE(contains(text, NOT_UNCHANGED)) << text;
+        if (c.widened != nullptr) {
+            EXPECT_TRUE(contains(text, c.widened)) << text;
+        }
+        print(c.format, played);
+        const std::size_t heard = framesMatching(device);
+        EXPECT_GE(heard, HEARD_FRAMES) << "of " << played.written << " written";
+        std::cout << "[ bytes    ] " << c.format << ": " << heard << " frames at the stand-in exactly as written, of "
+                  << played.written << "\n";
+    }
+}
+
+TEST_F(RouteReportOnPipeWire, AnAlsaSinkAtHalfItsOwnVolumeReadsScaled)
+{
+    const AlsaStandIn device = makeAlsaStandIn(made, "report_half", "S16LE");
+    testing::pactl(made.server(), "set-sink-volume " + device.name + " 50%");
+    const Played played = playAndReport(made, device.name, [](const OutputPath::Route& r) {
+        return endsAt(r, "Stand-in") && r.unchangedAfterTap == false;
+    });
+    const std::string& text = played.toolTip;
+    EXPECT_TRUE(contains(text, "Route: Sonivex \u2192 Stand-in, ALSA, 44,100 Hz, S16LE")) << text;
+    EXPECT_TRUE(contains(text, std::string(NOT_UNCHANGED) + "it unchanged:")) << text;
+    EXPECT_TRUE(contains(text, std::string("After the monitor of Stand-in, the samples are scaled by ") +
+                                   HALF_VOLUME_DB))
+        << text;
+    EXPECT_FALSE(contains(text, UNCHANGED)) << text;
+    print("ALSA sink at 50 %", played);
+}
+
+// An effects program's sink, or a loopback: the route goes on past the
+// first sink, and the report says so before and while the signal plays.
+TEST_F(RouteReportOnPipeWire, AVirtualSinkWhoseMonitorALoopbackCarriesAtHalfReadsScaledOnTheWay)
+{
+    const AlsaStandIn device = makeAlsaStandIn(made, "report_loop", "S16LE");
+    const std::string sink = nullSink(made, "report_loop_sink", "node.virtual=true device.description=\"Virtual Sink\"");
+    made.module("module-loopback source=" + sink + ".monitor sink=" + device.name);
+    std::string loopInput;
+    ASSERT_TRUE(eventually(
+        [&] {
+            std::istringstream listing(testing::pactl(made.server(), "list sink-inputs"));
+            std::string current;
+            for (std::string line; std::getline(listing, line);) {
+                if (line.rfind("Sink Input #", 0) == 0)
+                    current = line.substr(std::string("Sink Input #").size());
+                else if (contains(line, "node.name = \"output.loopback"))
+                    loopInput = current;
+            }
+            return !loopInput.empty();
+        },
+        ROUTE_SETTLES_WITHIN));
+    testing::pactl(made.server(), "set-sink-input-volume " + loopInput + " 50%");
+    const std::regex line("Route: Sonivex \u2192 Virtual Sink \u2192 loopback-[0-9-]+ \u2192 Stand-in, ALSA, 44,100 "
+                          "Hz, S16LE\n");
+    const std::regex scaled("\u2022 At loopback-[0-9-]+, the samples are scaled by \u221218\\.1 dB\\.");
+
+    testing::pactl(made.server(), "set-default-sink " + sink);
+    std::string predicted;
+    {
+        PulseWaveBackend be;
+        EXPECT_GT(be.getNumDevs(), 0U);
+        OutputPath before;
+        EXPECT_TRUE(eventually(
+            [&] {
+                return be.getOutputPath(NULL_HWAVEOUT, &before) == MMSYSERR_NOERROR && before.route &&
+                       before.route->changedBeforeTap;
+            },
+            ROUTE_SETTLES_WITHIN));
+        predicted = ui::outputPathText(before, fixedPcmFormat());
+    }
+    EXPECT_TRUE(std::regex_search(predicted, line)) << predicted;
+    EXPECT_TRUE(contains(predicted, "When the signal plays, the samples would not reach Stand-in unchanged:"))
+        << predicted;
+    EXPECT_TRUE(std::regex_search(predicted, scaled)) << predicted;
+    std::cout << "[ report   ] before playing:\n" << predicted << "\n";
+
+    const Played played = playAndReport(made, sink, [](const OutputPath::Route& r) {
+        return endsAt(r, "Stand-in") && r.changedBeforeTap;
+    });
+    const std::string& text = played.toolTip;
+    EXPECT_TRUE(std::regex_search(text, line)) << text;
+    EXPECT_TRUE(contains(text, std::string(NOT_UNCHANGED) + "Stand-in unchanged:")) << text;
+    EXPECT_TRUE(std::regex_search(text, scaled)) << text;
+    EXPECT_FALSE(contains(text, UNCHANGED)) << text;
+    ASSERT_TRUE(played.path && played.path->route);
+    EXPECT_EQ(played.path->route->lastTapSource, device.name + ".monitor");
+    print("virtual sink, loopback at 50 %", played);
+}
+
+TEST_F(RouteReportOnPipeWire, AVirtualSinkPwLinkedToTheDeviceReadsUnchangedAndTheDeviceGetsEveryFrame)
+{
+    const AlsaStandIn device = makeAlsaStandIn(made, "report_ee", "S16LE");
+    const std::string sink = nullSink(made, "report_ee_sink", "node.virtual=true device.description=\"Effects Sink\"");
+    ASSERT_TRUE(eventually(
+        [&] { return contains(testing::commandOutput("pw-link -o 2>/dev/null"), sink + ":monitor_FR"); },
+        ROUTE_SETTLES_WITHIN));
+    for (const char* channel : {"FL", "FR"})
+        testing::commandOutput("pw-link " + sink + ":monitor_" + channel + " " + device.name + ":playback_" +
+                               channel + " 2>&1");
+    const Played played = playAndReport(
+        made, sink, [](const OutputPath::Route& r) { return endsAt(r, "Stand-in"); }, HEARD_BUFFERS);
+    const std::string& text = played.toolTip;
+    EXPECT_TRUE(contains(text, "Route: Sonivex \u2192 Effects Sink \u2192 Stand-in, ALSA, 44,100 Hz, S16LE")) << text;
+    EXPECT_TRUE(contains(text, std::string(UNCHANGED) + "Stand-in unchanged")) << text;
+    print("virtual sink pw-linked to the device", played);
+    const std::size_t heard = framesMatching(device);
+    EXPECT_GE(heard, HEARD_FRAMES) << "of " << played.written << " written";
+    std::cout << "[ bytes    ] pw-linked: " << heard << " frames at the stand-in exactly as written, of "
+              << played.written << "\n";
+}
+
+// Paths that can only be classified: the samples are coded, or leave the
+// machine.
+TEST_F(RouteReportOnPipeWire, ABluetoothOrNetworkSinkNeverReadsUnchanged)
+{
+    struct Case {
+        const char* name;
+        const char* properties;
+        const char* line;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{"report_bt",
+               "device.api=bluez5 api.bluez5.codec=sbc api.bluez5.profile=a2dp-sink device.bus=bluetooth "
+               "device.description=Headset",
+               "Route: Sonivex \u2192 Headset, Bluetooth, SBC (A2DP)",
+               "coded by SBC over A2DP, a lossy codec: no sample reaches the device unchanged"},
+          Case{"report_net", "node.network=true device.description=Net", "Route: Sonivex \u2192 Net, network sink",
+               "sent over the network: what leaves the machine is not checked"}}) {
+        SCOPED_TRACE(c.name);
+        MadeOnServer here{made.server()};
+        const std::string sink = nullSink(here, c.name, c.properties);
+        const Played played =
+            playAndReport(here, sink, [](const OutputPath::Route& r) { return !r.lastTapSource.empty(); });
+        const std::string& text = played.toolTip;
+        EXPECT_TRUE(contains(text, c.line)) << text;
+        EXPECT_TRUE(contains(text, c.says)) << text;
+        EXPECT_FALSE(contains(text, UNCHANGED)) << text;
+        print(c.name, played);
+    }
+}
+
+// The test server's own null sink, where the sound ends: the report stays
+// as it was.
+TEST_F(RouteReportOnPipeWire, TheTestSinkLeadsNowhereAndReadsUnchangedAsBefore)
+{
+    const Played played = playAndReport(made, std::string(TEST_SINK), [](const OutputPath::Route& r) {
+        return r.endsAtFirstSink;
+    });
+    const std::string& text = played.toolTip;
+    EXPECT_TRUE(std::regex_search(text, std::regex("Route: Sonivex \u2192 [^\n]+ \\(leads nowhere\\)\n"))) << text;
+    EXPECT_TRUE(contains(text, std::string(UNCHANGED) + "it unchanged")) << text;
+    print("the test sink", played);
+}
+
+// PulseAudio's filter and combine sinks in front of the test sink: libpulse
+// shows where they pass the samples on, and the report claims nothing of
+// what the filter or the combining does.
+TEST(RouteReportOnPulseAudio, AFilterOrCombineSinkNeverReadsUnchanged)
+{
+    if (!testing::testServerAvailable() || testing::testServerIsPipeWire())
+        GTEST_SKIP() << "needs PulseAudio (with-test-server.sh pulseaudio)";
+    struct Case {
+        const char* name;
+        const char* module;
+        const char* says;
+        const char* verdict;
+    };
+    const std::string master(TEST_SINK);
+    for (const Case& c :
+         {Case{"report_virtual", "module-virtual-sink sink_name=report_virtual master=nullsink",
+               "is a filter: it passes the samples on to Null Output after processing them",
+               "Whether the samples reach Null Output unchanged is not known."},
+          Case{"report_remap",
+               "module-remap-sink sink_name=report_remap master=nullsink channels=2 "
+               "channel_map=front-right,front-left",
+               "is a filter: it passes the samples on to Null Output after processing them",
+               "Whether the samples reach Null Output unchanged is not known."},
+          Case{"report_combine", "module-combine-sink sink_name=report_combine slaves=nullsink,report_other",
+               "combines devices: it passes the samples on to Null Output and Other, each through a stream of its "
+               "own",
+               "Whether the samples reach the devices unchanged is not known."}}) {
+        SCOPED_TRACE(c.name);
+        MadeOnServer made{testing::testServerAddress()};
+        if (std::string(c.name) == "report_combine")
+            nullSink(made, "report_other", "device.description=Other");
+        made.module(c.module);
+        ASSERT_TRUE(made.hasSink(c.name));
+        const Played played = playAndReport(made, c.name, [](const OutputPath::Route&) { return true; });
+        const std::string& text = played.toolTip;
+        EXPECT_TRUE(contains(text, c.says)) << text;
+        EXPECT_TRUE(contains(text, c.verdict)) << text;
+        EXPECT_FALSE(contains(text, UNCHANGED)) << text;
+        print(c.name, played);
+    }
+}
+
+} // namespace
+} // namespace sonivex::audio
