@@ -25,10 +25,16 @@ export QT_QPA_PLATFORM=offscreen
 # PulseAudio servers of their own (to kill them, or to record alone) play
 # there on PulseAudio in PipeWire's pass as well; the rest play to the run's
 # server.
-server_labels="$SERVER_TEST_LABELS|graph48|allowed441|standin"
+server_labels="$SERVER_TEST_LABELS|graph48|allowed441|standin|${DEVICE_TEST_LABELS// /|}"
 
 step "tests without a sound server" "${SUITE_CTEST[@]}" -LE "^($server_labels)\$" "$@" || true
 
+# Whether any test carries the label. The listing is read whole: grep -q
+# would stop reading at the first match, and ctest, cut off, would fail the
+# pipeline.
+has_tests() { # label
+  [ -n "$("${SUITE_CTEST[@]}" -N -L "^$1\$" | grep '^ *Test *#')" ]
+}
 choose_test_servers
 for line in "${TEST_SERVERS_SKIPPED[@]}"; do echo "test.sh: skipped the tests on $line"; done
 for server in "${TEST_SERVERS[@]}"; do
@@ -41,13 +47,16 @@ for server in "${TEST_SERVERS[@]}"; do
   step "$server: tests" "${with_server[@]}" "${SUITE_CTEST[@]}" -L "^($SERVER_TEST_LABELS)\$" -LE '^graph48$' "$@" || true
   step "$server: tests without a sink" tests/servers/with-test-server.sh "$server" --no-sink -- \
     "${SUITE_CTEST[@]}" -L '^standin$' "$@" || true
+  # The tests that build stand-in devices and chains on the server get one
+  # each of their own: after them, WirePlumber 0.4 was seen to crash during
+  # a later test of the same server.
+  for label in $DEVICE_TEST_LABELS; do
+    if has_tests "$label"; then
+      step "$server: tests that build devices ($label)" "${with_server[@]}" "${SUITE_CTEST[@]}" -L "^$label\$" "$@" ||
+        true
+    fi
+  done
 done
-# Whether any test carries the label. The listing is read whole: grep -q
-# would stop reading at the first match, and ctest, cut off, would fail the
-# pipeline.
-has_tests() { # label
-  [ -n "$("${SUITE_CTEST[@]}" -N -L "^$1\$" | grep '^ *Test *#')" ]
-}
 if [[ " ${TEST_SERVERS[*]} " == *" pipewire "* ]]; then
   if has_tests graph48; then
     step "pipewire: tests at a 48 kHz graph" tests/servers/with-test-server.sh pipewire --graph-rate 48000 -- \

@@ -54,6 +54,10 @@ server_packages() { # pulseaudio|pipewire
 # a hung test fails after five minutes instead of holding the run.
 # shellcheck disable=SC2034 # read by the callers
 SERVER_TEST_LABELS='e2e|pulse|faults'
+# The labels of the tests that build stand-in devices and chains on the
+# server, each run on a server of its own.
+# shellcheck disable=SC2034 # read by the callers
+DEVICE_TEST_LABELS='devices devicereport'
 # shellcheck disable=SC2034,SC2154 # read by the callers; build: scripts/lib.sh
 SUITE_CTEST=(ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=ignore -j"$(nproc)")
 
