@@ -1,7 +1,7 @@
 #include "analyse/analysis.h"
 
 #include "analyse/locate.h"
-#include "analyse/written_stream.h"
+#include "pathcheck/written_stream.h"
 #include "audio/level.h"
 #include "audio/pulse/mapping.h"
 #include "pathcheck/decibels.h"
@@ -44,7 +44,7 @@ std::vector<synth::Frame> writtenAround(const WavRecording& r, synth::Signal sig
     const auto room = static_cast<std::ptrdiff_t>(ROOM_FRAMES);
     const auto begin = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, writtenStart - room));
     const auto end = static_cast<std::size_t>(writtenStart + room + static_cast<std::ptrdiff_t>(cover));
-    return writtenFrames(signal, begin, end - begin);
+    return pathcheck::writtenFrames(signal, begin, end - begin);
 }
 
 pathcheck::PathCheck checked(std::span<const synth::Frame> written, std::span<const float> stereo,

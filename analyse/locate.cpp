@@ -1,6 +1,6 @@
 #include "analyse/locate.h"
 
-#include "analyse/written_stream.h"
+#include "pathcheck/written_stream.h"
 #include "pathcheck/fft.h"
 
 #include <algorithm>
@@ -143,7 +143,7 @@ Located locate(const Probe& probe, synth::Signal signal, std::size_t from, std::
     if (stereo)
         right.emplace(fft, probe.right);
 
-    WrittenStream stream(signal);
+    pathcheck::WrittenStream stream(signal);
     stream.skip(from);
     std::vector<synth::Frame> block;
     for (std::size_t searched = 0; searched < reach; searched += offsetsPerBlock) {

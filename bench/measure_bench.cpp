@@ -7,6 +7,7 @@
 #include "measure/measurement.h"
 #include "measure/planar.h"
 #include "measure/resampler.h"
+#include "pathcheck/written_stream.h"
 #include "synth/synth.h"
 
 #include <benchmark/benchmark.h>
@@ -28,23 +29,6 @@ constexpr double SQUARE_LAW = 0.01;
 constexpr double DRIFT = 50e-6;
 constexpr std::uint32_t CONVERTED_RATE_HZ = 48'000;
 constexpr double INT16_FULL_SCALE = 32768.0;
-
-std::vector<Frame> framesOf(synth::Signal s, std::size_t count)
-{
-    synth::Generator g;
-    synth::select(g, s);
-    std::array<std::uint8_t, synth::BUFFER_BYTES> buffer{};
-    std::vector<Frame> frames;
-    const auto sampleAt = [&](std::size_t at) {
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(buffer[at] | buffer[at + 1] << 8));
-    };
-    while (frames.size() < count) {
-        synth::FillBuffer(g, synth::checksFor(s), buffer.data());
-        for (std::size_t f = 0; f < synth::FRAMES_PER_BUFFER && frames.size() < count; ++f)
-            frames.push_back({sampleAt(f * synth::BYTES_PER_FRAME), sampleAt(f * synth::BYTES_PER_FRAME + 2)});
-    }
-    return frames;
-}
 
 enum class Path { Exact, Bent, Drifting, Converted };
 
@@ -74,7 +58,7 @@ std::pair<std::vector<float>, std::uint32_t> recordingOf(const std::vector<Frame
 
 void measureRecording(benchmark::State& state, synth::Signal signal, Path path)
 {
-    const std::vector<Frame> written = framesOf(signal, WRITTEN_FRAMES);
+    const std::vector<Frame> written = pathcheck::writtenFrames(signal, WRITTEN_FRAMES);
     const auto [recording, rate] = recordingOf(written, path);
     const measure::MeasureInput input{signal, written, recording, synth::CHANNELS, rate};
     for (auto _ : state) {

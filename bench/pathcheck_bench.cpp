@@ -6,6 +6,7 @@
 // --benchmark_report_aggregates_only=true.
 #include "pathcheck/path_check.h"
 #include "pathcheck/words.h"
+#include "pathcheck/written_stream.h"
 #include "synth/synth.h"
 
 #include <benchmark/benchmark.h>
@@ -38,24 +39,6 @@ constexpr std::size_t SKIP_AT = synth::SAMPLE_RATE_HZ;
 constexpr std::size_t OUT_OF_STEP_AT = synth::SAMPLE_RATE_HZ;
 constexpr std::size_t OUT_OF_STEP_FRAMES = synth::SAMPLE_RATE_HZ / 4;
 
-std::vector<Frame> framesOf(synth::Signal s, std::size_t count, std::uint64_t seed = 1)
-{
-    synth::Generator g;
-    g.RandomState = seed;
-    synth::select(g, s);
-    std::array<std::uint8_t, synth::BUFFER_BYTES> buffer{};
-    std::vector<Frame> frames;
-    const auto sampleAt = [&](std::size_t at) {
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(buffer[at] | buffer[at + 1] << 8));
-    };
-    while (frames.size() < count) {
-        synth::FillBuffer(g, synth::checksFor(s), buffer.data());
-        for (std::size_t f = 0; f < synth::FRAMES_PER_BUFFER && frames.size() < count; ++f)
-            frames.push_back({sampleAt(f * synth::BYTES_PER_FRAME), sampleAt(f * synth::BYTES_PER_FRAME + 2)});
-    }
-    return frames;
-}
-
 enum class Path { Exact, Bar, Device, Mixed, Dropouts, Skips, OutOfStep, Resampled };
 
 std::vector<float> recordingOf(const std::vector<Frame>& written, Path path)
@@ -66,7 +49,7 @@ std::vector<float> recordingOf(const std::vector<Frame>& written, Path path)
         for (const std::int16_t s : {written[f].left, written[f].right})
             r.push_back(static_cast<float>(s) / pathcheck::INT16_FULL_SCALE * static_cast<float>(gain));
     if (path == Path::Mixed) {
-        const std::vector<Frame> other = framesOf(synth::Signal::Noise, RECORDED_FRAMES, OTHER_NOISE_SEED);
+        const std::vector<Frame> other = pathcheck::WrittenStream(synth::Signal::Noise, OTHER_NOISE_SEED).next(RECORDED_FRAMES);
         for (std::size_t f = 0; f < RECORDED_FRAMES; ++f) {
             r[2 * f] += static_cast<float>(MIXED_GAIN * other[f].left / pathcheck::INT16_FULL_SCALE);
             r[2 * f + 1] += static_cast<float>(MIXED_GAIN * other[f].right / pathcheck::INT16_FULL_SCALE);
@@ -98,7 +81,7 @@ std::vector<float> recordingOf(const std::vector<Frame>& written, Path path)
 
 void checkPath(benchmark::State& state, synth::Signal signal, Path path)
 {
-    const std::vector<Frame> written = framesOf(signal, WRITTEN_FRAMES);
+    const std::vector<Frame> written = pathcheck::writtenFrames(signal, WRITTEN_FRAMES);
     const std::vector<float> recording = recordingOf(written, path);
     const double stream = path == Path::Bar || path == Path::Device ? BAR_GAIN : 1.0;
     const pathcheck::PathCheckInput input{written, recording,

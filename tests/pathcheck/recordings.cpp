@@ -1,5 +1,7 @@
 #include "recordings.h"
 
+#include "pathcheck/written_stream.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -41,23 +43,7 @@ std::uint32_t volumeOfLinear(double linear)
 
 std::vector<Frame> writtenFrames(synth::Signal s, std::size_t count, std::uint64_t noiseSeed)
 {
-    synth::Generator g;
-    g.RandomState = noiseSeed;
-    synth::select(g, s);
-    std::array<std::uint8_t, synth::BUFFER_BYTES> buffer{};
-    std::vector<Frame> frames;
-    frames.reserve(count);
-    const auto sampleAt = [&](std::size_t at) {
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(buffer[at] | buffer[at + 1] << 8));
-    };
-    while (frames.size() < count) {
-        synth::FillBuffer(g, synth::checksFor(s), buffer.data());
-        for (std::size_t f = 0; f < synth::FRAMES_PER_BUFFER && frames.size() < count; ++f) {
-            const std::size_t at = f * synth::BYTES_PER_FRAME;
-            frames.push_back({sampleAt(at), sampleAt(at + synth::BYTES_PER_FRAME / 2)});
-        }
-    }
-    return frames;
+    return WrittenStream(s, noiseSeed).next(count);
 }
 
 std::uint32_t volumeOfDb(double db)

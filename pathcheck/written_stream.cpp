@@ -1,12 +1,13 @@
-#include "analyse/written_stream.h"
+#include "pathcheck/written_stream.h"
 
 #include <algorithm>
 #include <span>
 
-namespace sonivex::analyse {
+namespace sonivex::pathcheck {
 
-WrittenStream::WrittenStream(synth::Signal signal) : checks_(synth::checksFor(signal))
+WrittenStream::WrittenStream(synth::Signal signal, std::uint64_t noiseSeed) : checks_(synth::checksFor(signal))
 {
+    generator_.RandomState = noiseSeed;
     synth::select(generator_, signal);
 }
 
@@ -46,4 +47,4 @@ std::vector<synth::Frame> writtenFrames(synth::Signal signal, std::size_t first,
     return stream.next(count);
 }
 
-} // namespace sonivex::analyse
+} // namespace sonivex::pathcheck

@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <vector>
 
-namespace sonivex::analyse {
+namespace sonivex::pathcheck {
 
 class WrittenStream {
 public:
-    explicit WrittenStream(synth::Signal signal);
+    // `noiseSeed` starts the noise generator elsewhere than the program
+    // does, for a second, unrelated noise.
+    explicit WrittenStream(synth::Signal signal, std::uint64_t noiseSeed = synth::Generator{}.RandomState);
 
     // Frames written so far: the index of the next frame.
     std::size_t position() const { return position_; }
@@ -36,10 +38,15 @@ private:
     // Frames of the buffer already passed.
     std::size_t used_ = synth::FRAMES_PER_BUFFER;
     std::size_t position_ = 0;
-    pathcheck::WrittenTap tap_;
+    WrittenTap tap_;
 };
 
 // Frames `first` to `first + count - 1` of a fresh start of `signal`.
 std::vector<synth::Frame> writtenFrames(synth::Signal signal, std::size_t first, std::size_t count);
+// The first `count` of them.
+inline std::vector<synth::Frame> writtenFrames(synth::Signal signal, std::size_t count)
+{
+    return writtenFrames(signal, 0, count);
+}
 
-} // namespace sonivex::analyse
+} // namespace sonivex::pathcheck
