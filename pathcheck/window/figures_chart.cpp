@@ -1,5 +1,7 @@
 #include "pathcheck/window/figures_chart.h"
 
+#include "pathcheck/window/chart_palette.h"
+
 #include "measure/measurement_picture.h"
 #include "pathcheck/window/chart_accessible.h"
 
@@ -218,23 +220,7 @@ void FiguresChart::changeEvent(QEvent* event)
 // The widget's own colours and font, light or dark, for all but the series.
 void FiguresChart::applyColours()
 {
-    const QPalette p = palette();
-    chart_->setBackgroundBrush(p.window());
-    chart_->setBackgroundPen(Qt::NoPen);
-    chart_->setPlotAreaBackgroundBrush(p.base());
-    chart_->setPlotAreaBackgroundVisible(true);
-    chart_->setTitleBrush(p.windowText());
-    chart_->setTitleFont(font());
-    chart_->legend()->setLabelColor(p.color(QPalette::WindowText));
-    chart_->legend()->setFont(font());
-    for (QAbstractAxis* a : chart_->axes()) {
-        a->setLabelsColor(p.color(QPalette::WindowText));
-        a->setLabelsFont(font());
-        a->setTitleBrush(p.windowText());
-        a->setTitleFont(font());
-        a->setLinePenColor(p.color(QPalette::Mid));
-        a->setGridLineColor(p.color(QPalette::Mid));
-    }
+    applyPalette(*chart_, *this);
 }
 
 } // namespace sonivex::pathcheck::window

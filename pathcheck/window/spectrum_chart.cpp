@@ -1,5 +1,7 @@
 #include "pathcheck/window/spectrum_chart.h"
 
+#include "pathcheck/window/chart_palette.h"
+
 #include "pathcheck/spectrum.h"
 #include "pathcheck/spectrum_description.h"
 #include "pathcheck/spectrum_plot.h"
@@ -120,24 +122,12 @@ void SpectrumChart::changeEvent(QEvent* event)
 // The widget's own colours and font, light or dark, for all but the lines.
 void SpectrumChart::applyColours()
 {
+    applyPalette(*chart_, *this);
     const QPalette p = palette();
     QColor minorGrid = p.color(QPalette::Mid);
     minorGrid.setAlpha(MINOR_GRID_ALPHA);
-    chart_->setBackgroundBrush(p.window());
-    chart_->setBackgroundPen(Qt::NoPen);
-    chart_->setPlotAreaBackgroundBrush(p.base());
-    chart_->setPlotAreaBackgroundVisible(true);
-    chart_->legend()->setLabelColor(p.color(QPalette::WindowText));
-    chart_->legend()->setFont(font());
-    for (QAbstractAxis* a : {static_cast<QAbstractAxis*>(frequency_), static_cast<QAbstractAxis*>(level_)}) {
-        a->setLabelsColor(p.color(QPalette::WindowText));
-        a->setLabelsFont(font());
-        a->setTitleBrush(p.windowText());
-        a->setTitleFont(font());
-        a->setLinePenColor(p.color(QPalette::Mid));
-        a->setGridLineColor(p.color(QPalette::Mid));
+    for (QAbstractAxis* a : {static_cast<QAbstractAxis*>(frequency_), static_cast<QAbstractAxis*>(level_)})
         a->setMinorGridLinePen(QPen(minorGrid, MINOR_GRID_PEN_WIDTH));
-    }
     written_->setPen(QPen(WRITTEN_COLOUR, WRITTEN_PEN_WIDTH));
     heard_->setPen(QPen(HEARD_COLOUR, HEARD_PEN_WIDTH));
     residual_->setPen(QPen(p.color(QPalette::WindowText), RESIDUAL_PEN_WIDTH, Qt::DashLine));
