@@ -8,9 +8,8 @@ namespace {
 
 class Walk {
 public:
-    Walk(std::span<const float> recorded, const ChannelExpectation& expected, std::size_t last,
-         const FollowLimits& limits)
-        : recorded_(recorded), expected_(expected), last_(last), limits_(limits)
+    Walk(std::span<const float> recorded, const ChannelExpectation& expected, std::size_t last)
+        : recorded_(recorded), expected_(expected), last_(last)
     {
     }
 
@@ -23,9 +22,9 @@ public:
 
     bool runMatchesAt(std::size_t frame, std::ptrdiff_t offset) const
     {
-        if (frame + limits_.runFrames > last_ + 1)
+        if (frame + RUN_FRAMES > last_ + 1)
             return false;
-        for (std::size_t k = frame; k < frame + limits_.runFrames; ++k)
+        for (std::size_t k = frame; k < frame + RUN_FRAMES; ++k)
             if (!matchesAt(k, offset))
                 return false;
         return true;
@@ -51,7 +50,6 @@ private:
     std::span<const float> recorded_;
     const ChannelExpectation& expected_;
     std::size_t last_;
-    const FollowLimits& limits_;
 };
 
 // Lock attempts, a give-up's length apart: a recording that starts with a
@@ -61,16 +59,15 @@ constexpr std::size_t LOCK_ATTEMPTS = 4;
 } // namespace
 
 std::optional<FollowedChannel> followChannel(std::span<const float> recorded, const ChannelExpectation& expected,
-                                             std::size_t first, std::size_t last, std::ptrdiff_t preferredOffset,
-                                             const FollowLimits& limits)
+                                             std::size_t first, std::size_t last, std::ptrdiff_t preferredOffset)
 {
-    const Walk walk(recorded, expected, last, limits);
+    const Walk walk(recorded, expected, last);
     std::size_t j = first;
     std::optional<std::ptrdiff_t> locked;
     for (std::size_t attempt = 0; attempt < LOCK_ATTEMPTS && j <= last && !locked; ++attempt) {
         locked = walk.nearestRun(j, {preferredOffset}, expected.size());
         if (!locked)
-            j += limits.giveUpFrames;
+            j += GIVE_UP_FRAMES;
     }
     if (!locked)
         return std::nullopt;
@@ -93,14 +90,14 @@ std::optional<FollowedChannel> followChannel(std::span<const float> recorded, co
             std::size_t silent = 0;
             while (j + silent <= last && recorded[j + silent] == 0.0f)
                 ++silent;
-            if (silent >= limits.minDropoutFrames) {
+            if (silent >= MIN_DROPOUT_FRAMES) {
                 const std::size_t from = j;
                 j += silent;
                 // Silence in place of the frames due (they went on meanwhile)
                 // or before them (they come late): neither is a jump.
                 const std::ptrdiff_t lost = o;
                 const std::ptrdiff_t delayed = o - static_cast<std::ptrdiff_t>(silent);
-                if (const auto r = walk.nearestRun(j, {lost, delayed}, limits.reachFrames)) {
+                if (const auto r = walk.nearestRun(j, {lost, delayed}, CATCH_UP_FRAMES)) {
                     // Silent samples the signal itself holds where it resumes
                     // were heard.
                     while (j > from + 1 && walk.matchesAt(j - 1, *r)) {
@@ -118,7 +115,7 @@ std::optional<FollowedChannel> followChannel(std::span<const float> recorded, co
             }
         }
         if (j >= nextResync) {
-            if (const auto r = walk.nearestRun(j, {o}, limits.reachFrames)) {
+            if (const auto r = walk.nearestRun(j, {o}, CATCH_UP_FRAMES)) {
                 // The frames since the last match that the new place holds
                 // too were heard after the jump.
                 std::size_t from = j;
@@ -131,12 +128,12 @@ std::optional<FollowedChannel> followChannel(std::span<const float> recorded, co
                 unmatched = 0;
                 continue;
             }
-            nextResync = j + limits.runFrames;
+            nextResync = j + RUN_FRAMES;
         }
         // Not the frame due, and no jump explains it: compared where it was due.
         const std::ptrdiff_t w = static_cast<std::ptrdiff_t>(j) + o;
         out.writtenAt[j] = w >= 0 && static_cast<std::size_t>(w) < expected.size() ? w : NOT_PLACED;
-        if (++unmatched > limits.giveUpFrames)
+        if (++unmatched > GIVE_UP_FRAMES)
             return std::nullopt;
         ++j;
     }

@@ -45,25 +45,15 @@ struct FollowedChannel {
     std::vector<Skip> skips;
 };
 
-struct FollowLimits {
-    // Frames that must match together to lock on or resync: enough that no
-    // other place in the written frames matches them by chance.
-    std::size_t runFrames = 0;
-    // How far either way a resync looks, from where the frames were due.
-    std::size_t reachFrames = 0;
-    // A silent run this long is a dropout; a shorter one is compared.
-    std::size_t minDropoutFrames = 0;
-    // Frames in a row that match nothing before the follower gives up.
-    std::size_t giveUpFrames = 0;
-};
-
 // Follows recorded frames [first, last] of `recorded` (one channel) through
 // `expected`, locking on first at the offset nearest `preferredOffset`
-// (written frame = recorded frame + offset) where the run matches. Nothing
+// (written frame = recorded frame + offset) where RUN_FRAMES match; a
+// silence of MIN_DROPOUT_FRAMES is a dropout, a resync looks
+// CATCH_UP_FRAMES either way, and GIVE_UP_FRAMES in a row that match
+// nothing end the walk. Nothing
 // where it cannot lock or gives up: the recording does not carry the written
 // samples at this gain and precision.
 std::optional<FollowedChannel> followChannel(std::span<const float> recorded, const ChannelExpectation& expected,
-                                             std::size_t first, std::size_t last, std::ptrdiff_t preferredOffset,
-                                             const FollowLimits& limits);
+                                             std::size_t first, std::size_t last, std::ptrdiff_t preferredOffset);
 
 } // namespace sonivex::pathcheck::detail

@@ -28,13 +28,6 @@ using detail::Reference;
 // a share by far more.
 constexpr double SHARE_TIE = 1e-9;
 
-constexpr detail::FollowLimits FOLLOW_LIMITS{
-    .runFrames = RUN_FRAMES,
-    .reachFrames = CATCH_UP_FRAMES,
-    .minDropoutFrames = MIN_DROPOUT_FRAMES,
-    .giveUpFrames = GIVE_UP_FRAMES,
-};
-
 double gainOf(const ChannelGains& g, std::size_t ch)
 {
     return ch == 0 ? g.left : g.right;
@@ -170,34 +163,25 @@ Channels channelsOf(bool left, bool right)
 }
 
 // One list of dropouts from each channel's: where the silences of the two
-// overlap or touch, one dropout, of both channels if any frame is silent in
-// both.
-std::vector<Dropout> mergedDropouts(const PerChannel<FollowedChannel>& f, std::size_t frames)
+// overlap, one dropout of both channels.
+std::vector<Dropout> mergedDropouts(const PerChannel<FollowedChannel>& f)
 {
-    PerChannel<std::vector<bool>> silent;
-    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        silent[ch].assign(frames, false);
-        for (const auto& d : f[ch].dropouts)
-            std::fill_n(silent[ch].begin() + static_cast<std::ptrdiff_t>(d.atFrame), d.frames, true);
-    }
+    std::vector<Dropout> all;
+    for (std::size_t ch = 0; ch < CHANNELS; ++ch)
+        for (Dropout d : f[ch].dropouts) {
+            d.channels = ch == 0 ? Channels::Left : Channels::Right;
+            all.push_back(d);
+        }
+    std::sort(all.begin(), all.end(), [](const Dropout& a, const Dropout& b) { return a.atFrame < b.atFrame; });
     std::vector<Dropout> out;
-    for (std::size_t i = 0; i < frames;) {
-        if (!silent[0][i] && !silent[1][i]) {
-            ++i;
+    for (const Dropout& d : all) {
+        Dropout* last = out.empty() ? nullptr : &out.back();
+        if (last == nullptr || d.atFrame >= last->atFrame + last->frames) {
+            out.push_back(d);
             continue;
         }
-        Dropout d{i, 0, Channels::Both};
-        bool left = false;
-        bool right = false;
-        bool both = false;
-        for (; i < frames && (silent[0][i] || silent[1][i]); ++i) {
-            left = left || silent[0][i];
-            right = right || silent[1][i];
-            both = both || (silent[0][i] && silent[1][i]);
-        }
-        d.frames = i - d.atFrame;
-        d.channels = both ? Channels::Both : channelsOf(left, right);
-        out.push_back(d);
+        last->channels = Channels::Both;
+        last->frames = std::max(last->atFrame + last->frames, d.atFrame + d.frames) - last->atFrame;
     }
     return out;
 }
@@ -230,7 +214,7 @@ std::optional<Placement> follow(const Recording& r, const PathCheckInput& in, co
     const PerChannel<detail::ChannelExpectation> e = expectations(in, m);
     PerChannel<FollowedChannel> f;
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        auto followed = detail::followChannel(r.channel(ch), e[ch], first, last, preferredOffset, FOLLOW_LIMITS);
+        auto followed = detail::followChannel(r.channel(ch), e[ch], first, last, preferredOffset);
         if (!followed)
             return std::nullopt;
         f[ch] = std::move(*followed);
@@ -239,7 +223,7 @@ std::optional<Placement> follow(const Recording& r, const PathCheckInput& in, co
         if (placed != f[ch].writtenAt.end())
             preferredOffset = *placed - (placed - f[ch].writtenAt.begin());
     }
-    Placement p{{std::move(f[0].writtenAt), std::move(f[1].writtenAt)}, mergedDropouts(f, r.frames()), mergedSkips(f)};
+    Placement p{{std::move(f[0].writtenAt), std::move(f[1].writtenAt)}, mergedDropouts(f), mergedSkips(f)};
     return p;
 }
 
