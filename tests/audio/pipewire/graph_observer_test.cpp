@@ -14,6 +14,7 @@
 #include "route/route.h"
 #include "route/tap.h"
 #include "route/words.h"
+#include "stand_ins.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,15 +76,6 @@ std::string run(const std::string& command)
     const int status = pclose(pipe);
     EXPECT_EQ(status, 0) << command << " said: " << out;
     return out;
-}
-
-std::vector<std::int16_t> readSamples(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::int16_t> samples(bytes.size() / BYTES_PER_SAMPLE);
-    std::copy_n(bytes.data(), samples.size() * BYTES_PER_SAMPLE, reinterpret_cast<char*>(samples.data()));
-    return samples;
 }
 
 // A stream played into `device` by pacat from `file`, as "Sonivex", until
@@ -150,42 +142,33 @@ protected:
     void TearDown() override
     {
         player_.reset();
-        for (auto it = modules_.rbegin(); it != modules_.rend(); ++it)
-            run("pactl unload-module " + *it);
-        for (const std::string& name : nodes_)
-            if (const auto id = nodeId(name))
-                run("pw-cli destroy " + std::to_string(*id) + " >/dev/null");
         observer_.reset();
     }
 
-    // PipeWire's ALSA sink on an ALSA file PCM over null: the file holds
-    // what the device got.
+    // The file of PipeWire's ALSA sink holds what the device got.
     std::string alsaStandIn(const std::string& name, const std::string& format, std::uint32_t rate)
     {
-        const std::string pcm = "sonivex_" + name;
-        std::ofstream(dir_ + "/home/.asoundrc", std::ios::app)
-            << "pcm." << pcm << " { type file slave.pcm \"null\" file \"" << devicePath(name)
-            << "\" format \"raw\" }\n";
-        run("pw-cli create-node adapter '{ factory.name=api.alsa.pcm.sink node.name=" + name +
-            " node.description=\"Stand-in\" media.class=Audio/Sink api.alsa.path=" + pcm + " audio.format=" +
-            format + " audio.rate=" + std::to_string(rate) + " audio.channels=2 object.linger=true }' >/dev/null");
-        nodes_.push_back(name);
-        waitFor([&](const route::Graph&) { return nodeId(name).has_value(); });
+        const std::optional<testing::AlsaStandIn> made = made_.alsaSink(name, format, rate);
+        EXPECT_TRUE(made) << "no ALSA stand-in " << name;
+        if (made)
+            standIns_.emplace(name, *made);
+        EXPECT_TRUE(waitFor([&](const route::Graph&) { return nodeId(name).has_value(); }));
         return name;
     }
 
     std::string nullSink(const std::string& name, const std::string& properties)
     {
-        modules_.push_back(
-            trimmed(run("pactl load-module module-null-sink sink_name=" + name + " sink_properties='" + properties +
-                        "'")));
-        waitFor([&](const route::Graph&) { return nodeId(name).has_value(); });
+        EXPECT_TRUE(made_.nullSink(name, properties)) << "no null sink " << name;
+        EXPECT_TRUE(waitFor([&](const route::Graph&) { return nodeId(name).has_value(); }));
         return name;
     }
 
-    void loadModule(const std::string& args) { modules_.push_back(trimmed(run("pactl load-module " + args))); }
+    void loadModule(const std::string& args)
+    {
+        std::string said;
+        EXPECT_TRUE(made_.module(args, &said)) << args << ": " << said;
+    }
 
-    std::string devicePath(const std::string& name) const { return dir_ + "/" + name + ".raw"; }
     std::string signalPath() const { return dir_ + "/signal.raw"; }
 
     void play(const std::string& device)
@@ -262,17 +245,9 @@ protected:
     // pactl's sink input whose properties hold `needle`.
     std::string sinkInputWith(const std::string& needle)
     {
-        const std::string listing = run("pactl list sink-inputs");
-        std::string current;
-        std::istringstream lines(listing);
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("Sink Input #", 0) == 0)
-                current = line.substr(std::string("Sink Input #").size());
-            else if (line.find(needle) != std::string::npos)
-                return current;
-        }
-        ADD_FAILURE() << "no sink input with " << needle;
-        return {};
+        const std::optional<std::string> index = made_.sinkInputWith(needle);
+        EXPECT_TRUE(index) << "no sink input with " << needle;
+        return index.value_or("");
     }
 
     // The stand-in's bytes against the signal: from the first frame that
@@ -281,8 +256,13 @@ protected:
     std::size_t compareDevice(const std::string& name, double gain, double lsb)
     {
         player_->finish();
-        const std::vector<std::int16_t> device = readSamples(devicePath(name));
-        const auto first = std::find_if(device.begin(), device.end(), [](std::int16_t s) { return s != 0; });
+        const auto standIn = standIns_.find(name);
+        if (standIn == standIns_.end()) {
+            ADD_FAILURE() << "no stand-in " << name;
+            return 0;
+        }
+        const std::vector<std::int32_t> device = testing::receivedSamples(standIn->second);
+        const auto first = std::find_if(device.begin(), device.end(), [](std::int32_t s) { return s != 0; });
         EXPECT_NE(first, device.end()) << "the stand-in got only silence";
         const std::size_t start = static_cast<std::size_t>(first - device.begin()) / CHANNELS * CHANNELS;
         const std::size_t n = std::min(signal_.size(), device.size() - start);
@@ -297,13 +277,6 @@ protected:
     std::unique_ptr<GraphObserver> observer_;
 
 private:
-    static std::string trimmed(std::string s)
-    {
-        while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
-            s.pop_back();
-        return s;
-    }
-
     void writeSignal()
     {
         signal_.resize(SIGNAL_FRAMES * CHANNELS);
@@ -321,8 +294,9 @@ private:
 
     std::string dir_;
     std::vector<std::int16_t> signal_;
-    std::vector<std::string> modules_;
-    std::vector<std::string> nodes_;
+    // Gone after the player and the observer (TearDown).
+    testing::StandIns made_{env("PULSE_SERVER")};
+    std::map<std::string, testing::AlsaStandIn> standIns_;
     std::unique_ptr<Player> player_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -11,6 +11,7 @@
 // sink with node.network set.
 #include "fed_stream.h"
 #include "server_waits.h"
+#include "stand_ins.h"
 #include "test_server.h"
 
 #include "audio/pulse/backend.h"
@@ -20,15 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,81 +57,29 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-std::string trimmed(std::string s)
-{
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())) != 0)
-        s.pop_back();
-    return s;
-}
+// Everything a case builds, gone again after it, with the test sink the
+// default once more.
+using MadeOnServer = testing::StandIns;
+using testing::AlsaStandIn;
 
-// Sinks, modules and nodes a case makes, gone again after it, with the
-// test sink the default once more.
-class MadeOnServer {
-public:
-    explicit MadeOnServer(std::string server) : server_(std::move(server)) {}
-    ~MadeOnServer()
-    {
-        testing::pactl(server_, "set-default-sink " + std::string(TEST_SINK));
-        for (auto it = modules_.rbegin(); it != modules_.rend(); ++it)
-            testing::pactl(server_, "unload-module " + *it);
-        for (const std::string& name : nodes_)
-            testing::commandOutput("pw-cli destroy " + name + " >/dev/null 2>&1");
-    }
-    MadeOnServer(const MadeOnServer&) = delete;
-    MadeOnServer& operator=(const MadeOnServer&) = delete;
-
-    void module(const std::string& args)
-    {
-        const std::string out = trimmed(testing::pactl(server_, "load-module " + args));
-        ASSERT_FALSE(out.empty() || std::isdigit(static_cast<unsigned char>(out[0])) == 0) << args << ": " << out;
-        modules_.push_back(out);
-    }
-    void node(const std::string& name) { nodes_.push_back(name); }
-    const std::string& server() const { return server_; }
-
-    // Waits until the server offers the sink to play to.
-    bool hasSink(const std::string& name) const
-    {
-        return eventually(
-            [&] { return contains(testing::pactl(server_, "list short sinks"), "\t" + name + "\t"); },
-            ROUTE_SETTLES_WITHIN);
-    }
-
-private:
-    std::string server_;
-    std::vector<std::string> modules_;
-    std::vector<std::string> nodes_;
-};
-
-// PipeWire's ALSA sink on an ALSA file PCM over null, in S16LE or S32LE at
-// 44.1 kHz: the file holds what the device got.
-struct AlsaStandIn {
-    std::string name;
-    std::string format;
-    std::string file;
-};
-
+// PipeWire's ALSA sink, in S16LE or S32LE at 44.1 kHz.
 AlsaStandIn makeAlsaStandIn(MadeOnServer& made, const std::string& name, const std::string& format)
 {
-    const std::string dir = std::getenv("SONIVEX_TEST_SERVER_DIR");
-    AlsaStandIn s{name, format, dir + "/" + name + ".raw"};
-    const std::string pcm = "sonivex_report_" + name;
-    std::ofstream(dir + "/home/.asoundrc", std::ios::app)
-        << "pcm." << pcm << " { type file slave.pcm \"null\" file \"" << s.file << "\" format \"raw\" }\n";
-    testing::commandOutput("pw-cli create-node adapter '{ factory.name=api.alsa.pcm.sink node.name=" + name +
-                           " node.description=\"Stand-in\" media.class=Audio/Sink api.alsa.path=" + pcm +
-                           " audio.format=" + format + " audio.rate=44100 audio.channels=2 object.linger=true }'"
-                           " >/dev/null 2>&1");
-    made.node(name);
-    EXPECT_TRUE(made.hasSink(name)) << "no ALSA stand-in " << name;
-    return s;
+    const std::optional<AlsaStandIn> s = made.alsaSink(name, format, synth::SAMPLE_RATE_HZ);
+    EXPECT_TRUE(s) << "no ALSA stand-in " << name;
+    return s.value_or(AlsaStandIn{name, format, synth::SAMPLE_RATE_HZ, {}});
 }
 
 std::string nullSink(MadeOnServer& made, const std::string& name, const std::string& properties)
 {
-    made.module("module-null-sink sink_name=" + name + " sink_properties='" + properties + "'");
-    EXPECT_TRUE(made.hasSink(name));
+    EXPECT_TRUE(made.nullSink(name, properties)) << "no null sink " << name;
     return name;
+}
+
+void loadModule(MadeOnServer& made, const std::string& args)
+{
+    std::string said;
+    ASSERT_TRUE(made.module(args, &said)) << args << ": " << said;
 }
 
 // The stand-in's file against the counting frames: from the first frame of
@@ -144,22 +89,15 @@ std::string nullSink(MadeOnServer& made, const std::string& name, const std::str
 // not, but for silence after the end.
 std::size_t framesMatching(const AlsaStandIn& device)
 {
-    std::ifstream in(device.file, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::int32_t> samples = testing::receivedSamples(device);
     const bool wide = device.format == "S32LE";
-    const std::size_t sampleBytes = wide ? 4 : 2;
     const auto sample = [&](std::size_t i, bool& exact) -> int {
-        if (!wide) {
-            std::int16_t v = 0;
-            std::copy_n(bytes.data() + i * 2, 2, reinterpret_cast<char*>(&v));
-            return v;
-        }
-        std::int32_t v = 0;
-        std::copy_n(bytes.data() + i * 4, 4, reinterpret_cast<char*>(&v));
-        exact = exact && (v & 0xFFFF) == 0;
-        return v >> 16;
+        if (!wide)
+            return samples[i];
+        exact = exact && (samples[i] & 0xFFFF) == 0;
+        return samples[i] >> 16;
     };
-    const std::size_t frames = bytes.size() / (2 * sampleBytes);
+    const std::size_t frames = samples.size() / 2;
     std::optional<synth::Frame> previous;
     std::size_t matched = 0;
     for (std::size_t f = 0; f < frames; ++f) {
@@ -313,22 +251,10 @@ TEST_F(RouteReportOnPipeWire, AVirtualSinkWhoseMonitorALoopbackCarriesAtHalfRead
 {
     const AlsaStandIn device = makeAlsaStandIn(made, "report_loop", "S16LE");
     const std::string sink = nullSink(made, "report_loop_sink", "node.virtual=true device.description=\"Virtual Sink\"");
-    made.module("module-loopback source=" + sink + ".monitor sink=" + device.name);
-    std::string loopInput;
-    ASSERT_TRUE(eventually(
-        [&] {
-            std::istringstream listing(testing::pactl(made.server(), "list sink-inputs"));
-            std::string current;
-            for (std::string line; std::getline(listing, line);) {
-                if (line.rfind("Sink Input #", 0) == 0)
-                    current = line.substr(std::string("Sink Input #").size());
-                else if (contains(line, "node.name = \"output.loopback"))
-                    loopInput = current;
-            }
-            return !loopInput.empty();
-        },
-        ROUTE_SETTLES_WITHIN));
-    testing::pactl(made.server(), "set-sink-input-volume " + loopInput + " 50%");
+    loadModule(made, "module-loopback source=" + sink + ".monitor sink=" + device.name);
+    const std::optional<std::string> loopInput = made.sinkInputWith("node.name = \"output.loopback");
+    ASSERT_TRUE(loopInput);
+    testing::pactl(made.server(), "set-sink-input-volume " + *loopInput + " 50%");
     const std::regex line("Route: Sonivex \u2192 Virtual Sink \u2192 loopback-[0-9-]+ \u2192 Stand-in, ALSA, 44,100 "
                           "Hz, S16LE\n");
     const std::regex scaled("\u2022 At loopback-[0-9-]+, the samples are scaled by \u221218\\.1 dB\\.");
@@ -463,7 +389,7 @@ TEST(RouteReportOnPulseAudio, AFilterOrCombineSinkNeverReadsUnchanged)
         MadeOnServer made{testing::testServerAddress()};
         if (std::string(c.name) == "report_combine")
             nullSink(made, "report_other", "device.description=Other");
-        made.module(c.module);
+        loadModule(made, c.module);
         ASSERT_TRUE(made.hasSink(c.name));
         const Played played = playAndReport(made, c.name, [](const OutputPath::Route&) { return true; });
         const std::string& text = played.toolTip;
