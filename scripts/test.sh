@@ -35,6 +35,10 @@ step "tests without a sound server" "${SUITE_CTEST[@]}" -LE "^($server_labels)\$
 has_tests() { # label
   [ -n "$("${SUITE_CTEST[@]}" -N -L "^$1\$" | grep '^ *Test *#')" ]
 }
+# The names of the tests that carry the label, one a line.
+test_names() { # label
+  "${SUITE_CTEST[@]}" -N -L "^$1\$" | sed -n 's/^ *Test *#[0-9]*: //p'
+}
 choose_test_servers
 for line in "${TEST_SERVERS_SKIPPED[@]}"; do echo "test.sh: skipped the tests on $line"; done
 for server in "${TEST_SERVERS[@]}"; do
@@ -47,14 +51,14 @@ for server in "${TEST_SERVERS[@]}"; do
   step "$server: tests" "${with_server[@]}" "${SUITE_CTEST[@]}" -L "^($SERVER_TEST_LABELS)\$" -LE '^graph48$' "$@" || true
   step "$server: tests without a sink" tests/servers/with-test-server.sh "$server" --no-sink -- \
     "${SUITE_CTEST[@]}" -L '^standin$' "$@" || true
-  # The tests that build stand-in devices and chains on the server get one
-  # each of their own: after them, WirePlumber 0.4 was seen to crash during
-  # a later test of the same server.
+  # The tests that build stand-in devices and chains: each case on a server
+  # of its own (see DEVICE_TEST_LABELS).
   for label in $DEVICE_TEST_LABELS; do
-    if has_tests "$label"; then
-      step "$server: tests that build devices ($label)" "${with_server[@]}" "${SUITE_CTEST[@]}" -L "^$label\$" "$@" ||
+    mapfile -t names < <(test_names "$label")
+    for name in "${names[@]}"; do
+      step "$server: $name" "${with_server[@]}" "${SUITE_CTEST[@]}" -L "^$label\$" -R "^${name//./\\.}\$" "$@" ||
         true
-    fi
+    done
   done
 done
 if [[ " ${TEST_SERVERS[*]} " == *" pipewire "* ]]; then

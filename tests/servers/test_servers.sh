@@ -55,9 +55,11 @@ server_packages() { # pulseaudio|pipewire
 # shellcheck disable=SC2034 # read by the callers
 SERVER_TEST_LABELS='e2e|pulse|faults'
 # The labels of the tests that build stand-in devices and chains on the
-# server, each run on a server of its own.
+# server, each case run on a server of its own: after some sequences of
+# them WirePlumber 0.4 was seen to crash, and every later case of the same
+# server failed (the order ctest picks from past timings decides which).
 # shellcheck disable=SC2034 # read by the callers
-DEVICE_TEST_LABELS='devices devicereport'
+DEVICE_TEST_LABELS='devices devicereport devicecheck'
 # shellcheck disable=SC2034,SC2154 # read by the callers; build: scripts/lib.sh
 SUITE_CTEST=(ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=ignore -j"$(nproc)")
 
