@@ -1,6 +1,5 @@
 #include "pathcheck/window/figures_chart.h"
 
-#include "pathcheck/window/chart_palette.h"
 
 #include "measure/measurement_picture.h"
 #include "pathcheck/window/chart_accessible.h"
@@ -38,7 +37,6 @@ constexpr qsizetype POINTS_SHOWN_UP_TO = 40;
 constexpr qreal CURVE_PEN_WIDTH = 1.5;
 constexpr qreal MARK_SIZE = 9.0;
 constexpr int BAR_FILL_ALPHA = 170;
-constexpr int CHART_MARGIN_PX = 2;
 // Blue and orange stay apart for every common colour-vision deficiency, as
 // on the spectra; the marks in red, green and grey.
 const std::array<QColor, 2> CHANNEL_COLOURS{QColor(0x1f, 0x77, 0xb4), QColor(0xe6, 0x6a, 0x00)};
@@ -100,19 +98,9 @@ QList<QPointF> pointsOf(const measure::PictureSeries& s)
 
 } // namespace
 
-FiguresChart::FiguresChart(QWidget* parent) : QChartView(parent), chart_(new QChart)
+FiguresChart::FiguresChart(QWidget* parent) : CheckChart(ACCESSIBLE_NAME, parent)
 {
     chart_->legend()->setVisible(true);
-    chart_->legend()->setAlignment(Qt::AlignTop);
-    chart_->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
-    chart_->setMargins(QMargins(CHART_MARGIN_PX, CHART_MARGIN_PX, CHART_MARGIN_PX, CHART_MARGIN_PX));
-    chart_->setBackgroundRoundness(0);
-    setChart(chart_);
-    setRenderHint(QPainter::Antialiasing);
-    setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
-    setFocusPolicy(Qt::StrongFocus);
-    readAsOneChart(*this);
-    setAccessibleName(ACCESSIBLE_NAME);
     clear();
 }
 
@@ -208,19 +196,6 @@ void FiguresChart::clear()
     applyColours();
     setAccessibleName(ACCESSIBLE_NAME);
     setAccessibleDescription(EMPTY_DESCRIPTION);
-}
-
-void FiguresChart::changeEvent(QEvent* event)
-{
-    QChartView::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
-        applyColours();
-}
-
-// The widget's own colours and font, light or dark, for all but the series.
-void FiguresChart::applyColours()
-{
-    applyPalette(*chart_, *this);
 }
 
 } // namespace sonivex::pathcheck::window

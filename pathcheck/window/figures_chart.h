@@ -4,9 +4,8 @@
 // the chart's description.
 #pragma once
 
-#include <QChartView>
+#include "pathcheck/window/check_chart.h"
 
-class QChart;
 
 // Declared, not included: moc cannot parse the C++20 headers the
 // measurement brings in.
@@ -16,27 +15,16 @@ struct Picture;
 
 namespace sonivex::pathcheck::window {
 
-class FiguresChart : public QChartView {
+class FiguresChart : public CheckChart {
     Q_OBJECT
 
 public:
     explicit FiguresChart(QWidget* parent = nullptr);
 
     // QWidget's show() stays callable beside the picture's.
-    using QChartView::show;
+    using CheckChart::show;
     void show(const measure::Picture& picture);
     void clear();
-
-    static constexpr int MINIMUM_WIDTH = 480;
-    static constexpr int MINIMUM_HEIGHT = 260;
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void applyColours();
-
-    QChart* chart_;
 };
 
 } // namespace sonivex::pathcheck::window

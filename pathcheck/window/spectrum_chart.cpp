@@ -1,6 +1,5 @@
 #include "pathcheck/window/spectrum_chart.h"
 
-#include "pathcheck/window/chart_palette.h"
 
 #include "pathcheck/spectrum.h"
 #include "pathcheck/spectrum_description.h"
@@ -38,7 +37,6 @@ constexpr qreal WRITTEN_PEN_WIDTH = 3.0;
 constexpr qreal HEARD_PEN_WIDTH = 1.0;
 constexpr qreal RESIDUAL_PEN_WIDTH = 1.5;
 // The chart sits in a dialog's layout, which keeps its own spacing.
-constexpr int CHART_MARGIN_PX = 2;
 
 QList<QPointF> pointsOf(const std::vector<PlotPoint>& points)
 {
@@ -52,7 +50,7 @@ QList<QPointF> pointsOf(const std::vector<PlotPoint>& points)
 } // namespace
 
 SpectrumChart::SpectrumChart(QWidget* parent)
-    : QChartView(parent), chart_(new QChart), written_(new QLineSeries), heard_(new QLineSeries),
+    : CheckChart(ACCESSIBLE_NAME, parent), written_(new QLineSeries), heard_(new QLineSeries),
       residual_(new QLineSeries), frequency_(new QLogValueAxis), level_(new QValueAxis)
 {
     written_->setName(QStringLiteral("Written"));
@@ -76,19 +74,12 @@ SpectrumChart::SpectrumChart(QWidget* parent)
         s->attachAxis(frequency_);
         s->attachAxis(level_);
     }
+    // Shown anew once the series are in: otherwise the residual's marker
+    // stayed hidden when its series was shown (seen with the chart set on
+    // the view before the series were added).
+    chart_->legend()->setVisible(false);
     chart_->legend()->setVisible(true);
-    chart_->legend()->setAlignment(Qt::AlignTop);
-    chart_->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
-    chart_->setMargins(QMargins(CHART_MARGIN_PX, CHART_MARGIN_PX, CHART_MARGIN_PX, CHART_MARGIN_PX));
-    chart_->setBackgroundRoundness(0);
-    setChart(chart_);
     applyColours();
-
-    setRenderHint(QPainter::Antialiasing);
-    setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
-    setFocusPolicy(Qt::StrongFocus);
-    readAsOneChart(*this);
-    setAccessibleName(ACCESSIBLE_NAME);
     clear();
 }
 
@@ -112,17 +103,10 @@ void SpectrumChart::clear()
     setAccessibleDescription(EMPTY_DESCRIPTION);
 }
 
-void SpectrumChart::changeEvent(QEvent* event)
-{
-    QChartView::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
-        applyColours();
-}
-
 // The widget's own colours and font, light or dark, for all but the lines.
 void SpectrumChart::applyColours()
 {
-    applyPalette(*chart_, *this);
+    CheckChart::applyColours();
     const QPalette p = palette();
     QColor minorGrid = p.color(QPalette::Mid);
     minorGrid.setAlpha(MINOR_GRID_ALPHA);

@@ -5,11 +5,10 @@
 // screen reader reads the same in words (spectrum_description.h).
 #pragma once
 
-#include <QChartView>
+#include "pathcheck/window/check_chart.h"
 
 #include <optional>
 
-class QChart;
 class QLineSeries;
 class QLogValueAxis;
 class QValueAxis;
@@ -23,29 +22,22 @@ struct AxisRanges;
 
 namespace sonivex::pathcheck::window {
 
-class SpectrumChart : public QChartView {
+class SpectrumChart : public CheckChart {
     Q_OBJECT
 
 public:
     explicit SpectrumChart(QWidget* parent = nullptr);
 
     // QWidget's show() stays callable beside the spectra's.
-    using QChartView::show;
+    using CheckChart::show;
     void show(const SpectrumPair& spectra, std::optional<double> residualLevelDbfs);
     void clear();
 
-    // Small enough for a dialog; at 360 x 200 the level labels no longer fit.
-    static constexpr int MINIMUM_WIDTH = 480;
-    static constexpr int MINIMUM_HEIGHT = 260;
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
-    void applyColours();
+    void applyColours() override;
     void setRanges(const AxisRanges& r);
 
-    QChart* chart_;
     QLineSeries* written_;
     QLineSeries* heard_;
     QLineSeries* residual_;
