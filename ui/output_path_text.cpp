@@ -118,11 +118,23 @@ struct RateFinding {
     std::string words;
 };
 
+// Whether the sink the stream plays to is where the route ends. Where its
+// monitor carries the sound on, that monitor is taken before the sink's own
+// volume, resampler and format conversion: those never reach the device,
+// and the route's hops say what does.
+bool firstSinkIsTheDevice(const audio::OutputPath& path)
+{
+    return !path.route || path.route->endsAtFirstSink;
+}
+
 RateFinding pipeWirePlayingRate(const audio::OutputPath& path, const audio::WaveFormatEx& stream)
 {
     using Graph = audio::OutputPath::GraphRate;
     const std::string streamRate = hertzText(stream.nSamplesPerSec);
-    const bool deviceAtStreamRate = path.deviceRateHz == stream.nSamplesPerSec;
+    // Past a sink whose monitor carries the sound on, only the graph's rate
+    // counts: the route's hops say what the device does.
+    const bool sinkCounts = firstSinkIsTheDevice(path);
+    const bool deviceAtStreamRate = !sinkCounts || path.deviceRateHz == stream.nSamplesPerSec;
     // No advice to ask for the stream's rate where it is asked for already,
     // or where the graph runs at it.
     const bool advise = path.requestedRateHz != stream.nSamplesPerSec && path.graphRate != Graph::StreamRate;
@@ -142,11 +154,11 @@ RateFinding pipeWirePlayingRate(const audio::OutputPath& path, const audio::Wave
         return converts(how + ".");
     }
     if (path.graphRate == Graph::OtherRate)
-        return converts(deviceAtStreamRate ? "The server converts " + streamRate +
+        return converts(deviceAtStreamRate && sinkCounts ? "The server converts " + streamRate +
                                                  " to the rate of PipeWire's graph and back, although the device "
                                                  "declares " + streamRate + "."
                                            : "The server converts " + streamRate + " to the rate of PipeWire's graph.");
-    if (path.deviceRateHz == 0)
+    if (path.deviceRateHz == 0 && sinkCounts)
         return {RateFinding::Kind::NotKnown, {}};
     if (path.graphRate == Graph::NotSeen)
         return {RateFinding::Kind::Open, "Whether PipeWire's graph converts " + streamRate +
@@ -230,11 +242,11 @@ std::vector<std::string> changes(const audio::OutputPath& path, const audio::Wav
         found.push_back("The device is muted: nothing is heard. Unmute it in the sound settings.");
     if (rate.kind == RateFinding::Kind::Changed)
         found.push_back(rate.words);
-    if (format && format->exactBits < stream.wBitsPerSample)
+    if (format && format->exactBits < stream.wBitsPerSample && firstSinkIsTheDevice(path))
         found.push_back("The device takes " + std::string(format->words) + " samples (" + path.deviceFormat +
                         "), which cannot carry " + bitsText(stream) + " samples unchanged. " +
                         formatAdvice(path, stream));
-    if (!routeJudgesDeviceVolume(path)) {
+    if (!routeJudgesDeviceVolume(path) && firstSinkIsTheDevice(path)) {
         if (path.deviceVolumePercent != FULL_VOLUME_PERCENT)
             found.push_back("The device's own volume is at " + withThousands(path.deviceVolumePercent) +
                             " %, which scales every sample. Set it to 100 % in the sound settings.");

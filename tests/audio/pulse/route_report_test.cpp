@@ -16,6 +16,7 @@
 
 #include "audio/pulse/backend.h"
 #include "ui/output_path_query.h"
+#include "synth/synth.h"
 #include "ui/output_path_text.h"
 
 #include <gtest/gtest.h>
@@ -346,15 +347,17 @@ TEST_F(RouteReportOnPipeWire, ABluetoothOrNetworkSinkNeverReadsUnchanged)
 }
 
 // The test server's own null sink, where the sound ends: the report stays
-// as it was.
-TEST_F(RouteReportOnPipeWire, TheTestSinkLeadsNowhereAndReadsUnchangedAsBefore)
+// as it was, unchanged where the sink runs at the stream's rate, converted
+// where it does not (PipeWire 1.4.2 keeps its null sinks at 48 kHz).
+TEST_F(RouteReportOnPipeWire, TheTestSinkLeadsNowhereAndReadsAsBefore)
 {
     const Played played = playAndReport(made, std::string(TEST_SINK), [](const OutputPath::Route& r) {
         return r.endsAtFirstSink;
     });
     const std::string& text = played.toolTip;
     EXPECT_TRUE(std::regex_search(text, std::regex("Route: Sonivex \u2192 [^\n]+ \\(leads nowhere\\)\n"))) << text;
-    EXPECT_TRUE(contains(text, std::string(UNCHANGED) + "it unchanged")) << text;
+    const bool atStreamRate = testing::pipeWireNodeRateHz(std::string(TEST_SINK)) == synth::SAMPLE_RATE_HZ;
+    EXPECT_EQ(contains(text, std::string(UNCHANGED) + "it unchanged"), atStreamRate) << text;
     print("the test sink", played);
 }
 
