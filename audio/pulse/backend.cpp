@@ -252,11 +252,13 @@ MMRESULT PulseWaveBackend::getOutputPath(HWAVEOUT h, OutputPath* path)
     } else if (!describeServerAndSink(state, sink, found)) {
         return MMSYSERR_NODRIVER;
     } else if (found.onPipeWire && graph_ && graph_->connected()) {
-        const SinkFacts* next = state.sinkByName({});
-        const pa_sample_spec spec = pulseSampleFormat(fixedPcmFormat());
-        found.route = routeFacts(graph_->snapshot(), std::nullopt, next->name,
-                                 {spaFormatName(spec.format), spec.rate, spec.channels},
-                                 std::string(PULSE_CLIENT_NAME));
+        // The sink a start would play to, where the server names one.
+        if (const SinkFacts* next = state.sinkByName({})) {
+            const pa_sample_spec stream = pulseSampleFormat(fixedPcmFormat());
+            found.route = routeFacts(graph_->snapshot(), std::nullopt, next->name,
+                                     {spaFormatName(stream.format), stream.rate, stream.channels},
+                                     std::string(PULSE_CLIENT_NAME));
+        }
     }
     *path = std::move(found);
     return MMSYSERR_NOERROR;
