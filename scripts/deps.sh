@@ -52,6 +52,9 @@ if [ "$set_name" = test ]; then
     pulseaudio-utils python3 sox hyperfine stress-ng valgrind time
     xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-dejavu-extra
     at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus
+    # LADSPA plugins that chains in the tests run: a gain (amp) and a
+    # nonlinearity of known harmonics (harmonic generator).
+    ladspa-sdk swh-plugins
   )
   choose_test_servers
   for server in "${TEST_SERVERS[@]}"; do
