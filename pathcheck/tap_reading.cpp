@@ -16,6 +16,18 @@ TapReading before(const RecordedAt& r, std::string note)
     return {r.description, std::move(note), false};
 }
 
+// What the graph shows changing the samples on the way to the last tap:
+// a measured change there is theirs, so the words name them.
+std::string changesBefore(const audio::OutputPath::Route& route)
+{
+    if (route.beforeTap.empty())
+        return {};
+    std::string s = " Before this monitor, the graph shows:";
+    for (const std::string& change : route.beforeTap)
+        s += "\n\u2022 " + change;
+    return s;
+}
+
 } // namespace
 
 TapReading readTap(const RecordedAt& r)
@@ -40,12 +52,14 @@ TapReading readTap(const RecordedAt& r)
     if (r.source != route.lastTapSource)
         return before(r, "This monitor is not the last place before the device: the route goes on (" + route.line +
                              "). Record the monitor of the device's own sink to check what reaches the device.");
+    const std::string changes = changesBefore(route);
     if (route.unchangedAfterTap == true)
-        return atDevice(route.afterTap);
-    return before(r, route.afterTap + (route.unchangedAfterTap == false
-                                           ? " So the device does not get the samples as they were recorded."
-                                           : " So whether the device gets the samples as they were recorded is not "
-                                             "known."));
+        return atDevice(route.afterTap + changes);
+    return before(r, route.afterTap +
+                         (route.unchangedAfterTap == false
+                              ? " So the device does not get the samples as they were recorded."
+                              : " So whether the device gets the samples as they were recorded is not known.") +
+                         changes);
 }
 
 } // namespace sonivex::pathcheck

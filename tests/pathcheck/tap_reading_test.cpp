@@ -70,6 +70,16 @@ std::vector<TapCase> cases()
                    routeToStandIn(false, "After its monitor, Stand-in scales the samples by \u221218.1 dB.")),
          false, "Monitor of Stand-in",
          {"scales the samples by \u221218.1 dB.", "So the device does not get the samples as they were recorded."}},
+        {"the device's own sink behind a loop that scales",
+         [] {
+             RecordedAt r = monitorOn(true, STAND_IN_MONITOR, "Monitor of Stand-in",
+                                      routeToStandIn(true, "Every step after the monitor of Stand-in is a known identity."));
+             r.route->beforeTap = {"At loopback, the samples are scaled by \u221218.1 dB."};
+             return r;
+         }(),
+         true, "the device",
+         {"is a known identity. Before this monitor, the graph shows:\n\u2022 At loopback, the samples are scaled by "
+          "\u221218.1 dB."}},
         {"the device's own sink with a step that cannot be judged",
          monitorOn(true, STAND_IN_MONITOR, "Monitor of Stand-in",
                    routeToStandIn(std::nullopt, "Whether Stand-in's volume acts in software is not known.")),
