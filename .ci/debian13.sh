@@ -16,6 +16,8 @@
 #   .ci/debian13.sh
 # Mirrors: SONIVEX_DEBIAN_MIRROR (default http://deb.debian.org/debian) and
 # SONIVEX_DEBIAN_SECURITY_MIRROR (http://deb.debian.org/debian-security).
+# SONIVEX_TEST_ARGS: words added to scripts/test.sh's ctest runs there, e.g.
+# "-V" to keep what every test printed (the route reports) in the log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
@@ -97,7 +99,9 @@ build_in_test() {
 # it in the log. A failure is told at the end, after the package's parts.
 tests_passed=1
 run_tests() {
-  in_test --offline bash scripts/test.sh 2>&1 | tee "$test_log" |
+  local args
+  read -ra args <<<"${SONIVEX_TEST_ARGS:-}"
+  in_test --offline bash scripts/test.sh "${args[@]}" 2>&1 | tee "$test_log" |
     grep --line-buffered -E '^== |^test\.sh: |^ +[0-9]+ s  |tests passed, |\*\*\*|\(Failed\)|\(Timeout\)|Not Run' || true
   # The run's own status, not the filter's.
   grep -q '^test\.sh: all passed$' "$test_log" || tests_passed=0
