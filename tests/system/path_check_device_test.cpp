@@ -63,6 +63,9 @@ constexpr double SCALED_WITHIN_LSB = 1.0;
 // Frames that find where in the written noise the device's copy starts.
 constexpr std::size_t ALIGN_FRAMES = 32;
 constexpr char UNCHANGED_AT_DEVICE[] = "reached the device unchanged";
+// The LADSPA amp's gain in the filter cases, and in dB.
+constexpr double AMP_GAIN = 0.5;
+constexpr double AMP_GAIN_DB = -6.02;
 
 struct Checked {
     // The source the dialog offered first, by the server's name and as it
@@ -365,6 +368,43 @@ TEST_F(PathCheckOnAStandIn, AVirtualSinkWhoseLoopbackCarriesItAtHalfReachesTheDe
     const double level = levelAgainstWrittenDb(received, written, gain);
     std::cout << "[ bytes    ] loop at 50 %: the stand-in's level " << level << " dB against the written frames\n";
     EXPECT_NEAR(level, HALF_VOLUME_DB, 2 * LEVEL_WITHIN_DB);
+}
+
+// A LADSPA gain of 0.5 (ladspa-sdk's amp) in a filter-chain in front of
+// the device, as pipewire-pulse's module-ladspa-sink makes it: the check
+// records the device's own sink, past the filter, and finds the scaling
+// there; the device gets the written frames times the stream volume
+// times 0.5, rounded once to 16 bits after the filter's float.
+TEST_F(PathCheckOnAStandIn, ALadspaGainInFrontOfTheDeviceReachesItScaledByTheGain)
+{
+    const AlsaStandIn device = alsaStandIn("check_amp");
+    const std::string sink = "check_amp_sink";
+    std::string said;
+    ASSERT_TRUE(made.module("module-ladspa-sink sink_name=" + sink + " sink_master=" + device.name +
+                                " plugin=amp label=amp_stereo control=" + std::to_string(AMP_GAIN),
+                            &said))
+        << said;
+    ASSERT_TRUE(made.hasSink(sink));
+    ASSERT_NO_FATAL_FAILURE(playTo(sink));
+    routeSettles([&](const OutputPath::Route& r) {
+        return r.lastTapSource == device.name + ".monitor" && r.changedBeforeTap;
+    });
+    const double gain = streamGain();
+    const Checked r = check();
+    EXPECT_EQ(r.source, device.name + ".monitor");
+    EXPECT_TRUE(contains(r.label, OWN_SINK_LABEL)) << r.label;
+    EXPECT_EQ(r.verdict, "Scaled by something other than the bar") << r.words << r.status;
+    EXPECT_TRUE(contains(r.words, "The samples reached the device scaled")) << r.words;
+    EXPECT_FALSE(contains(r.words, UNCHANGED_AT_DEVICE)) << r.words;
+    EXPECT_NEAR(dbAfter(r.words, "the measured factor"), AMP_GAIN_DB, LEVEL_WITHIN_DB) << r.words;
+    EXPECT_TRUE(contains(r.words, "Before this monitor, the graph shows:\n\u2022 At " + sink +
+                                      " Sink, the samples are processed by " + sink + " Sink"))
+        << r.words;
+    std::vector<synth::Frame> written;
+    const Received got = compare(stopAndRead(device, written), written, gain * AMP_GAIN, ROUNDED_WITHIN_LSB);
+    print("LADSPA amp at 0.5", got);
+    EXPECT_GT(got.compared, synth::SAMPLE_RATE_HZ * synth::CHANNELS) << "the stand-in's copy was not found";
+    EXPECT_EQ(got.beyond, 0U) << "the largest " << got.largestLsb << " LSB off";
 }
 
 TEST_F(PathCheckOnAStandIn, ANullSinkWithAHeadsetsPropertiesNeverReachesTheDeviceUnchanged)

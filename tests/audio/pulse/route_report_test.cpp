@@ -315,6 +315,35 @@ TEST_F(RouteReportOnPipeWire, AVirtualSinkPwLinkedToTheDeviceReadsUnchangedAndTh
               << played.written << "\n";
 }
 
+// A LADSPA gain of 0.5 in front of the device, as pipewire-pulse's
+// module-ladspa-sink makes it: a filter-chain whose sink side the stream
+// plays to and whose stream side plays to the stand-in. The report names
+// the chain on the way and that it processes the samples; what the plugin
+// does the graph does not show, so never unchanged. The bytes it leaves
+// are checked by the path check's case (path_check_device_tests).
+TEST_F(RouteReportOnPipeWire, ALadspaFilterChainInFrontOfTheDeviceReadsProcessed)
+{
+    const AlsaStandIn device = makeAlsaStandIn(made, "report_amp", "S16LE");
+    const std::string sink = "report_amp_sink";
+    loadModule(made, "module-ladspa-sink sink_name=" + sink + " sink_master=" + device.name +
+                         " plugin=amp label=amp_stereo control=0.5");
+    ASSERT_TRUE(made.hasSink(sink));
+    const Played played = playAndReport(made, sink, [](const OutputPath::Route& r) {
+        return endsAt(r, "Stand-in") && r.changedBeforeTap;
+    });
+    const std::string& text = played.toolTip;
+    EXPECT_TRUE(contains(text, "Route: Sonivex \u2192 " + sink + " Sink \u2192 Stand-in, ALSA, 44,100 Hz, S16LE\n"))
+        << text;
+    EXPECT_TRUE(contains(text, sink + " Sink is a filter chain; the samples are processed by " + sink + " Sink"))
+        << text;
+    EXPECT_TRUE(contains(text, std::string(NOT_UNCHANGED) + "Stand-in unchanged:")) << text;
+    EXPECT_TRUE(contains(text, "\u2022 At " + sink + " Sink, the samples are processed by " + sink + " Sink")) << text;
+    EXPECT_FALSE(contains(text, UNCHANGED)) << text;
+    ASSERT_TRUE(played.path && played.path->route);
+    EXPECT_EQ(played.path->route->lastTapSource, device.name + ".monitor");
+    print("LADSPA amp at 0.5 in front of the device", played);
+}
+
 // Paths that can only be classified: the samples are coded, or leave the
 // machine.
 TEST_F(RouteReportOnPipeWire, ABluetoothOrNetworkSinkNeverReadsUnchanged)
@@ -363,7 +392,7 @@ TEST_F(RouteReportOnPipeWire, TheTestSinkLeadsNowhereAndReadsAsBefore)
 
 // PulseAudio's filter and combine sinks in front of the test sink: libpulse
 // shows where they pass the samples on, and the report claims nothing of
-// what the filter or the combining does.
+// what the filter (a LADSPA plugin among them) or the combining does.
 TEST(RouteReportOnPulseAudio, AFilterOrCombineSinkNeverReadsUnchanged)
 {
     if (!testing::testServerAvailable() || testing::testServerIsPipeWire())
@@ -383,6 +412,14 @@ TEST(RouteReportOnPulseAudio, AFilterOrCombineSinkNeverReadsUnchanged)
                "module-remap-sink sink_name=report_remap master=nullsink channels=2 "
                "channel_map=front-right,front-left",
                "is a filter: it passes the samples on to Null Output after processing them",
+               "Whether the samples reach Null Output unchanged is not known."},
+          // ladspa-sdk's amp at a gain of 0.5: the sink carries the plugin's
+          // name in its description.
+          Case{"report_ladspa",
+               "module-ladspa-sink sink_name=report_ladspa sink_master=nullsink plugin=amp label=amp_stereo "
+               "control=0.5",
+               "LADSPA Plugin Stereo Amplifier on Null Output is a filter: it passes the samples on to Null Output "
+               "after processing them",
                "Whether the samples reach Null Output unchanged is not known."},
           Case{"report_combine", "module-combine-sink sink_name=report_combine slaves=nullsink,report_other",
                "combines devices: it passes the samples on to Null Output and Other, each through a stream of its "
