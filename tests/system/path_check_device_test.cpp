@@ -7,7 +7,8 @@
 // received: where they say the device got the samples unchanged, the bytes
 // must be the frames written times the stream volume; where they say the
 // device's own volume scales them, the bytes must be that much lower.
-// PulseAudio has neither PipeWire's ALSA sink nor its graph: skipped there.
+// PulseAudio has neither PipeWire's ALSA sink nor its graph: there only its
+// own filter sinks in front of the test sink are checked.
 #include "form_on_server.h"
 #include "server_waits.h"
 #include "stand_ins.h"
@@ -68,8 +69,8 @@ constexpr double AMP_GAIN = 0.5;
 constexpr double AMP_GAIN_DB = -6.02;
 
 struct Checked {
-    // The source the dialog offered first, by the server's name and as it
-    // labels it.
+    // The source recorded (the one the dialog offered first, unless the
+    // case picked another), by the server's name and as the dialog labels it.
     std::string source;
     std::string label;
     std::string verdict;
@@ -156,18 +157,12 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-class PathCheckOnAStandIn : public FormOnServer {
+class PathCheckOnAServer : public FormOnServer {
 protected:
     void SetUp() override
     {
         if (!audio::testing::testServerAvailable())
             GTEST_SKIP() << "no test server (run under scripts/test.sh)";
-        if (!audio::testing::testServerIsPipeWire())
-            GTEST_SKIP() << "the stand-ins are PipeWire's own ALSA sink and its graph's route, which PulseAudio has "
-                            "not (with-test-server.sh pipewire)";
-        const char* graph = std::getenv("SONIVEX_TEST_GRAPH_RATE");
-        if (graph == nullptr || std::strtoul(graph, nullptr, 10) != synth::SAMPLE_RATE_HZ)
-            GTEST_SKIP() << "needs the graph at 44,100 Hz (--graph-rate 44100)";
     }
 
     // Before the stand-ins go: the window's stream plays to them.
@@ -223,8 +218,8 @@ protected:
     }
 
     // Opens the check as the Test button's menu does, with the source it
-    // offers first, and checks.
-    Checked check()
+    // offers first or the one named `source`, and checks.
+    Checked check(const std::string& source = {})
     {
         control<QPushButton>("btn_noiseOnOff")->actions().front()->trigger();
         auto* dialog = form->findChild<PathCheckDialog*>();
@@ -232,7 +227,12 @@ protected:
         if (dialog == nullptr)
             return {};
         Checked r;
-        if (const auto* box = dialog->findChild<QComboBox*>(QString::fromLatin1(pathcheck::window::PATH_CHECK_SOURCE_BOX))) {
+        if (auto* box = dialog->findChild<QComboBox*>(QString::fromLatin1(pathcheck::window::PATH_CHECK_SOURCE_BOX))) {
+            if (!source.empty()) {
+                const int at = box->findData(QString::fromStdString(source), Qt::UserRole);
+                EXPECT_GE(at, 0) << source << " is not offered";
+                box->setCurrentIndex(at);
+            }
             r.source = box->currentData(Qt::UserRole).toString().toStdString();
             r.label = box->currentText().toStdString();
         }
@@ -275,6 +275,34 @@ protected:
     }
 
     audio::testing::StandIns made{audio::testing::testServerAddress()};
+};
+
+class PathCheckOnAStandIn : public PathCheckOnAServer {
+protected:
+    void SetUp() override
+    {
+        PathCheckOnAServer::SetUp();
+        if (IsSkipped())
+            return;
+        if (!audio::testing::testServerIsPipeWire())
+            GTEST_SKIP() << "the stand-ins are PipeWire's own ALSA sink and its graph's route, which PulseAudio has "
+                            "not (with-test-server.sh pipewire)";
+        const char* graph = std::getenv("SONIVEX_TEST_GRAPH_RATE");
+        if (graph == nullptr || std::strtoul(graph, nullptr, 10) != synth::SAMPLE_RATE_HZ)
+            GTEST_SKIP() << "needs the graph at 44,100 Hz (--graph-rate 44100)";
+    }
+};
+
+// PulseAudio's own filter sinks in front of the test sink, where libpulse
+// alone shows what the sink does.
+class PathCheckOnPulseAudio : public PathCheckOnAServer {
+protected:
+    void SetUp() override
+    {
+        PathCheckOnAServer::SetUp();
+        if (!IsSkipped() && audio::testing::testServerIsPipeWire())
+            GTEST_SKIP() << "needs PulseAudio (with-test-server.sh pulseaudio)";
+    }
 };
 
 // The level in dB the words give after `prefix` ("−18.06 dB"); NaN where
@@ -417,6 +445,33 @@ TEST_F(PathCheckOnAStandIn, ANullSinkWithAHeadsetsPropertiesNeverReachesTheDevic
     const Checked r = check();
     EXPECT_FALSE(r.verdict.empty()) << r.status;
     EXPECT_FALSE(contains(r.words, UNCHANGED_AT_DEVICE)) << r.words;
+}
+
+// PulseAudio's module-ladspa-sink (the same amp at 0.5) in front of the test
+// sink: the filter sink's monitor carries what the stream plays to it,
+// before the plugin, so it is not what the device gets. The test sink's
+// own monitor holds the plugin's output rounded to the test sink's 16 bits:
+// there the check finds the plugin's gain and nothing added.
+TEST_F(PathCheckOnPulseAudio, ALadspaFilterSinkIsNeverCalledTheDeviceAndItsMasterShowsTheGain)
+{
+    const std::string sink = "check_amp_sink";
+    std::string said;
+    ASSERT_TRUE(made.module("module-ladspa-sink sink_name=" + sink + " sink_master=" +
+                                std::string(audio::testing::TEST_SINK) +
+                                " plugin=amp label=amp_stereo control=" + std::to_string(AMP_GAIN),
+                            &said))
+        << said;
+    ASSERT_TRUE(made.hasSink(sink));
+    ASSERT_NO_FATAL_FAILURE(playTo(sink));
+    const Checked first = check();
+    EXPECT_EQ(first.source, sink + ".monitor");
+    EXPECT_FALSE(first.verdict.empty()) << first.status;
+    EXPECT_FALSE(contains(first.words, "reached the device")) << first.words;
+
+    const Checked master = check(std::string(audio::testing::TEST_SINK_MONITOR));
+    EXPECT_EQ(master.source, audio::testing::TEST_SINK_MONITOR);
+    EXPECT_EQ(master.verdict, "Scaled by something other than the bar") << master.words << master.status;
+    EXPECT_NEAR(dbAfter(master.words, "the measured factor"), AMP_GAIN_DB, LEVEL_WITHIN_DB) << master.words;
 }
 
 } // namespace
