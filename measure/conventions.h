@@ -37,6 +37,9 @@ inline constexpr std::string_view RESIDUAL =
     "the recording less the written frames through the fitted linear response, its power against the recording's";
 inline constexpr std::string_view STIMULUS_FLOOR =
     "the written 16-bit frames' own power off their tones, against their whole";
+inline constexpr std::string_view ARITHMETIC_FLOOR =
+    "the least residual double precision resolves, epsilon times log2 of the FFT's length, against the recording's "
+    "power; a residual below it is null";
 inline constexpr std::string_view CROSSTALK =
     "from an in-phase and an antiphase run: the other channel's leak against this one's path";
 

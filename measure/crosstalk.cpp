@@ -1,9 +1,13 @@
 #include "measure/crosstalk.h"
 
+#include "measure/arithmetic_floor.h"
+#include "measure/signal_model.h"
 #include "pathcheck/decibels.h"
 #include "synth/synth.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace sonivex::measure {
@@ -22,6 +26,9 @@ std::optional<Crosstalk> crosstalkOf(const ToneFigures& inPhase, const ToneFigur
     const std::complex<double> turn = std::polar(1.0, framePhase * std::round(apart / framePhase));
     Crosstalk c;
     double floorShare = 0.0;
+    // Each gain is known to the arithmetic's resolution of it at best, even
+    // where the blocks agree closer than that.
+    const double resolved = arithmeticFloorShare(BLOCK_FRAMES);
     for (std::size_t ch = 0; ch < 2; ++ch) {
         const ChannelTone& a = inPhase.channels[ch];
         const ChannelTone& b = antiphase.channels[ch];
@@ -29,11 +36,14 @@ std::optional<Crosstalk> crosstalkOf(const ToneFigures& inPhase, const ToneFigur
         const std::complex<double> qDifference = a.otherOverThis - b.otherOverThis;
         const std::complex<double> leak = (a.gain - gb) / qDifference;
         const std::complex<double> own = a.gain - leak * a.otherOverThis;
-        const double db = pathcheck::amplitudeDb(std::abs(leak / own));
-        (ch == 0 ? c.rightIntoLeftDb : c.leftIntoRightDb) = db;
-        floorShare = std::max(floorShare, std::hypot(a.gainError, b.gainError) / std::abs(qDifference));
+        (ch == 0 ? c.rightIntoLeftDb : c.leftIntoRightDb) = pathcheck::amplitudeDb(std::abs(leak / own));
+        floorShare = std::max(floorShare, std::hypot(std::max(a.gainError, resolved), std::max(b.gainError, resolved)) /
+                                              std::abs(qDifference));
     }
     c.floorDb = pathcheck::amplitudeDb(floorShare);
+    for (double* db : {&c.rightIntoLeftDb, &c.leftIntoRightDb})
+        if (*db < c.floorDb)
+            *db = -std::numeric_limits<double>::infinity();
     return c;
 }
 

@@ -5,8 +5,9 @@
 // antiphase (its exact value comes from the written frames). Two runs give
 // two such equations per channel: k = (G_in - G_anti) / (q_in - q_anti),
 // the leak into it, and g = G_in - k * q_in. A crosstalk below what the
-// runs' gains, uncertain by their spread from block to block, could show
-// without it is told as below that floor.
+// runs' gains, uncertain by their spread from block to block and at least
+// by the arithmetic's resolution of them (measure/arithmetic_floor.h),
+// could show without it is told as below that floor.
 //
 // Pure computation; any thread.
 #pragma once
@@ -19,7 +20,8 @@ namespace sonivex::measure {
 
 struct Crosstalk {
     // The leak of the right channel into the left, and of the left into
-    // the right, each against that channel's own path, in dB.
+    // the right, each against that channel's own path, in dB; minus
+    // infinity below the floor.
     double rightIntoLeftDb = 0.0;
     double leftIntoRightDb = 0.0;
     // The smallest crosstalk the pair can tell, in dB.

@@ -200,6 +200,10 @@ std::vector<FlatEntry> flatView(const Measurement& m)
     for (const ChannelResidual& r : m.residual)
         floors.push_back({r.stimulusFloorDb});
     e.rows("stimulus_floor_db", std::move(floors), convention::STIMULUS_FLOOR);
+    std::vector<std::vector<double>> resolved;
+    for (const ChannelResidual& r : m.residual)
+        resolved.push_back({r.arithmeticFloorDb});
+    e.rows("arithmetic_floor_db", std::move(resolved), convention::ARITHMETIC_FLOOR);
     return e.take();
 }
 

@@ -2,8 +2,9 @@
 // each key once, one row of values per channel (left first; one row for a
 // figure of the whole recording), a row holding one value or a list (the
 // harmonics, the bands), the same shape again for the spreads, and the
-// convention in words. A value that is not finite (a level of silence, a
-// figure that could not be read) has no number: JSON writes it as null.
+// convention in words. A value that is not finite (a level of silence, one
+// below what the arithmetic resolves, a figure that could not be read) has
+// no number: JSON writes it as null.
 // Keys, where they apply: drift_ppm, latency_frames, level_dbfs, gain_db,
 // balance_db, harmonics_db, thd_percent, thd_db, thdn_db, sinad_db,
 // noise_a_dbfs, phase_deg, phase_us, polarity, smpte_d2_percent,
@@ -12,7 +13,7 @@
 // response_phase_deg, coherence, harmonic_response_db, rise_time_us,
 // overshoot_percent, tilt_percent (positive half, then negative),
 // written_rise_time_us, written_overshoot_percent, residual_db,
-// stimulus_floor_db; and of a pair of runs crosstalk_db (right into left,
+// stimulus_floor_db, arithmetic_floor_db; and of a pair of runs crosstalk_db (right into left,
 // left into right) and crosstalk_floor_db.
 //
 // Pure functions; any thread.

@@ -1,5 +1,6 @@
 #include "measure/measurement.h"
 
+#include "measure/arithmetic_floor.h"
 #include "measure/planar.h"
 #include "measure/resampler.h"
 #include "measure/signal_model.h"
@@ -80,7 +81,8 @@ void measureFigures(Measurement& m, const Planar& aligned, const Planar& written
         m.blocks = noise.segments;
         for (const ChannelNoise& c : noise.channels) {
             ChannelResidual r;
-            r.relativeDb = c.residualDb;
+            r.arithmeticFloorDb = arithmeticFloorDb(NOISE_SEGMENT_FRAMES);
+            r.relativeDb = resolvedAbove(c.residualDb, r.arithmeticFloorDb);
             r.stimulusFloorDb = -std::numeric_limits<double>::infinity();
             r.binHz = static_cast<double>(synth::SAMPLE_RATE_HZ) / NOISE_SEGMENT_FRAMES;
             r.powerPerBin = c.residualPower;

@@ -43,6 +43,15 @@ std::string dbWithSpread(const Figure& f, int decimals, std::string_view unit = 
     return s;
 }
 
+// A level the measurement may have found below what its arithmetic
+// resolves (minus infinity): nil, and that floor named.
+std::string resolvedDb(const Figure& f, double floorDb, int decimals, std::string_view unit = "dB")
+{
+    if (f.value == -INFINITY)
+        return "nil, below the arithmetic's floor of " + signedFigure(floorDb, 1) + " " + std::string(unit);
+    return dbWithSpread(f, decimals, unit);
+}
+
 std::string ratioText(const Figure& ratio)
 {
     const Figure db{pathcheck::amplitudeDb(ratio.value), 0.0};
@@ -93,7 +102,7 @@ std::string toneWords(const ToneFigures& t, synth::Signal signal)
              ratioText(c.thd) + " (" + std::string(convention::THD) + "); THD+N " +
              dbWithSpread({pathcheck::amplitudeDb(c.thdPlusNoise.value), 0.0}, 1) + ", SINAD " +
              dbWithSpread({-pathcheck::amplitudeDb(c.thdPlusNoise.value), 0.0}, 1) + " (" +
-             std::string(convention::THDN) + "); A-weighted noise " + dbWithSpread(c.noiseADbfs, 1, "dBFS") + "; ";
+             std::string(convention::THDN) + "); A-weighted noise " + resolvedDb(c.noiseADbfs, c.noiseAFloorDbfs, 1, "dBFS") + "; ";
         for (std::size_t h = 0; h < HARMONICS_SPOKEN; ++h)
             s += std::string("H") + std::to_string(h + 2) + " " + dbWithSpread(c.harmonicsDb[h], 1) +
                  (h + 1 < HARMONICS_SPOKEN ? ", " : " against the fundamental.");
@@ -180,7 +189,7 @@ std::string residualWords(const Measurement& m)
     std::string s = " Null residual (" + std::string(convention::RESIDUAL) + "):";
     for (std::size_t ch = 0; ch < m.residual.size(); ++ch) {
         const ChannelResidual& r = m.residual[ch];
-        s += std::string(" ") + channelName(ch, m.residual.size()) + " " + dbWithSpread(r.relativeDb, 1) + ", beside the stimulus's own floor of " +
+        s += std::string(" ") + channelName(ch, m.residual.size()) + " " + resolvedDb(r.relativeDb, r.arithmeticFloorDb, 1) + ", beside the stimulus's own floor of " +
              (std::isfinite(r.stimulusFloorDb) ? dbWithSpread({r.stimulusFloorDb, 0.0}, 1) : std::string("none (the noise is known sample for sample)")) +
              (ch + 1 < m.residual.size() ? ";" : ".");
     }
@@ -213,8 +222,9 @@ std::string crosstalkWords(const Crosstalk& c)
         return db < c.floorDb ? "below the floor" : dbText(db, 1);
     };
     return "Crosstalk (" + std::string(convention::CROSSTALK) + "): right into left " + level(c.rightIntoLeftDb) +
-           ", left into right " + level(c.leftIntoRightDb) + "; the floor the two runs' gains set " +
-           (std::isfinite(c.floorDb) ? dbText(c.floorDb, 1) : std::string("lies below any figure")) + ".";
+           ", left into right " + level(c.leftIntoRightDb) +
+           "; the floor the two runs' gains set, by their spread or the arithmetic's resolution of them: " +
+           dbText(c.floorDb, 1) + ".";
 }
 
 } // namespace sonivex::measure

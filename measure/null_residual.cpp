@@ -1,5 +1,6 @@
 #include "measure/null_residual.h"
 
+#include "measure/arithmetic_floor.h"
 #include "measure/signal_model.h"
 #include "pathcheck/decibels.h"
 
@@ -69,7 +70,8 @@ ChannelResidual toneResidual(const ChannelBlocks& blocks)
         residualAll += residual;
         recordedAll += recorded;
     }
-    r.relativeDb = {pathcheck::powerDb(residualAll / recordedAll), spreadOf(each)};
+    r.arithmeticFloorDb = arithmeticFloorDb(BLOCK_FRAMES);
+    r.relativeDb = resolvedAbove({pathcheck::powerDb(residualAll / recordedAll), spreadOf(each)}, r.arithmeticFloorDb);
     double off = 0.0;
     double all = 0.0;
     for (std::size_t k = 0; k < x.size(); ++k) {

@@ -7,7 +7,7 @@
 // Beside it, the floor the 16-bit stimulus itself sets: the written
 // frames' power off their tones (quantisation, which for a tone repeats
 // with it and lands on its harmonics) against their whole. An exact
-// recording leaves no residual at all.
+// recording leaves no residual the arithmetic can resolve.
 //
 // Pure computation; any thread.
 #pragma once
@@ -25,8 +25,10 @@ namespace sonivex::measure {
 inline constexpr double STIMULUS_TONE_MIN_DB = -60.0;
 
 struct ChannelResidual {
-    // The residual's power against the recording's, in dB.
+    // The residual's power against the recording's, in dB; minus infinity
+    // below arithmeticFloorDb, the least the arithmetic resolves there.
     Figure relativeDb;
+    double arithmeticFloorDb = 0.0;
     // The written frames' power off their tones against their whole, in
     // dB; minus infinity for none (the noise, known sample for sample).
     double stimulusFloorDb = 0.0;

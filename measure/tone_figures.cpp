@@ -1,5 +1,6 @@
 #include "measure/tone_figures.h"
 
+#include "measure/arithmetic_floor.h"
 #include "measure/bands.h"
 #include "measure/signal_model.h"
 #include "pathcheck/decibels.h"
@@ -85,7 +86,12 @@ ToneFigures toneFigures(const std::vector<ChannelBlocks>& blocks, std::int32_t f
             });
         tone.thd = figureOf(c, [&](const SpectrumView& v) { return thdOf(v, k1); });
         tone.thdPlusNoise = figureOf(c, [&](const SpectrumView& v) { return thdPlusNoiseOf(v, k1); });
-        tone.noiseADbfs = figureOf(c, [&](const SpectrumView& v) { return noiseAOf(v, k1); });
+        double recorded = 0.0;
+        for (const double p : c.mean.recordedPower)
+            recorded += p;
+        tone.noiseAFloorDbfs = powerDb(recorded) + arithmeticFloorDb(BLOCK_FRAMES);
+        tone.noiseADbfs =
+            resolvedAbove(figureOf(c, [&](const SpectrumView& v) { return noiseAOf(v, k1); }), tone.noiseAFloorDbfs);
         tone.gain = gainAt(c.mean, k1);
         double scatter = 0.0;
         for (const SpectrumView& b : c.blocks)

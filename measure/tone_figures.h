@@ -11,7 +11,8 @@
 //   the fundamental (f / sqrt 2 to f * sqrt 2, notched bin by bin), against
 //   all of that band, from the mean power; SINAD its inverse, in dB;
 // - A-weighted noise: the band 20 Hz to 20 kHz but the fundamental and its
-//   harmonics, weighted per IEC 61672-1, in dBFS RMS;
+//   harmonics, weighted per IEC 61672-1, in dBFS RMS (none below what the
+//   arithmetic resolves, measure/arithmetic_floor.h);
 // - phase: the right channel's path against the left's (the recorded
 //   right-left phase less the written one), in degrees and microseconds.
 //
@@ -38,7 +39,10 @@ struct ChannelTone {
     std::array<Figure, HARMONICS> harmonicsDb{};
     Figure thd;             // a ratio
     Figure thdPlusNoise;    // a ratio
+    // Minus infinity below noiseAFloorDbfs: the least the arithmetic
+    // resolves beside the recording's power.
     Figure noiseADbfs;
+    double noiseAFloorDbfs = 0.0;
     // For the crosstalk of two runs: the mean complex gain at the
     // fundamental, its standard error relative to its size, and the written
     // other channel's fundamental over this one's.

@@ -5,8 +5,11 @@
 // must, each with its convention. Silence and another signal are told as
 // such, with status 2. And on files sox made from the written frames:
 // what each of its effects must show.
+#include "measure/arithmetic_floor.h"
 #include "measure/bands.h"
+#include "measure/noise_response.h"
 #include "measure/signal_model.h"
+#include "pathcheck/figures.h"
 #include "render/signal_names.h"
 
 #include "analyse_run.h"
@@ -211,6 +214,57 @@ TEST_F(AnalyseFigures, GiveEverySignalsKeysEachWithItsConventionAndTheWordsBesid
     EXPECT_EQ(noise["response_db"].items.size(), 2u);
     EXPECT_EQ(noise["response_db"][1].items.size(), measure::thirdOctaves().size());
     EXPECT_EQ(noise["response_bands_hz"].items.size(), measure::thirdOctaves().size());
+}
+
+// What the arithmetic cannot resolve carries no number. An exact file of
+// each signal leaves a residual (and a tone an A-weighted noise) beneath
+// the floor an FFT's rounding sets against the recording's power: null,
+// the floor beside it, and the words call it nil below that floor. A tone's
+// or the noise's file scaled in float keeps its rounding, about -150 dB,
+// above the floor: a number.
+TEST_F(AnalyseFigures, CarryNoResidualBeneathTheArithmeticsFloorButOneAboveIt)
+{
+    constexpr float FLOAT_GAIN = 0.7F;
+    constexpr double FLOAT_ROUNDING_ABOVE_DB = -170.0;
+    constexpr double FLOAT_ROUNDING_BELOW_DB = -130.0;
+    // Nine significant digits.
+    constexpr double JSON_DIGITS_DB = 1e-5;
+    for (const synth::SignalInfo& info : synth::SIGNALS) {
+        const Signal s = info.signal;
+        SCOPED_TRACE(render::nameOf(s));
+        const double floorDb =
+            measure::arithmeticFloorDb(measure::isTone(s) ? measure::BLOCK_FRAMES : measure::NOISE_SEGMENT_FRAMES);
+        const JsonValue j = figuresOf(s, file("exact.wav", wavFile(heard(heardFrames(s)), INT16, synth::SAMPLE_RATE_HZ)));
+        ASSERT_EQ(j["outcome"].text, "measured");
+        for (std::size_t ch = 0; ch < synth::CHANNELS; ++ch) {
+            EXPECT_TRUE(j["residual_db"][ch].isNull()) << j["residual_db"][ch].number;
+            EXPECT_NEAR(channelValue(j["arithmetic_floor_db"], ch), floorDb, JSON_DIGITS_DB);
+            if (synth::infoOf(s).rule == synth::Rule::TwoSine) {
+                EXPECT_TRUE(j["noise_a_dbfs"][ch].isNull()) << j["noise_a_dbfs"][ch].number;
+            }
+        }
+        const std::string& words = j["figures_words"].text;
+        EXPECT_NE(words.find("Left nil, below the arithmetic's floor of " + pathcheck::signedFigure(floorDb, 1) + " dB"),
+                  std::string::npos)
+            << words;
+    }
+    // The square's and the pairs' rounding repeats with them and lands on
+    // their own tones, which the fitted response takes in: the 1,050 Hz
+    // tone's lands on its harmonics, the noise's anywhere.
+    for (const Signal s : {Signal::Sine1050, Signal::Noise}) {
+        SCOPED_TRACE(render::nameOf(s));
+        std::vector<float> scaled = heard(heardFrames(s));
+        for (float& v : scaled)
+            v *= FLOAT_GAIN;
+        const JsonValue f = figuresOf(s, file("scaled.wav", wavFile(scaled, FLOAT32, synth::SAMPLE_RATE_HZ)));
+        ASSERT_EQ(f["outcome"].text, "measured");
+        for (std::size_t ch = 0; ch < synth::CHANNELS; ++ch) {
+            ASSERT_EQ(f["residual_db"][ch].kind, JsonValue::Kind::Number) << f["figures_words"].text;
+            const double residual = f["residual_db"][ch].number;
+            EXPECT_GT(residual, FLOAT_ROUNDING_ABOVE_DB);
+            EXPECT_LT(residual, FLOAT_ROUNDING_BELOW_DB);
+        }
+    }
 }
 
 TEST_F(AnalyseFigures, TellSilenceAndAnotherSignalAsSuchWithStatusTwo)
