@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <numeric>
 #include <stdexcept>
 
 namespace sonivex::pathcheck {
@@ -27,21 +29,6 @@ using detail::Reference;
 // (about 1e-13 at these sizes); a frame changed in a second of signal moves
 // a share by far more.
 constexpr double SHARE_TIE = 1e-9;
-
-double gainOf(const ChannelGains& g, std::size_t ch)
-{
-    return ch == 0 ? g.left : g.right;
-}
-
-void setGain(ChannelGains& g, std::size_t ch, double v)
-{
-    (ch == 0 ? g.left : g.right) = v;
-}
-
-std::int16_t sampleOf(const Frame& f, std::size_t ch)
-{
-    return ch == 0 ? f.left : f.right;
-}
 
 class Recording {
 public:
@@ -65,14 +52,6 @@ public:
     PlanarView view(std::size_t begin, std::size_t length) const
     {
         return {channel(0).subspan(begin, length), channel(1).subspan(begin, length)};
-    }
-    double energy() const
-    {
-        double e = 0.0;
-        for (const auto& ch : samples_)
-            for (const double v : ch)
-                e += v * v;
-        return e;
     }
 
 private:
@@ -118,7 +97,7 @@ struct Model {
 
     double gain(const PathCheckInput& in, std::size_t ch) const
     {
-        return gainOf(in.streamVolume, ch) * (factor ? gainOf(*factor, ch) : 1.0);
+        return in.streamVolume[ch] * (factor ? (*factor)[ch] : 1.0);
     }
     // The gains the server applied, each with its own rounding.
     int stages() const { return factor ? 2 : 1; }
@@ -141,7 +120,7 @@ PerChannel<detail::ChannelExpectation> expectations(const PathCheckInput& in, co
         e[ch].due.reserve(in.written.size());
         e[ch].tolerance.reserve(in.written.size());
         for (const Frame& f : in.written) {
-            const double x = sampleOf(f, ch) / static_cast<double>(INT16_FULL_SCALE);
+            const double x = f[ch] / static_cast<double>(INT16_FULL_SCALE);
             e[ch].due.push_back(x * g);
             e[ch].tolerance.push_back(toleranceFor(in, x, g, m));
         }
@@ -156,11 +135,6 @@ struct Placement {
     std::vector<Dropout> dropouts;
     std::vector<Skip> skips;
 };
-
-Channels channelsOf(bool left, bool right)
-{
-    return left && right ? Channels::Both : left ? Channels::Left : Channels::Right;
-}
 
 // One list of dropouts from each channel's: where the silences of the two
 // overlap, one dropout of both channels.
@@ -223,8 +197,7 @@ std::optional<Placement> follow(const Recording& r, const PathCheckInput& in, co
         if (placed != f[ch].writtenAt.end())
             preferredOffset = *placed - (placed - f[ch].writtenAt.begin());
     }
-    Placement p{{std::move(f[0].writtenAt), std::move(f[1].writtenAt)}, mergedDropouts(f), mergedSkips(f)};
-    return p;
+    return Placement{{std::move(f[0].writtenAt), std::move(f[1].writtenAt)}, mergedDropouts(f), mergedSkips(f)};
 }
 
 // Every sample compared, per channel: recorded, written and where in the
@@ -251,7 +224,7 @@ Compared gather(const Recording& r, const PathCheckInput& in, const Placement& p
             const std::ptrdiff_t at = p.writtenAt[ch][f];
             if (at == NOT_PLACED)
                 continue;
-            const std::int16_t s = sampleOf(in.written[static_cast<std::size_t>(at)], ch);
+            const std::int16_t s = in.written[static_cast<std::size_t>(at)][ch];
             const float heard = r.sample(f, ch);
             const bool exact = heard == static_cast<float>(s) / INT16_FULL_SCALE;
             exactSamples += exact ? 1 : 0;
@@ -277,14 +250,11 @@ void settle(PathCheck& out, const PathCheckInput& in, const Placement& p, std::s
         std::fill_n(inDropout.begin() + static_cast<std::ptrdiff_t>(d.atFrame), d.frames, true);
     std::ptrdiff_t lowest = std::numeric_limits<std::ptrdiff_t>::max();
     std::ptrdiff_t highest = -1;
-    bool firstSeen = false;
     for (std::size_t f = first; f <= last; ++f) {
         const bool placed = p.writtenAt[0][f] != NOT_PLACED && p.writtenAt[1][f] != NOT_PLACED;
         if (placed) {
-            ++out.framesCompared;
-            if (!firstSeen)
+            if (out.framesCompared++ == 0)
                 out.firstHeardWrittenFrame = static_cast<std::size_t>(p.writtenAt[0][f]);
-            firstSeen = true;
         } else if (!inDropout[f]) {
             ++out.framesNotLocated;
         }
@@ -329,7 +299,7 @@ std::size_t samplesBeyond(const Compared& c, const PathCheckInput& in, const Mod
 // tolerances weighted as the fit weighs the samples.
 double factorUncertainty(const Compared& c, const PathCheckInput& in, std::size_t ch, const Model& m)
 {
-    const double stream = gainOf(in.streamVolume, ch);
+    const double stream = in.streamVolume[ch];
     const double g = m.gain(in, ch);
     double weighted = 0.0;
     double energy = 0.0;
@@ -346,7 +316,7 @@ double factorUncertainty(const Compared& c, const PathCheckInput& in, std::size_
 bool factorShows(const Compared& c, const PathCheckInput& in, const ChannelGains& factor)
 {
     for (std::size_t ch = 0; ch < CHANNELS; ++ch)
-        if (std::abs(gainOf(factor, ch) - 1.0) > factorUncertainty(c, in, ch, Model{}))
+        if (std::abs(factor[ch] - 1.0) > factorUncertainty(c, in, ch, Model{}))
             return true;
     return false;
 }
@@ -358,9 +328,9 @@ bool deviceExplains(const Compared& c, const PathCheckInput& in, const ChannelGa
                     const ChannelGains& device)
 {
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        const double d = gainOf(device, ch);
-        const double steps = std::abs(d) * combinedVolumeStepBound(gainOf(in.streamVolume, ch), d);
-        if (std::abs(gainOf(factor, ch) - d) > steps + factorUncertainty(c, in, ch, Model{factor}))
+        const double d = device[ch];
+        const double steps = std::abs(d) * combinedVolumeStepBound(in.streamVolume[ch], d);
+        if (std::abs(factor[ch] - d) > steps + factorUncertainty(c, in, ch, Model{factor}))
             return false;
     }
     return true;
@@ -370,7 +340,7 @@ ChannelGains leastSquaresFactor(const Compared& c, const PathCheckInput& in)
 {
     ChannelGains factor;
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        const double stream = gainOf(in.streamVolume, ch);
+        const double stream = in.streamVolume[ch];
         double cross = 0.0;
         double energy = 0.0;
         for (std::size_t i = 0; i < c.recorded[ch].size(); ++i) {
@@ -378,7 +348,7 @@ ChannelGains leastSquaresFactor(const Compared& c, const PathCheckInput& in)
             cross += c.recorded[ch][i] * x;
             energy += x * x;
         }
-        setGain(factor, ch, energy > 0.0 ? cross / energy : 0.0);
+        factor[ch] = energy > 0.0 ? cross / energy : 0.0;
     }
     return factor;
 }
@@ -400,7 +370,7 @@ Beyond beyondModel(const Compared& c, const PathCheckInput& in, const Model& m)
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
         const double g = m.gain(in, ch);
         for (std::size_t i = 0; i < written.size(); ++i)
-            written[i] = sampleOf(in.written[i], ch) / static_cast<double>(INT16_FULL_SCALE);
+            written[i] = in.written[i][ch] / static_cast<double>(INT16_FULL_SCALE);
         rest.resize(c.recorded[ch].size());
         for (std::size_t i = 0; i < rest.size(); ++i) {
             const double x = c.x(ch, i);
@@ -459,125 +429,81 @@ Reference referenceOf(std::span<const Frame> written)
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
         values[ch].reserve(written.size());
         for (const Frame& f : written)
-            values[ch].push_back(sampleOf(f, ch) / static_cast<double>(INT16_FULL_SCALE));
+            values[ch].push_back(f[ch] / static_cast<double>(INT16_FULL_SCALE));
     }
     return Reference(std::move(values));
 }
 
-// Recorded frames [begin, end), lined up with written frames [begin +
-// offset, end + offset).
-struct Stretch {
+// The sound between the first and last sound: its longest stretch between
+// runs of at least MIN_DROPOUT_FRAMES frames silent in either channel, and
+// those runs, as dropouts of the channels silent throughout.
+struct Sound {
     std::size_t begin = 0;
-    std::size_t end = 0;
-    std::ptrdiff_t offset = 0;
-    bool placed = false;
+    std::size_t end = 0; // one past the longest stretch's last frame
+    std::vector<Dropout> dropouts;
 
     std::size_t length() const { return end - begin; }
-    std::size_t writtenBegin() const { return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(begin) + offset); }
 };
 
-// The stretches of sound between the first and last sound, parted by runs
-// of at least MIN_DROPOUT_FRAMES frames silent in either channel.
-std::vector<Stretch> stretchesOfSound(const Recording& r, std::size_t first, std::size_t last)
+Sound soundBetween(const Recording& r, std::size_t first, std::size_t last)
 {
-    std::vector<Stretch> stretches;
+    Sound s;
     std::size_t begin = first;
+    const auto stretchEnds = [&](std::size_t end) {
+        if (end - begin > s.length()) {
+            s.begin = begin;
+            s.end = end;
+        }
+    };
     for (std::size_t f = first; f <= last;) {
         if (!r.silent(f)) {
             ++f;
             continue;
         }
         std::size_t run = 0;
-        while (r.silent(f + run))
-            ++run;
+        bool left = true;
+        bool right = true;
+        for (; r.silent(f + run); ++run) {
+            left = left && r.sample(f + run, 0) == 0.0f;
+            right = right && r.sample(f + run, 1) == 0.0f;
+        }
         if (run >= MIN_DROPOUT_FRAMES) {
-            stretches.push_back({begin, f});
+            stretchEnds(f);
+            s.dropouts.push_back({f, run, left == right ? Channels::Both : left ? Channels::Left : Channels::Right});
             begin = f + run;
         }
         f += run;
     }
-    stretches.push_back({begin, last + 1});
-    return stretches;
+    stretchEnds(last + 1);
+    return s;
 }
 
-// Of the best fit shares for written starts lo, lo + 1, ..., the start
-// nearest `preferred`, counting as one fit those told apart only by the
-// FFT's rounding.
-std::ptrdiff_t bestStart(const std::vector<double>& shares, std::ptrdiff_t preferred, std::ptrdiff_t lo)
+// Of the best fit shares for written starts 0, 1, ..., the start nearest
+// `preferred`, counting as one fit those told apart only by the FFT's
+// rounding.
+std::ptrdiff_t bestStart(const std::vector<double>& shares, std::ptrdiff_t preferred)
 {
     const double best = *std::max_element(shares.begin(), shares.end());
     std::optional<std::ptrdiff_t> chosen;
     for (std::size_t i = 0; i < shares.size(); ++i) {
-        const std::ptrdiff_t start = lo + static_cast<std::ptrdiff_t>(i);
+        const auto start = static_cast<std::ptrdiff_t>(i);
         if (shares[i] >= best - SHARE_TIE && (!chosen || std::abs(start - preferred) < std::abs(*chosen - preferred)))
             chosen = start;
     }
     return *chosen;
 }
 
-// Lines stretch `s` up at its best written start among [lo, hi] (nearest
-// `preferred` among alike fits); placed where each channel's written
-// frames there explain most of its power.
-void lineUp(Stretch& s, const Recording& r, const Reference& w, std::ptrdiff_t lo, std::ptrdiff_t hi,
-            std::ptrdiff_t preferred)
-{
-    lo = std::max<std::ptrdiff_t>(lo, 0);
-    hi = std::min(hi, static_cast<std::ptrdiff_t>(w.size() - s.length()));
-    if (lo > hi)
-        return;
-    const PlanarView v = r.view(s.begin, s.length());
-    const std::vector<double> shares = detail::fitShares(v, w, static_cast<std::size_t>(lo), static_cast<std::size_t>(hi));
-    s.offset = bestStart(shares, preferred, lo) - static_cast<std::ptrdiff_t>(s.begin);
-    const detail::DirectFit fit = detail::fitAt(v, w, s.writtenBegin());
-    s.placed = std::all_of(fit.channelShare.begin(), fit.channelShare.end(),
-                           [](double share) { return share >= ALIGNED_MIN_FIT; });
-}
-
-// The other stretches lined up outward from the anchor, each within what
-// the silence before it may have delayed or skipped: from delayed (the
-// written frames go on from where its neighbour ended) through lost (they
-// went on during the gap) to CATCH_UP_FRAMES further.
-void lineUpAroundAnchor(std::vector<Stretch>& stretches, std::size_t anchor, const Recording& r, const Reference& w)
-{
-    const auto catchUp = static_cast<std::ptrdiff_t>(CATCH_UP_FRAMES);
-    const auto start = [](const Stretch& s, std::ptrdiff_t offset) { return static_cast<std::ptrdiff_t>(s.begin) + offset; };
-    for (std::size_t j = anchor + 1; j < stretches.size(); ++j) {
-        const Stretch& before = stretches[j - 1];
-        const std::ptrdiff_t lost = start(stretches[j], before.offset);
-        lineUp(stretches[j], r, w, static_cast<std::ptrdiff_t>(before.end) + before.offset, lost + catchUp, lost);
-    }
-    for (std::size_t j = anchor; j-- > 0;) {
-        const Stretch& after = stretches[j + 1];
-        const std::ptrdiff_t lost = start(stretches[j], after.offset);
-        lineUp(stretches[j], r, w, lost - catchUp, lost + static_cast<std::ptrdiff_t>(after.begin - stretches[j].end),
-               lost);
-    }
-}
-
-// The placement of lined-up stretches: the silences between them are
-// dropouts, of the channels silent throughout.
-Placement placementOf(const std::vector<Stretch>& stretches, const Recording& r)
+// The longest stretch placed at `offset` (written frame = recorded frame +
+// offset), with the sound's dropouts.
+Placement placementOf(const Sound& sound, std::ptrdiff_t offset, std::size_t frames)
 {
     Placement p;
-    for (auto& ch : p.writtenAt)
-        ch.assign(r.frames(), NOT_PLACED);
-    for (std::size_t j = 0; j < stretches.size(); ++j) {
-        const Stretch& s = stretches[j];
-        if (s.placed)
-            for (std::size_t f = s.begin; f < s.end; ++f)
-                for (auto& ch : p.writtenAt)
-                    ch[f] = static_cast<std::ptrdiff_t>(f) + s.offset;
-        if (j == 0)
-            continue;
-        const std::size_t from = stretches[j - 1].end;
-        bool left = true;
-        bool right = true;
-        for (std::size_t f = from; f < s.begin; ++f) {
-            left = left && r.sample(f, 0) == 0.0f;
-            right = right && r.sample(f, 1) == 0.0f;
-        }
-        p.dropouts.push_back({from, s.begin - from, left == right ? Channels::Both : channelsOf(left, right)});
+    for (auto& ch : p.writtenAt) {
+        ch.assign(frames, NOT_PLACED);
+        for (std::size_t f = sound.begin; f < sound.end; ++f)
+            ch[f] = static_cast<std::ptrdiff_t>(f) + offset;
     }
+    p.dropouts = sound.dropouts;
     return p;
 }
 
@@ -595,7 +521,9 @@ PathCheck checkPath(const PathCheckInput& in)
 
     const Recording r(in.recording);
     out.recordedFrames = r.frames();
-    out.recordedLevelDbfs = rmsDbfs(r.energy(), r.frames() * CHANNELS);
+    const double energy = std::transform_reduce(in.recording.begin(), in.recording.end(), 0.0, std::plus<>(),
+                                                [](double v) { return v * v; });
+    out.recordedLevelDbfs = rmsDbfs(energy, r.frames() * CHANNELS);
     std::size_t first = 0;
     while (first < r.frames() && r.silent(first))
         ++first;
@@ -629,18 +557,14 @@ PathCheck checkPath(const PathCheckInput& in)
     // Not the written samples at the stream volume: lined up by
     // correlation, the longest stretch between dropouts at every whole and
     // every half frame, to tell a path that keeps the frames from one that
-    // moves the samples between them.
+    // moves the samples between them. Without a follower to carry the
+    // placement across a dropout, the other stretches are not compared.
     const Reference w = referenceOf(in.written);
-    std::vector<Stretch> stretches = stretchesOfSound(r, first, last);
-    const auto anchor = static_cast<std::size_t>(
-        std::max_element(stretches.begin(), stretches.end(),
-                         [](const Stretch& a, const Stretch& b) { return a.length() < b.length(); }) -
-        stretches.begin());
-    Stretch& a = stretches[anchor];
-    const PlanarView v = r.view(a.begin, a.length());
-    const std::vector<double> shares = detail::fitShares(v, w, 0, w.size() - a.length());
+    const Sound sound = soundBetween(r, first, last);
+    const PlanarView v = r.view(sound.begin, sound.length());
+    const std::vector<double> shares = detail::fitShares(v, w, 0, w.size() - sound.length());
     const Reference half = detail::halfFrameLater(w);
-    const std::vector<double> halves = detail::fitShares(v, half, 0, half.size() - a.length());
+    const std::vector<double> halves = detail::fitShares(v, half, 0, half.size() - sound.length());
     out.wholeFrameFit = *std::max_element(shares.begin(), shares.end());
     out.halfFrameFit = *std::max_element(halves.begin(), halves.end());
     if (out.wholeFrameFit < ALIGNED_MIN_FIT || out.halfFrameFit >= out.wholeFrameFit) {
@@ -648,25 +572,21 @@ PathCheck checkPath(const PathCheckInput& in)
         return out;
     }
     out.aligned = true;
-    a.offset = bestStart(shares, static_cast<std::ptrdiff_t>(a.begin) + centred, 0) - static_cast<std::ptrdiff_t>(a.begin);
-    a.placed = true;
-    lineUpAroundAnchor(stretches, anchor, r, w);
-    const Placement lined = placementOf(stretches, r);
+    const auto begin = static_cast<std::ptrdiff_t>(sound.begin);
+    const std::ptrdiff_t offset = bestStart(shares, begin + centred) - begin;
+    const Placement lined = placementOf(sound, offset, r.frames());
     const Compared c = gather(r, in, lined);
     const ChannelGains factor = leastSquaresFactor(c, in);
-    if (factorShows(c, in, factor)) {
-        // A further gain on the way: followed again at that gain.
-        if (const auto p = follow(r, in, Model{factor}, first, last, a.offset)) {
+    const Model m = factorShows(c, in, factor) ? Model{factor} : Model{};
+    // A further gain on the way: followed again at that gain.
+    if (m.factor)
+        if (const auto p = follow(r, in, m, first, last, offset)) {
             settle(out, in, *p, first, last);
-            judge(out, in, gather(r, in, *p), Model{factor});
+            judge(out, in, gather(r, in, *p), m);
             return out;
         }
-        settle(out, in, lined, first, last);
-        judge(out, in, c, Model{factor});
-        return out;
-    }
     settle(out, in, lined, first, last);
-    judge(out, in, c, Model{});
+    judge(out, in, c, m);
     return out;
 }
 

@@ -5,27 +5,20 @@
 // of it, in figures.
 //
 // Every written sample is known, so the recording is first followed frame
-// by frame, each channel on its own: locked on a run of frames that are the
-// written ones times the stream volume, to the sink's precision, then
-// walked forward. A run of digital silence where the signal was due is a
-// dropout; a frame that is not the one due but that starts a run found
-// nearby in the written frames is a skip (or frames heard again); any other
-// is a sample beyond precision, compared where it was due. Where the signal
-// repeats, places a whole number of periods apart hold the same frames, so
-// a skip is known only modulo the period, and one by whole periods does not
-// show at all.
+// by frame, each channel on its own (follower.h): dropouts, skips and
+// samples beyond precision show where they happen. Where the signal
+// repeats, a skip is known only modulo the period, and one by whole periods
+// does not show at all.
 //
-// A recording the follower cannot walk (too many frames in a row match
-// nowhere) does not carry the written samples at the stream volume. Then
-// the longest stretch of sound between dropouts is lined up by
-// cross-correlation at every offset, and must fit a whole-frame offset
-// better than any half-frame position (else the samples lie between the
-// written ones: resampled, judged by the spectra); the other stretches are
-// lined up near it. A least-squares factor per channel that shows beyond
-// the stream volume's rounding is a further gain on the way, and the
-// recording is followed again at it (scaled); what neither explains is
-// measured as added sound (mixed) or a change that follows the signal
-// (processed).
+// A recording the follower cannot walk does not carry the written samples
+// at the stream volume. Its longest stretch of sound between dropouts is
+// lined up by cross-correlation and must fit a whole-frame offset better
+// than any half-frame position (else the samples lie between the written
+// ones: resampled, judged by the spectra). A least-squares factor per
+// channel beyond the stream volume's rounding is a further gain on the way,
+// and the recording is followed again at it (scaled); what neither explains
+// is measured, on that stretch, as added sound (mixed) or a change that
+// follows the signal (processed).
 //
 // Pure computation; any thread, several at once.
 #pragma once
@@ -145,10 +138,10 @@ struct PathCheck {
     // The written frames repeat every this many frames (a tone); 0 where
     // they do not (noise). A jump by whole periods leaves the same samples.
     std::size_t periodFrames = 0;
-    // Frames of sound, outside the dropouts, that could not be placed in
-    // the written frames given (before the follower locked on, past the end
-    // of the written frames, or a stretch that holds no written frames
-    // where it fits best); not compared.
+    // Frames of sound, outside the dropouts, not placed in the written
+    // frames given (before the follower locked on, past the end of the
+    // written frames, or, lined up by correlation, outside the longest
+    // stretch); not compared.
     std::size_t framesNotLocated = 0;
     std::size_t samplesCompared = 0;
     // Samples farther than the sink's precision from the written sample

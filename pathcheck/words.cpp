@@ -271,8 +271,11 @@ std::string alignedNotes(const PathCheck& c, const std::string& where)
 {
     std::string s = dropoutSentence(c) + skipSentence(c, where);
     if (c.framesNotLocated != 0)
-        s += " The " + framesText(c.framesNotLocated) +
-             " of sound outside the dropouts could not be placed among the written frames and are not compared.";
+        s += " The " + framesText(c.framesNotLocated) + " of sound outside the dropouts " +
+             (c.verdict == Verdict::Mixed || c.verdict == Verdict::Processed
+                  ? "are not compared: a recording that does not carry the written samples is lined up on its "
+                    "longest stretch of sound alone."
+                  : "could not be placed among the written frames and are not compared.");
     // The skips' words name the period already.
     if (c.periodFrames != 0 && c.equallyFittingOffsets > 1)
         s += (c.skips.empty() ? " The written signal repeats every " + framesText(c.periodFrames) + ": the recording"

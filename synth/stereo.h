@@ -3,6 +3,7 @@
 // Plain data; any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace sonivex::synth {
@@ -12,6 +13,8 @@ struct Frame {
     std::int16_t left = 0;
     std::int16_t right = 0;
 
+    // Channel 0 is the left.
+    std::int16_t operator[](std::size_t channel) const { return channel == 0 ? left : right; }
     bool operator==(const Frame&) const = default;
 };
 
@@ -21,6 +24,9 @@ struct ChannelGains {
     double left = 1.0;
     double right = 1.0;
 
+    // Channel 0 is the left.
+    double operator[](std::size_t channel) const { return channel == 0 ? left : right; }
+    double& operator[](std::size_t channel) { return channel == 0 ? left : right; }
     bool operator==(const ChannelGains&) const = default;
 };
 

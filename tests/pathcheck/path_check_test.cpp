@@ -408,6 +408,32 @@ const std::vector<Case>& cases()
              EXPECT_EQ(c.verdict, Verdict::UnchangedApartFromStreamVolume);
              expectTwoDropouts(c, w);
          }},
+        {"two dropouts of 512 frames behind the device at 50 percent",
+         [](const Written& w) {
+             Made m = deviceBehindBar(w, deviceAtHalf());
+             m.recording = withDropouts(std::move(m.recording));
+             return m;
+         },
+         [](const PathCheck& c, const Written& w) {
+             EXPECT_EQ(c.verdict, Verdict::Scaled);
+             expectTwoDropouts(c, w);
+             EXPECT_EQ(c.deviceVolumeExplains, true);
+         }},
+        {"two dropouts of 512 frames in a one-frame echo",
+         [](const Written& w) {
+             Made m = echoed(w).made();
+             m.recording = withDropouts(std::move(m.recording));
+             return m;
+         },
+         [](const PathCheck& c, const Written&) {
+             // Not the written samples: only the longest stretch, after the
+             // second dropout, is lined up and compared.
+             EXPECT_EQ(c.verdict, Verdict::Processed);
+             EXPECT_EQ(c.dropouts, (std::vector<Dropout>{{LOST_AT, DROPOUT_FRAMES}, {DELAYED_AT, DROPOUT_FRAMES}}));
+             EXPECT_EQ(c.framesCompared, RECORDED_FRAMES - DELAYED_AT);
+             EXPECT_EQ(c.framesNotLocated, DELAYED_AT - DROPOUT_FRAMES);
+             EXPECT_GE(c.residualFollowingShare, MIXED_MAX_FOLLOWING_SHARE);
+         }},
         {"a dropout, then a cycle skipped without silence",
          [](const Written& w) { return Made{.recording = withSkipAfterDropout(heard(w.recorded()))}; },
          [](const PathCheck& c, const Written& w) {

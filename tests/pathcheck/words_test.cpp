@@ -216,6 +216,16 @@ const std::vector<WordsCase>& cases()
           "The written signal repeats every 42 frames: the recording fits 638 places in the written frames as well "
           "as the one taken, so where in the stream it was recorded is not known."},
          {}},
+        {"a processed recording's frames outside its longest stretch",
+         [] {
+             PathCheck c = aligned(Verdict::Processed);
+             c.dropouts = {{1'000, 512}};
+             c.framesNotLocated = 1'000;
+             return c;
+         },
+         {"The 1,000 frames of sound outside the dropouts are not compared: a recording that does not carry the "
+          "written samples is lined up on its longest stretch of sound alone."},
+         {"could not be placed"}},
         {"a repeating signal with another sound mixed in",
          [] {
              PathCheck c = aligned(Verdict::Mixed);
