@@ -13,13 +13,24 @@ constexpr std::uint16_t BITS_PER_BYTE = 8;
 
 // Written and read on the UI thread only.
 WaveBackend* g_backend = nullptr;
+CallbackWindow* g_pathWatcher = nullptr;
 FormatChooser g_chooser;
 
 } // namespace
 
 void setWaveBackend(WaveBackend* backend)
 {
+    // The backend replaced is not called: it may be gone already.
     g_backend = backend;
+    if (g_backend != nullptr && g_pathWatcher != nullptr)
+        g_backend->watchOutputPath(g_pathWatcher);
+}
+
+void waveOutWatchOutputPath(CallbackWindow* window)
+{
+    g_pathWatcher = window;
+    if (g_backend != nullptr)
+        g_backend->watchOutputPath(window);
 }
 
 std::uint32_t waveOutGetNumDevs()

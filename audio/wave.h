@@ -17,6 +17,10 @@
 //   MM_WOM_CLOSE after a successful close, as the last notification of that
 //   handle. Handles are never reused; a call with a closed or unknown handle
 //   returns MMSYSERR_INVALHANDLE and has no effect.
+// * MM_WOM_PATHCHANGED goes only to the window named by
+//   waveOutWatchOutputPath, never to a handle's window: what
+//   waveOutGetOutputPath says may have changed. One is posted at a time:
+//   the next only after the path was asked for again.
 #pragma once
 
 #include "audio/output_path.h"
@@ -50,6 +54,9 @@ inline constexpr std::uint32_t CALLBACK_WINDOW = 0x00010000u;
 inline constexpr std::uint32_t MM_WOM_OPEN = 0x3BB;
 inline constexpr std::uint32_t MM_WOM_CLOSE = 0x3BC;
 inline constexpr std::uint32_t MM_WOM_DONE = 0x3BD;
+// Our own addition, in the application's range (WM_APP): the server's graph
+// or a sink changed, so a report on screen may no longer be true.
+inline constexpr std::uint32_t MM_WOM_PATHCHANGED = 0x8000;
 
 inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
 
@@ -121,12 +128,23 @@ public:
     // The device rate streams opened from now on ask the server for while
     // they play; 0: none. Held in memory only, for this run.
     virtual void requestDeviceRate(std::uint32_t rateHz) = 0;
+    // Where MM_WOM_PATHCHANGED goes from now on; null: nowhere. Once this
+    // returns, nothing more is posted to the window named before. A backend
+    // that cannot see the path change says nothing.
+    virtual void watchOutputPath(CallbackWindow* /*window*/) {}
 };
 
 // The backend the waveOut* calls go to. Set once at start-up (or by a test),
 // on the UI thread; not owned. With none set, every call fails and the
 // device count is 0.
 void setWaveBackend(WaveBackend* backend);
+
+// The window told of path changes (WaveBackend::watchOutputPath), kept across
+// backends: each backend set from now on is told it too. The backend it
+// replaces is not told (it may be gone): one that lives on after it was
+// replaced, while the window goes, must be told null by its owner. UI
+// thread, like setWaveBackend.
+void waveOutWatchOutputPath(CallbackWindow* window);
 
 // Installs a backend for as long as the object lives.
 class ScopedWaveBackend {

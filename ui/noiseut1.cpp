@@ -122,7 +122,7 @@ TForm1::TForm1(audio::PathRecorder* pathRecorder, QWidget* owner)
     makeCheckedRadioTheTabStop();
     bindEvents(*this, FORM1_BINDINGS);
     describeForScreenReaders({*ui_->tb_level, *ui_->Label2, *ui_->Label1, *ui_->Label3, *ui_->btn_noiseOnOff});
-    new TestButtonToolTip(ui_->btn_noiseOnOff, [] {
+    testToolTip_ = new TestButtonToolTip(ui_->btn_noiseOnOff, [] {
         const audio::WaveStream& stream = module().stream;
         return playingToolTipText(stream.TestOn, stream.hWaveOut);
     });
@@ -144,6 +144,9 @@ TForm1::TForm1(audio::PathRecorder* pathRecorder, QWidget* owner)
     module().level.applyPosition(ui_->tb_level->value());
     pathCheck_ = std::make_unique<PathCheckEntry>(*ui_->btn_noiseOnOff, module().stream, module().writtenTap,
                                                   pathRecorder, [this] { return checkedSignals(); });
+    // Told when the path may have changed, so that a report on screen
+    // follows it (Dispatch).
+    audio::waveOutWatchOutputPath(&port_);
     Form1 = this;
 }
 
@@ -151,6 +154,7 @@ TForm1::~TForm1()
 {
     // No notification may reach a window that is going; the stream, going
     // with the module state, may still close its device.
+    audio::waveOutWatchOutputPath(nullptr);
     port_.detach();
     pathCheck_.reset();
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -390,6 +394,10 @@ void TForm1::Dispatch(WindowMessageEvent& e)
         QEvent* outer;
         ~Current() { slot = outer; }
     } current{dispatching_, std::exchange(dispatching_, &e)};
+    if (e.message.msg == audio::MM_WOM_PATHCHANGED) {
+        testToolTip_->refresh();
+        return;
+    }
     module().stream.Dispatch(e.message);
 }
 

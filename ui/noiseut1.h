@@ -35,6 +35,7 @@ class TForm1;
 namespace sonivex::ui {
 
 class PathCheckEntry;
+class TestButtonToolTip;
 class TForm1;
 
 // The running state of the program, kept apart from the form object, zero at
@@ -118,8 +119,9 @@ signals:
     void OnCloseQuery(bool& CanClose);
 
 protected:
-    // The window's dispatcher: the device's messages go to the stream, every
-    // other event on to the base window's handling.
+    // The window's dispatcher: the device's messages go to the stream, but
+    // the news that the path changed, which refreshes the report on screen;
+    // every other event goes on to the base window's handling.
     bool event(QEvent* e) override;
     // Watches the application for the platform's Quit: the session's end.
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -144,6 +146,7 @@ private:
     std::unique_ptr<Ui::TForm1> ui_;
     std::array<QRadioButton*, synth::SIGNAL_COUNT> signalButtons_{};
     WindowMessagePort port_;
+    TestButtonToolTip* testToolTip_ = nullptr; // owned by the Test button
     QEvent* dispatching_ = nullptr; // the message event being dispatched
     bool activated_ = false;
     bool quitConfirmed_ = false; // final: no close asks again

@@ -78,41 +78,65 @@ struct GraphObserver::State {
     Hook profilerListener;
     std::map<route::ObjectId, std::unique_ptr<BoundNode>> bound;
 
-    // Requests sent since the last sync; the first snapshot is complete
-    // once a sync comes back with none sent after it.
+    // Requests sent since the last sync; the snapshot is complete once a
+    // sync comes back with none sent after it: the first one, and again
+    // after each change.
     int requestsSinceSync = 0;
     int syncSeq = -1;
+    bool syncInFlight = false;
     bool settled = false;
     bool failed = false;
+    // The snapshot changed since the change callback last ran.
+    bool changedSinceCall = false;
 
     mutable std::mutex mutex; // guards graph and online
     route::Graph graph;
     bool online = true;
 
+    // A change is told once the server has answered a sync sent after it,
+    // with no read begun since: every param read the change started is in
+    // the snapshot by then, and a burst of events within one round trip
+    // (a stream moved: links gone and made, formats read anew) is one call.
     void changed()
     {
-        if (settled && onChange)
-            onChange();
+        if (!settled)
+            return;
+        changedSinceCall = true;
+        if (!syncInFlight)
+            sync();
     }
 
     void sync()
     {
         requestsSinceSync = 0;
+        syncInFlight = true;
         syncSeq = pw_core_sync(core.get(), PW_ID_CORE, syncSeq);
+    }
+
+    void tell()
+    {
+        changedSinceCall = false;
+        if (onChange)
+            onChange();
     }
 
     // -- core
     static void onDone(void* data, std::uint32_t id, int seq)
     {
         auto* s = static_cast<State*>(data);
-        if (id != PW_ID_CORE || seq != s->syncSeq || s->settled)
+        if (id != PW_ID_CORE || seq != s->syncSeq)
             return;
+        s->syncInFlight = false;
         if (s->requestsSinceSync > 0) {
             s->sync();
             return;
         }
-        s->settled = true;
-        pw_thread_loop_signal(s->loop.get(), false);
+        if (!s->settled) {
+            s->settled = true;
+            pw_thread_loop_signal(s->loop.get(), false);
+        } else if (s->changedSinceCall) {
+            s->tell();
+        }
     }
 
     static void onError(void* data, std::uint32_t id, int, int res, const char*)
@@ -129,7 +153,9 @@ struct GraphObserver::State {
         }
         s->failed = true;
         pw_thread_loop_signal(s->loop.get(), false);
-        s->changed();
+        // No sync can come back from a server that has gone.
+        if (s->settled)
+            s->tell();
     }
 
     // -- registry

@@ -13,9 +13,15 @@
 //   observer's thread last stored, under a mutex, and never wait on the
 //   server.
 // - The change callback runs on the observer's thread ("sonivex-pipewire"),
-//   with none of the observer's locks held, each time the snapshot changed.
-//   It may only post (a queued call, a flag): never touch a widget, never
-//   block, never call back into the observer but snapshot().
+//   with the snapshot's mutex not held (the loop's own lock is, as for every
+//   event there). It runs once the snapshot changed and the server has
+//   answered a round trip begun after the change, with no param read left
+//   open: a burst of graph events within one round trip is one call, and
+//   the snapshot it finds holds the new Format and Props. Where the server
+//   goes, it runs at once. It may only post (a queued event, a flag): never
+//   touch a widget, never block, never wait for another thread that may be
+//   destroying the observer, never call back into the observer but
+//   snapshot() and connected().
 #pragma once
 
 #include "route/graph.h"

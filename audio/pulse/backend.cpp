@@ -30,12 +30,13 @@ RecordingSource recordingSource(const SourceFacts& facts, std::optional<std::uin
 
 PulseWaveBackend::PulseWaveBackend(Options options)
     : server_(options.server), waitBudget_(options.waitBudget),
-      connection_(std::move(options.server), options.waitBudget)
+      connection_(std::move(options.server), options.waitBudget, [this] { pathNews_.changed(); })
 {
 }
 
 PulseWaveBackend::~PulseWaveBackend()
 {
+    // The observer's thread ends before the news it posts to can go.
     graph_.reset();
     // With libpulse's thread stopped no callback can run, so the streams and
     // then the connection can go without the lock.
@@ -81,7 +82,12 @@ void PulseWaveBackend::watchGraph(bool onPipeWire, std::chrono::steady_clock::ti
     graph_ = pipewire::GraphObserver::open(
         pipewire::remoteFor(!server_.empty() ? server_ : pulseServer != nullptr ? pulseServer : "",
                             pipewireRemote != nullptr ? pipewireRemote : ""),
-        {}, left);
+        [this] { pathNews_.changed(); }, left);
+}
+
+void PulseWaveBackend::watchOutputPath(CallbackWindow* window)
+{
+    pathNews_.watch(window);
 }
 
 MMRESULT PulseWaveBackend::getVolume(std::uint32_t deviceId, std::uint32_t* volume)
@@ -214,6 +220,8 @@ MMRESULT PulseWaveBackend::getOutputPath(HWAVEOUT h, OutputPath* path)
 {
     if (path == nullptr)
         return MMSYSERR_INVALPARAM;
+    // Before the read: news from now on is news to the reader.
+    pathNews_.pathRead();
     MainloopLock lock(connection_.mainloop());
     const PulseStream* stream = nullptr;
     if (h != NULL_HWAVEOUT) {

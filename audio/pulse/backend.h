@@ -50,12 +50,24 @@
 // for the route past the sink. The device count and open connect it, with
 // what is left of their wait budget, outside the main-loop lock, and anew
 // once it has lost its server; getOutputPath reads its latest snapshot.
-// Its change callback is left empty: every report reads the snapshot when
-// it is made. It goes first, on the UI thread, when the backend goes.
+// It goes first, on the UI thread, when the backend goes.
+//
+// Path news (PathNews): the window named by watchOutputPath gets one
+// MM_WOM_PATHCHANGED when the graph changed (posted from the observer's
+// thread, "sonivex-pipewire", once a burst of its events has settled) or
+// when the server's events changed a sink, the default sink or a sink input
+// of this program's (posted from libpulse's thread, under its lock, once the
+// answer is in the state). No further one is posted until getOutputPath is
+// called again, which reads what the events left without waiting on the
+// server. Neither thread touches the window but through postMessage.
+//   UI thread:          every WaveBackend call, watchOutputPath included.
+//   libpulse's thread:  its callbacks; posts MM_WOM_* and path news.
+//   observer's thread:  the graph's events; posts path news only.
 #pragma once
 
 #include "audio/pipewire/graph_observer.h"
 #include "audio/pulse/connection.h"
+#include "audio/pulse/path_news.h"
 #include "audio/pulse/playback.h"
 #include "audio/pulse/recording.h"
 #include "audio/path_recorder.h"
@@ -103,6 +115,7 @@ public:
     MMRESULT close(HWAVEOUT h) override;
     MMRESULT getOutputPath(HWAVEOUT h, OutputPath* path) override;
     void requestDeviceRate(std::uint32_t rateHz) override;
+    void watchOutputPath(CallbackWindow* window) override;
 
     std::optional<RecordingFailure> recordingSources(HWAVEOUT h, std::vector<RecordingSource>& sources) override;
     std::optional<RecordingFailure> startRecording(HWAVEOUT h, const std::string& source,
@@ -131,6 +144,8 @@ private:
 
     std::string server_;
     std::chrono::milliseconds waitBudget_;
+    // Before the connection and the observer, whose threads post to it.
+    PathNews pathNews_;
     PulseConnection connection_;
     std::unique_ptr<pipewire::GraphObserver> graph_;
     HandleTable<std::unique_ptr<PulseStream>> streams_;

@@ -25,8 +25,8 @@ void letRun(pa_operation* o)
 
 } // namespace
 
-PulseConnection::PulseConnection(std::string server, std::chrono::milliseconds budget)
-    : server_(std::move(server)), budget_(budget)
+PulseConnection::PulseConnection(std::string server, std::chrono::milliseconds budget, StateChanged onStateChanged)
+    : server_(std::move(server)), budget_(budget), onStateChanged_(std::move(onStateChanged))
 {
     MainloopPtr mainloop(pa_threaded_mainloop_new());
     if (!mainloop)
@@ -52,6 +52,12 @@ void PulseConnection::stop()
 {
     if (mainloop_)
         pa_threaded_mainloop_stop(mainloop_.get());
+}
+
+void PulseConnection::stateChanged() const
+{
+    if (onStateChanged_)
+        onStateChanged_();
 }
 
 void PulseConnection::wake()
@@ -179,6 +185,7 @@ void PulseConnection::askServerInfo()
             connection.state_.defaultSink = info->default_sink_name != nullptr ? info->default_sink_name : "";
             connection.state_.serverKnown = true;
             connection.wake();
+            connection.stateChanged();
         },
         this);
     letRun(o);
@@ -222,8 +229,10 @@ void PulseConnection::askSink(std::uint32_t index)
         context_.get(), index,
         [](pa_context*, const pa_sink_info* info, int eol, void* self) {
             auto& connection = *static_cast<PulseConnection*>(self);
-            if (eol == 0)
+            if (eol == 0) {
                 takeSink(connection, connection.state_, info);
+                connection.stateChanged();
+            }
         },
         this);
     letRun(o);
@@ -254,6 +263,8 @@ void PulseConnection::askSinkInput(std::uint32_t index)
                 return;
             connection.state_.resampleMethods[info->index] = info->resample_method != nullptr ? info->resample_method : "";
             connection.wake();
+            // Its sink, volume or format may be new: a stream moved.
+            connection.stateChanged();
         },
         this);
     letRun(o);
@@ -270,10 +281,12 @@ void PulseConnection::onServerEvent(pa_context*, pa_subscription_event_type_t ev
         connection.askServerInfo();
         break;
     case PA_SUBSCRIPTION_EVENT_SINK:
-        if (removed)
+        if (removed) {
             connection.state_.sinks.erase(index);
-        else
+            connection.stateChanged();
+        } else {
             connection.askSink(index);
+        }
         break;
     case PA_SUBSCRIPTION_EVENT_SOURCE:
         if (removed)
@@ -282,10 +295,10 @@ void PulseConnection::onServerEvent(pa_context*, pa_subscription_event_type_t ev
             connection.askSources(index);
         break;
     case PA_SUBSCRIPTION_EVENT_SINK_INPUT:
-        if (removed)
-            connection.state_.resampleMethods.erase(index);
-        else
+        if (!removed)
             connection.askSinkInput(index);
+        else if (connection.state_.resampleMethods.erase(index) > 0)
+            connection.stateChanged(); // one of this client's
         break;
     default:
         break;

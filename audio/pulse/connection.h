@@ -10,7 +10,8 @@
 // budget runs out: a silent server cannot hang the caller. Only open and the
 // device count wait (see WaitBudget); the reports read state(). Callbacks run
 // on libpulse's thread with the lock held; they fill in answers and the
-// state, and wake the waiter.
+// state, and wake the waiter. The state's change callback runs there too,
+// with the lock held: it may only post.
 #pragma once
 
 #include "audio/pulse/handles.h"
@@ -39,10 +40,15 @@ inline constexpr char PULSE_THREAD_NAME[] = "sonivex-pulse";
 
 class PulseConnection {
 public:
+    // Runs each time the state took in what the server's events made it
+    // ask (a sink, the server's default sink, a sink input of this client)
+    // or a sink or sink input went.
+    using StateChanged = std::function<void()>;
+
     // `server` as libpulse takes it; empty: the user's default. The main
     // loop's thread starts at once; without it nothing connects. `budget` is
     // how long one call of the backend may wait for the server in all.
-    PulseConnection(std::string server, std::chrono::milliseconds budget);
+    PulseConnection(std::string server, std::chrono::milliseconds budget, StateChanged onStateChanged = {});
     // Stops libpulse's thread before the context goes.
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
@@ -139,8 +145,12 @@ private:
                               void* connection);
     static void onRetiredState(pa_stream* s, void* connection);
 
+    // Tells onStateChanged_, if any.
+    void stateChanged() const;
+
     std::string server_;
     std::chrono::milliseconds budget_;
+    StateChanged onStateChanged_;
     std::optional<Clock::time_point> deadline_;
     MainloopPtr mainloop_;
     pa_mainloop_api* api_ = nullptr;

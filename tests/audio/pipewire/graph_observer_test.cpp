@@ -29,12 +29,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -133,6 +135,8 @@ protected:
         observer_ = GraphObserver::open(remoteFor(env("PULSE_SERVER"), env("PIPEWIRE_REMOTE")), [this] {
             const std::lock_guard lock(mutex_);
             ++changes_;
+            if (onChange_)
+                onChange_();
             changed_.notify_all();
         });
         ASSERT_NE(observer_, nullptr) << "no PipeWire server beside the pulse socket " << env("PULSE_SERVER");
@@ -274,6 +278,19 @@ protected:
         return n;
     }
 
+    // What each change call finds, from the observer's thread.
+    void watchChanges(std::function<void()> seen)
+    {
+        const std::lock_guard lock(mutex_);
+        onChange_ = std::move(seen);
+    }
+
+    int changes() const
+    {
+        const std::lock_guard lock(mutex_);
+        return changes_;
+    }
+
     std::unique_ptr<GraphObserver> observer_;
 
 private:
@@ -298,9 +315,10 @@ private:
     testing::StandIns made_{env("PULSE_SERVER")};
     std::map<std::string, testing::AlsaStandIn> standIns_;
     std::unique_ptr<Player> player_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     int changes_ = 0;
+    std::function<void()> onChange_;
 };
 
 bool hasEffect(const route::Hop& hop, route::EffectKind kind)
@@ -432,6 +450,66 @@ TEST_F(GraphOnPipeWire, ANullSinkOnTheNetworkSaysWhatLeavesIsNotChecked)
     EXPECT_EQ(route::routeLine(*route), "Sonivex \u2192 Net, network sink");
     EXPECT_TRUE(hasEffect(route->hops.back(), route::EffectKind::LeavesMachine));
     EXPECT_FALSE(route::lastTap(*route)->samplesUnchangedAfterTap);
+}
+
+// A sink made is a burst of events: its node, its ports, its info, its
+// params read. The observer tells it once the server has answered what the
+// burst asked, so every call finds the new node with its Props read, and a
+// few calls stand for the whole burst. The same for the sink's volume set
+// while a stream plays to it.
+TEST_F(GraphOnPipeWire, ABurstOfGraphEventsIsToldOnceTheParamsItAskedForAreRead)
+{
+    constexpr int MOST_CALLS_FOR_ONE_CHANGE = 6;
+    constexpr auto QUIET = 1s;
+    struct Seen {
+        int calls = 0;
+        int withNode = 0;
+        int withoutProps = 0;
+    };
+    Seen seen;
+    const std::string name = "burst_sink";
+    const auto watchSink = [&] {
+        seen = {};
+        watchChanges([&] {
+            ++seen.calls;
+            for (const auto& [id, node] : observer_->snapshot().nodes)
+                if (node.property("node.name") == name) {
+                    ++seen.withNode;
+                    if (!node.props)
+                        ++seen.withoutProps;
+                }
+        });
+    };
+    const auto readSeen = [&] {
+        std::this_thread::sleep_for(QUIET);
+        watchChanges({});
+        return seen;
+    };
+
+    watchSink();
+    nullSink(name, "device.description=Burst");
+    ASSERT_TRUE(waitFor([&](const route::Graph&) {
+        const auto id = nodeId(name);
+        return id && observer_->snapshot().node(*id)->props.has_value();
+    }));
+    const Seen made = readSeen();
+    EXPECT_GE(made.withNode, 1);
+    EXPECT_EQ(made.withoutProps, 0) << "a call came while the new node's Props were still being read";
+    EXPECT_LE(made.calls, MOST_CALLS_FOR_ONE_CHANGE);
+
+    play(name);
+    ASSERT_TRUE(routeTo(name));
+    watchSink();
+    run("pactl set-sink-volume " + name + " 50%");
+    ASSERT_TRUE(waitFor([&](const route::Graph& g) {
+        const route::Node* n = g.node(*nodeId(name));
+        return n->props && !n->props->channelVolumes.empty() && n->props->channelVolumes.front() < 1.0F;
+    }));
+    const Seen volume = readSeen();
+    EXPECT_GE(volume.calls, 1);
+    EXPECT_LE(volume.calls, MOST_CALLS_FOR_ONE_CHANGE);
+    std::cout << "[ calls    ] a null sink made: " << made.calls << " calls (" << made.withNode
+              << " with its node); its volume set while playing: " << volume.calls << "\n";
 }
 
 TEST_F(GraphOnPipeWire, TheTestServersNullSinkLeadsNowhere)
