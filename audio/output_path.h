@@ -102,11 +102,14 @@ struct OutputPath {
     // samples on: a filter sink (device.class=filter) to its master
     // (device.master_device), a combine sink to its slaves (combine.slaves),
     // each followed to the sink at the end, by description. `to` is empty
-    // where the sink names none.
+    // where the sink names none. The sink's own monitor holds the samples
+    // before it passes them on; `monitors` names, by the server's source
+    // name, the monitor of each sink in `to` that the server shows.
     struct PassedOn {
         enum class Through { Filter, Combine };
         Through through = Through::Filter;
         std::vector<std::string> to{};
+        std::vector<std::string> monitors{};
     };
     std::optional<PassedOn> passedOn;
 };

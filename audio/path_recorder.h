@@ -47,10 +47,11 @@ struct Recording {
     // sample s that passed unchanged reads s / 32768.
     std::vector<float> samples;
     RecordingSource source;
-    // What the server said, when the recording began, about the sink the
-    // stream plays to: its sample format by libpulse's name ("s16le",
-    // "float32le"; empty when not known), whether the server is PipeWire's,
-    // and the sink's own volume (nothing when it is not one stereo pair).
+    // What the server said when the recording began: the recorded source's
+    // sample format by libpulse's name ("s16le", "float32le"; empty when
+    // not known; a monitor's is its sink's), whether the server is
+    // PipeWire's, and the own volume of the sink the stream plays to
+    // (nothing when it is not one stereo pair).
     std::string sinkFormat;
     bool onPipeWire = false;
     std::optional<synth::ChannelGains> deviceVolume;

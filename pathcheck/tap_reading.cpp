@@ -1,5 +1,7 @@
 #include "pathcheck/tap_reading.h"
 
+#include <vector>
+
 namespace sonivex::pathcheck {
 
 namespace {
@@ -28,7 +30,53 @@ std::string changesBefore(const audio::OutputPath::Route& route)
     return s;
 }
 
+std::string listed(const std::vector<std::string>& names)
+{
+    std::string s;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        s += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return s;
+}
+
+// The stream's sink passes the samples on: what its monitor holds, and
+// where to record instead.
+std::string passesOnNote(const audio::OutputPath::PassedOn& on)
+{
+    using Through = audio::OutputPath::PassedOn::Through;
+    const std::string to = on.to.empty() ? std::string("another sink") : listed(on.to);
+    std::string s = on.through == Through::Filter
+                        ? "This sink is a filter: it passes the samples on to " + to +
+                              " after processing them, and its monitor holds them before that."
+                        : "This sink is a combine sink: it passes the samples on to " + to +
+                              ", each at its own rate and volume, and its monitor holds them before that.";
+    if (on.through == Through::Filter && on.monitors.size() == 1)
+        s += " Record the monitor of " + to + " to check what reaches its device.";
+    return s;
+}
+
+TapReading onPulseAudio(const RecordedAt& r)
+{
+    if (r.monitorOfStreamSink)
+        return r.passedOn ? before(r, passesOnNote(*r.passedOn)) : atDevice({});
+    if (r.source == lastTapOf(std::nullopt, r.passedOn))
+        return atDevice({});
+    return before(r, "This monitor is not that of the sink the signal plays to.");
+}
+
 } // namespace
+
+std::string lastTapOf(const std::optional<audio::OutputPath::Route>& route,
+                      const std::optional<audio::OutputPath::PassedOn>& passedOn)
+{
+    if (route)
+        return route->lastTapSource;
+    // A combine sink's samples reach several devices: no one monitor stands
+    // for them.
+    if (passedOn && passedOn->through == audio::OutputPath::PassedOn::Through::Filter &&
+        passedOn->monitors.size() == 1)
+        return passedOn->monitors.front();
+    return {};
+}
 
 TapReading readTap(const RecordedAt& r)
 {
@@ -39,9 +87,7 @@ TapReading readTap(const RecordedAt& r)
                 "recording too.",
                 false};
     if (!r.route && !r.onPipeWire)
-        return r.monitorOfStreamSink
-                   ? atDevice({})
-                   : before(r, "This monitor is not that of the sink the signal plays to.");
+        return onPulseAudio(r);
     if (!r.route)
         return before(r, "PipeWire's graph was not seen, so what the sink does after its monitor (its own volume, "
                          "resampler and format conversion) is not known, nor where its sound goes.");

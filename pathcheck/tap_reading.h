@@ -5,7 +5,10 @@
 // sink's monitor lies before whatever carries its sound on. Only the
 // monitor of the device's own sink, with every step after it a known
 // identity, stands for the device. On PulseAudio, where no route past the
-// sink is known, its monitor is what the sink writes to its device.
+// sink is known, a sink's monitor is what the sink writes to its device;
+// but a filter or combine sink is no device, and its monitor holds the
+// samples before it passes them on: there the monitor of the sink at the
+// end stands for the device.
 //
 // Pure function; any thread.
 #pragma once
@@ -28,6 +31,8 @@ struct RecordedAt {
     bool onPipeWire = false;
     // The route past the first sink, where the server showed it.
     std::optional<audio::OutputPath::Route> route{};
+    // Where PulseAudio shows the stream's sink passing the samples on.
+    std::optional<audio::OutputPath::PassedOn> passedOn{};
 };
 
 struct TapReading {
@@ -40,5 +45,11 @@ struct TapReading {
 };
 
 TapReading readTap(const RecordedAt& r);
+
+// The source that records the last place before the device, where the
+// server shows one: the monitor of the device's own sink on PipeWire's
+// route, or of the one sink a PulseAudio filter passes the samples on to.
+std::string lastTapOf(const std::optional<audio::OutputPath::Route>& route,
+                      const std::optional<audio::OutputPath::PassedOn>& passedOn);
 
 } // namespace sonivex::pathcheck

@@ -56,13 +56,12 @@ std::optional<bool> PathCheckEntry::predictedUnchanged()
     return reportsUnchanged(*path, audio::fixedPcmFormat());
 }
 
-std::optional<audio::OutputPath::Route> PathCheckEntry::route()
+std::optional<audio::OutputPath> PathCheckEntry::outputPath()
 {
     const audio::HWAVEOUT h = playingHandle();
     if (h == audio::NULL_HWAVEOUT)
         return std::nullopt;
-    const auto path = queryOutputPath(h);
-    return path ? path->route : std::nullopt;
+    return queryOutputPath(h);
 }
 
 std::optional<synth::Signal> PathCheckEntry::playingSignal()

@@ -45,7 +45,7 @@ public:
     audio::PathRecorder* recorder() override { return recorder_; }
     pathcheck::WrittenTap& writtenTap() override { return tap_; }
     std::optional<bool> predictedUnchanged() override;
-    std::optional<audio::OutputPath::Route> route() override;
+    std::optional<audio::OutputPath> outputPath() override;
     std::optional<synth::Signal> playingSignal() override;
     pathcheck::window::ToneRuns& toneRuns() override { return *toneRuns_; }
 

@@ -323,7 +323,10 @@ std::optional<RecordingFailure> PulseWaveBackend::startRecording(HWAVEOUT h, con
 
     Recording facts;
     facts.source = recordingSource(found->second, sinkIndex);
-    facts.sinkFormat = sampleFormatName(sink->second.format.format);
+    // The samples recorded carry the source's own format, which for a
+    // monitor is that of its sink: a filter sink in float in front of a
+    // 16-bit sink leaves the 16-bit sink's monitor at 16 bits.
+    facts.sinkFormat = sampleFormatName(found->second.format.format);
     facts.onPipeWire = isPipeWireServer(state.serverName);
     if (sink->second.muted)
         facts.deviceVolume = synth::ChannelGains{0.0, 0.0};

@@ -17,22 +17,37 @@ namespace {
 constexpr char MONITOR_SUFFIX[] = ".monitor";
 
 // The sink a filter passes its samples on to, followed through filters in
-// a row to the last, by description; the name as given where the server
-// shows no such sink.
-std::string endOfFilters(const ServerState& state, const std::string& name)
+// a row to the last; nothing where the server shows no such sink.
+const SinkFacts* endOfFilters(const ServerState& state, const std::string& name)
 {
     std::set<std::string> seen;
     const SinkFacts* sink = state.sinkByName(name);
-    if (sink == nullptr)
-        return name;
-    while (sink->filter && sink->combineSlaves.empty() && !sink->masterDevice.empty() &&
-           seen.insert(sink->name).second) {
-        const SinkFacts* master = state.sinkByName(sink->masterDevice);
-        if (master == nullptr)
-            return sink->masterDevice;
-        sink = master;
+    while (sink != nullptr && sink->filter && sink->combineSlaves.empty() && !sink->masterDevice.empty() &&
+           seen.insert(sink->name).second)
+        sink = state.sinkByName(sink->masterDevice);
+    return sink;
+}
+
+// The monitor source of a sink, by name; empty where the server shows none.
+std::string monitorOf(const ServerState& state, const SinkFacts& sink)
+{
+    for (const auto& [index, source] : state.sources) {
+        const auto monitored = source.monitorOf ? state.sinks.find(*source.monitorOf) : state.sinks.end();
+        if (monitored != state.sinks.end() && monitored->second.name == sink.name)
+            return source.name;
     }
-    return sink->description;
+    return {};
+}
+
+// Where a filter's or a combine's samples end up: by description, or by the
+// name given where the server shows no such sink, with its monitor.
+void passTo(const ServerState& state, const std::string& name, OutputPath::PassedOn& on)
+{
+    const SinkFacts* end = endOfFilters(state, name);
+    on.to.push_back(end != nullptr ? end->description : name);
+    if (end != nullptr)
+        if (std::string monitor = monitorOf(state, *end); !monitor.empty())
+            on.monitors.push_back(std::move(monitor));
 }
 
 std::optional<OutputPath::PassedOn> passedOn(const ServerState& state, const SinkFacts& sink)
@@ -42,14 +57,14 @@ std::optional<OutputPath::PassedOn> passedOn(const ServerState& state, const Sin
     if (!sink.combineSlaves.empty()) {
         on.through = Through::Combine;
         for (const std::string& slave : sink.combineSlaves)
-            on.to.push_back(endOfFilters(state, slave));
+            passTo(state, slave, on);
         return on;
     }
     if (!sink.filter && sink.masterDevice.empty())
         return std::nullopt;
     on.through = Through::Filter;
     if (!sink.masterDevice.empty())
-        on.to.push_back(endOfFilters(state, sink.masterDevice));
+        passTo(state, sink.masterDevice, on);
     return on;
 }
 

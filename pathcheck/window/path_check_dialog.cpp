@@ -216,8 +216,8 @@ void PathCheckDialog::fillSources()
     std::vector<audio::RecordingSource> found;
     if (recorder_ == nullptr || h == audio::NULL_HWAVEOUT || recorder_->recordingSources(h, found).has_value())
         return;
-    const auto route = subject_.route();
-    const std::string lastTap = route ? route->lastTapSource : std::string();
+    const auto path = subject_.outputPath();
+    const std::string lastTap = path ? lastTapOf(path->route, path->passedOn) : std::string();
     for (const audio::RecordingSource& s : found) {
         sources_->addItem(sourceLabel(s, found, lastTap));
         const int i = sources_->count() - 1;
@@ -326,12 +326,14 @@ void PathCheckDialog::recordingEnded()
     // any other source the path is not known.
     if (recording.source.monitorOfStreamSink && recording.deviceVolume)
         input.deviceVolume = *recording.deviceVolume;
+    const auto path = subject_.outputPath();
     outcome->tap = readTap({.source = recording.source.name,
                             .description = recording.source.description,
                             .monitor = recording.source.monitor,
                             .monitorOfStreamSink = recording.source.monitorOfStreamSink,
                             .onPipeWire = recording.onPipeWire,
-                            .route = subject_.route()});
+                            .route = path ? path->route : std::nullopt,
+                            .passedOn = path ? path->passedOn : std::nullopt});
     // The report predicts what reaches the device: set beside a recording
     // that stands for it only.
     outcome->predictedUnchanged = outcome->tap.atDevice ? subject_.predictedUnchanged() : std::nullopt;

@@ -59,8 +59,10 @@ public:
     // Whether the output-path report says the samples reach the device
     // unchanged (apart from the bar); nothing where it cannot tell.
     virtual std::optional<bool> predictedUnchanged() = 0;
-    // The route past the playing stream's sink, where the server shows it.
-    virtual std::optional<audio::OutputPath::Route> route() = 0;
+    // What the server shows of the playing stream's way to the device (the
+    // route past its sink, a sink that passes the samples on); nothing when
+    // Test is off.
+    virtual std::optional<audio::OutputPath> outputPath() = 0;
     // The signal playing; nothing when Test is off.
     virtual std::optional<synth::Signal> playingSignal() = 0;
     // The 1,050 Hz runs measured through loops, kept for the subject's life

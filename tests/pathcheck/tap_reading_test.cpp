@@ -55,6 +55,17 @@ std::vector<TapCase> cases()
     RecordedAt pulseOwn = monitorOn(false, "null.monitor", "Monitor of Null Output", std::nullopt);
     pulseOwn.monitorOfStreamSink = true;
     RecordedAt loop{.source = "alsa_input.line", .description = "Line In", .monitor = false};
+    using Through = audio::OutputPath::PassedOn::Through;
+    const audio::OutputPath::PassedOn filter{Through::Filter, {"Null Output"}, {"null.monitor"}};
+    RecordedAt filterOwn = monitorOn(false, "amp.monitor", "Monitor of Amplifier on Null Output", std::nullopt);
+    filterOwn.monitorOfStreamSink = true;
+    filterOwn.passedOn = filter;
+    RecordedAt filterMaster = monitorOn(false, "null.monitor", "Monitor of Null Output", std::nullopt);
+    filterMaster.passedOn = filter;
+    RecordedAt combineOwn = filterOwn;
+    combineOwn.passedOn = audio::OutputPath::PassedOn{Through::Combine, {"A", "B"}, {"a.monitor", "b.monitor"}};
+    RecordedAt combineSlave = monitorOn(false, "a.monitor", "Monitor of A", std::nullopt);
+    combineSlave.passedOn = combineOwn.passedOn;
     return {
         {"the monitor of the stream's sink on PulseAudio", pulseOwn, true, "the device", {}},
         {"another sink's monitor on PulseAudio", monitorOn(false, "other.monitor", "Monitor of Other", std::nullopt),
@@ -94,6 +105,14 @@ std::vector<TapCase> cases()
                    audio::OutputPath::Route{.line = "Sonivex \u2192 Null Output", .lastTapSource = {}}),
          false, "Monitor of Null Output", {"The route (Sonivex \u2192 Null Output) reaches no device the graph shows"}},
         {"an input looped from the device", loop, false, "Line In", {"the one proof past the device"}},
+        {"a PulseAudio filter sink's own monitor", filterOwn, false, "Monitor of Amplifier on Null Output",
+         {"This sink is a filter: it passes the samples on to Null Output after processing them, and its monitor "
+          "holds them before that. Record the monitor of Null Output to check what reaches its device."}},
+        {"the monitor of the sink a PulseAudio filter passes the samples on to", filterMaster, true, "the device", {}},
+        {"a PulseAudio combine sink's own monitor", combineOwn, false, "Monitor of Amplifier on Null Output",
+         {"This sink is a combine sink: it passes the samples on to A and B, each at its own rate and volume"}},
+        {"one of a PulseAudio combine sink's slaves", combineSlave, false, "Monitor of A",
+         {"not that of the sink the signal plays to"}},
     };
 }
 

@@ -449,9 +449,10 @@ TEST_F(PathCheckOnAStandIn, ANullSinkWithAHeadsetsPropertiesNeverReachesTheDevic
 
 // PulseAudio's module-ladspa-sink (the same amp at 0.5) in front of the test
 // sink: the filter sink's monitor carries what the stream plays to it,
-// before the plugin, so it is not what the device gets. The test sink's
-// own monitor holds the plugin's output rounded to the test sink's 16 bits:
-// there the check finds the plugin's gain and nothing added.
+// before the plugin, so it is not what the device gets. The check offers the
+// test sink's own monitor first, which holds the plugin's output rounded to
+// the test sink's 16 bits: there it finds the plugin's gain and nothing
+// added.
 TEST_F(PathCheckOnPulseAudio, ALadspaFilterSinkIsNeverCalledTheDeviceAndItsMasterShowsTheGain)
 {
     const std::string sink = "check_amp_sink";
@@ -463,15 +464,20 @@ TEST_F(PathCheckOnPulseAudio, ALadspaFilterSinkIsNeverCalledTheDeviceAndItsMaste
         << said;
     ASSERT_TRUE(made.hasSink(sink));
     ASSERT_NO_FATAL_FAILURE(playTo(sink));
-    const Checked first = check();
-    EXPECT_EQ(first.source, sink + ".monitor");
-    EXPECT_FALSE(first.verdict.empty()) << first.status;
-    EXPECT_FALSE(contains(first.words, "reached the device")) << first.words;
-
-    const Checked master = check(std::string(audio::testing::TEST_SINK_MONITOR));
+    const Checked master = check();
     EXPECT_EQ(master.source, audio::testing::TEST_SINK_MONITOR);
+    EXPECT_TRUE(contains(master.label, OWN_SINK_LABEL)) << master.label;
     EXPECT_EQ(master.verdict, "Scaled by something other than the bar") << master.words << master.status;
+    EXPECT_TRUE(contains(master.words, "The samples reached the device scaled")) << master.words;
     EXPECT_NEAR(dbAfter(master.words, "the measured factor"), AMP_GAIN_DB, LEVEL_WITHIN_DB) << master.words;
+
+    const Checked own = check(sink + ".monitor");
+    EXPECT_EQ(own.source, sink + ".monitor");
+    EXPECT_FALSE(own.verdict.empty()) << own.status;
+    EXPECT_FALSE(contains(own.words, "reached the device")) << own.words;
+    EXPECT_TRUE(contains(own.words, "This sink is a filter: it passes the samples on to Null Output after "
+                                    "processing them, and its monitor holds them before that."))
+        << own.words;
 }
 
 } // namespace
