@@ -435,6 +435,24 @@ TEST_F(PathCheckOnAStandIn, ALadspaGainInFrontOfTheDeviceReachesItScaledByTheGai
     EXPECT_EQ(got.beyond, 0U) << "the largest " << got.largestLsb << " LSB off";
 }
 
+// A device held at 48 kHz in 24 bits: its monitor holds the samples before
+// PipeWire converts them, so the check names the conversion after it and
+// never says they reached the device unchanged.
+TEST_F(PathCheckOnAStandIn, AnAlsaSinkAt48kHzIsNeverSaidToGetTheSamplesUnchanged)
+{
+    const std::optional<AlsaStandIn> device = made.alsaSink("check_48k", "S24LE", 48'000);
+    ASSERT_TRUE(device);
+    ASSERT_NO_FATAL_FAILURE(playTo(device->name));
+    routeSettles([&](const OutputPath::Route& r) {
+        return r.lastTapSource == device->name + ".monitor" && r.unchangedAfterTap == false;
+    });
+    const Checked r = check();
+    EXPECT_EQ(r.source, device->name + ".monitor");
+    EXPECT_FALSE(contains(r.words, UNCHANGED_AT_DEVICE)) << r.words;
+    EXPECT_TRUE(contains(r.words, "resampled from 44,100 Hz to 48,000 Hz")) << r.words;
+    EXPECT_TRUE(contains(r.words, "So the device does not get the samples as they were recorded.")) << r.words;
+}
+
 TEST_F(PathCheckOnAStandIn, ANullSinkWithAHeadsetsPropertiesNeverReachesTheDeviceUnchanged)
 {
     const std::string sink = "check_bt";

@@ -142,14 +142,17 @@ struct Played {
 
 // Plays to `sink` as the default sink until the report's route reaches a
 // node named `end` as `settled` wants it, then reads the tooltip, and
-// plays on for `more` buffers.
+// plays on for `more` buffers. With `askedRateHz`, the stream asks for that
+// device rate, as after OK in the format chooser.
 Played playAndReport(const MadeOnServer& made, const std::string& sink,
-                     const std::function<bool(const OutputPath::Route&)>& settled, std::size_t more = 0)
+                     const std::function<bool(const OutputPath::Route&)>& settled, std::size_t more = 0,
+                     std::uint32_t askedRateHz = 0)
 {
     testing::pactl(made.server(), "set-default-sink " + sink);
     Played played;
     PulseWaveBackend be;
     const ScopedWaveBackend installed(be);
+    be.requestDeviceRate(askedRateHz);
     EXPECT_GT(be.getNumDevs(), 0U);
     {
         Player player(be, counting);
@@ -226,6 +229,30 @@ TEST_F(RouteReportOnPipeWire, AnAlsaSinkAtFullVolumeReadsUnchangedAndGetsEveryFr
         EXPECT_GE(heard, HEARD_FRAMES) << "of " << played.written << " written";
         std::cout << "[ bytes    ] " << c.format << ": " << heard << " frames at the stand-in exactly as written, of "
                   << played.written << "\n";
+    }
+}
+
+// A device held at 48 kHz in 24 bits: PipeWire converts in front of it
+// whether or not the stream asks for 44.1 kHz.
+TEST_F(RouteReportOnPipeWire, AnAlsaSinkAt48kHzIn24BitsReadsResampledWithOrWithoutTheRateAsked)
+{
+    constexpr std::uint32_t DEVICE_RATE_HZ = 48'000;
+    for (const std::uint32_t asked : {0U, synth::SAMPLE_RATE_HZ}) {
+        SCOPED_TRACE(asked == 0 ? "no rate asked" : "44,100 Hz asked");
+        MadeOnServer here{made.server()};
+        const std::optional<AlsaStandIn> device =
+            here.alsaSink("report_48k_" + std::to_string(asked), "S24LE", DEVICE_RATE_HZ);
+        ASSERT_TRUE(device);
+        const Played played = playAndReport(
+            here, device->name,
+            [](const OutputPath::Route& r) { return endsAt(r, "Stand-in") && r.unchangedAfterTap == false; }, 0,
+            asked);
+        const std::string& text = played.toolTip;
+        EXPECT_TRUE(contains(text, "Route: Sonivex \u2192 Stand-in, ALSA, 48,000 Hz, S24LE")) << text;
+        EXPECT_TRUE(contains(text, std::string(NOT_UNCHANGED) + "it unchanged:")) << text;
+        EXPECT_TRUE(contains(text, "the samples are resampled from 44,100 Hz to 48,000 Hz")) << text;
+        EXPECT_FALSE(contains(text, UNCHANGED)) << text;
+        print(asked == 0 ? "ALSA sink at 48 kHz, S24LE" : "ALSA sink at 48 kHz, S24LE, 44,100 Hz asked", played);
     }
 }
 
