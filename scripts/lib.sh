@@ -109,6 +109,8 @@ steps_report() {
 # AT_SPI_BUS, which names the accessibility bus.
 # Sets XVFB_PID, XVFB_DISPLAY (:N) and XVFB_AUTH, the cookie file a client
 # needs as its XAUTHORITY; fails, showing Xvfb's log, if it does not start.
+# The screen is 800x600x24 unless SONIVEX_XVFB_SCREEN names another (a
+# picture of a dialog taller than that).
 start_xvfb() { # folder (for the cookie file and the log)
   # Long enough for a loaded two-core machine; a healthy start takes well
   # under a second.
@@ -120,7 +122,7 @@ start_xvfb() { # folder (for the cookie file and the log)
   # names; the clients look theirs up by the number, added once it is known.
   XAUTHORITY=$XVFB_AUTH xauth -q add :0 . "$cookie"
   exec {ready}< <(exec Xvfb -displayfd 3 -noreset -nolisten tcp -auth "$XVFB_AUTH" \
-    -screen 0 800x600x24 3>&1 >"$dir/xvfb.log" 2>&1)
+    -screen 0 "${SONIVEX_XVFB_SCREEN:-800x600x24}" 3>&1 >"$dir/xvfb.log" 2>&1)
   XVFB_PID=$!
   if ! read -r -t "$start_timeout" number <&"$ready"; then
     exec {ready}<&-
