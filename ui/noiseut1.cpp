@@ -222,6 +222,7 @@ void TForm1::takeSignalButtons()
 void TForm1::testOnChanged(bool testOn)
 {
     ui_->btn_noiseOnOff->setText(qstr(testCaption(testOn)));
+    describeTestButton(*ui_->btn_noiseOnOff, playingToolTipText(testOn, module().stream.hWaveOut));
 }
 
 void TForm1::streamFailed(audio::StreamFailure failure)
@@ -396,6 +397,8 @@ void TForm1::Dispatch(WindowMessageEvent& e)
     } current{dispatching_, std::exchange(dispatching_, &e)};
     if (e.message.msg == audio::MM_WOM_PATHCHANGED) {
         testToolTip_->refresh();
+        const audio::WaveStream& stream = module().stream;
+        describeTestButton(*ui_->btn_noiseOnOff, playingToolTipText(stream.TestOn, stream.hWaveOut));
         return;
     }
     module().stream.Dispatch(e.message);

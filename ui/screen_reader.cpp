@@ -33,7 +33,15 @@ void describeForScreenReaders(const ScreenReaderControls& c)
     c.levelLabel.setBuddy(&c.levelBar);
     c.levelNumber.setAccessibleDescription(qstr(LEVEL_NUMBER_DESCRIPTION));
     c.levelScale.setAccessibleName(qstr(LEVEL_SCALE_NAME));
-    c.test.setAccessibleDescription(qstr(TEST_BUTTON_DESCRIPTION));
+    describeTestButton(c.test, std::nullopt);
+}
+
+void describeTestButton(QPushButton& test, const std::optional<std::string>& report)
+{
+    std::string description(TEST_BUTTON_DESCRIPTION);
+    if (report)
+        description += "\n" + *report;
+    test.setAccessibleDescription(qstr(description));
 }
 
 void readMainWindowAsFrame()

@@ -5,6 +5,8 @@
 // Thread contract: UI thread only.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 class QLabel;
@@ -35,6 +37,11 @@ struct ScreenReaderControls {
 // Names and describes the controls. The Test button keeps its caption as
 // its name, so its state is read as shown.
 void describeForScreenReaders(const ScreenReaderControls& c);
+
+// The Test button's description, and while a signal plays the path report
+// after it: the tooltip's words, which a reader who never hovers would not
+// get otherwise. Called anew whenever the report may have changed.
+void describeTestButton(QPushButton& test, const std::optional<std::string>& report);
 
 // The main window's class as Qt names it; the accessibility factory is asked
 // by class name.

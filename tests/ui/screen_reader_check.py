@@ -21,6 +21,7 @@ then the verdict, the measurement's words and the spectra's description
 read as text.
 Prints what each control reads as, then "ok"; exit 1 on a fault.
 """
+import os
 import re
 import subprocess
 import sys
@@ -238,6 +239,15 @@ def check_path_check(app, window):
     playing = eventually(lambda: any(a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == TEST_ON
                                      for a in walk(window)))
     check(playing, f"the Test button does not read {TEST_ON!r} after {START_SIGNAL}")
+    # While it plays, the button's description carries the path report, on
+    # PipeWire with the route in a line.
+    test = next((a for a in walk(window) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == TEST_ON), None)
+    report = test.description if test is not None else ""
+    for line in report.splitlines():
+        print(f"Test's description: {line!r}")
+    check("The signal goes to " in report, "the Test button's description does not carry the path report")
+    if os.environ.get("SONIVEX_TEST_SERVER") == "pipewire":
+        check("Route: Sonivex \u2192 " in report, "the Test button's description names no route")
     key(PATH_CHECK_SHORTCUT)
     dialog = eventually(lambda: next((w for w in children(app) if w.getRole() == pyatspi.ROLE_DIALOG
                                       and w.name == PATH_CHECK_TITLE), None))
