@@ -4,6 +4,7 @@
 #include "pathcheck/written_stream.h"
 #include "audio/level.h"
 #include "audio/pulse/mapping.h"
+#include "measure/signal_model.h"
 #include "pathcheck/decibels.h"
 #include "pathcheck/figures.h"
 #include "pathcheck/spectrum.h"
@@ -102,6 +103,34 @@ bool resemblesNoise(const WavRecording& r)
            pathcheck::SPECTRUM_MIN_SIMILARITY;
 }
 
+// A tone is found a period-multiple after its fresh start, where its
+// frames repeat. But a fresh start's first frames need not be the steady
+// state's (the square's first sample), so each place a whole number of
+// periods earlier whose written frames under the probe differ from those
+// where it was found is tried too: a recording made from a fresh start
+// holds those frames, and fits them better.
+Located earliestFit(const Probe& probe, synth::Signal signal, const Located& found)
+{
+    const std::size_t at = *found.writtenFrame;
+    const std::size_t period = measure::periodFrames(signal);
+    const std::size_t length = probe.left.size();
+    const std::vector<synth::Frame> written = pathcheck::writtenFrames(signal, at + length);
+    const auto same = [&](std::size_t place) {
+        return std::equal(written.begin() + static_cast<std::ptrdiff_t>(place),
+                          written.begin() + static_cast<std::ptrdiff_t>(place + length),
+                          written.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    Located best = found;
+    for (std::size_t place = at % period; place < at; place += period) {
+        if (same(place))
+            continue;
+        const Located there = locate(probe, signal, place, 1);
+        if (there.writtenFrame && there.share > best.share)
+            best = there;
+    }
+    return best;
+}
+
 } // namespace
 
 synth::ChannelGains streamVolumeFor(std::optional<int> attenuationDb)
@@ -148,10 +177,12 @@ std::variant<Analysis, NotFound, std::string> analyse(const WavRecording& record
     // A tone is looked for after room for the check: the same frames come
     // back every period.
     const std::size_t from = noise ? 0 : ROOM_FRAMES + static_cast<std::size_t>(leadIn);
-    const Located located =
+    Located located =
         locate(*probe, signal, from, noise ? NOISE_SEARCH_SECONDS * synth::SAMPLE_RATE_HZ : TONE_SEARCH_FRAMES);
     if (!located.writtenFrame && noise && resemblesNoise(recording))
         return NotFound{located.share};
+    if (located.writtenFrame && !noise)
+        located = earliestFit(*probe, signal, located);
     Analysis a = analysedAt(recording, signal, streamVolume,
                             static_cast<std::ptrdiff_t>(located.writtenFrame.value_or(from)) - leadIn);
     a.foundAt = located.writtenFrame;

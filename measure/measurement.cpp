@@ -7,6 +7,7 @@
 #include "measure/timing.h"
 #include "pathcheck/decibels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -42,6 +43,32 @@ double latencyOf(const Timing& t, std::size_t periodFrames)
         return l;
     const auto p = static_cast<double>(periodFrames);
     return std::fmod(std::fmod(l, p) + p, p);
+}
+
+// A tone's written frames repeat every period, but a fresh start's first
+// ones need not be the steady state's (the square's first sample is a sine
+// of exactly zero, which counts as positive; a period on it is just below
+// zero). So a place `offset` moves back by whole periods only as far as
+// the written frames over the `span` frames measured from it stay the same.
+std::size_t earliestSamePlace(const Planar& written, std::size_t offset, std::size_t period, std::size_t span)
+{
+    const std::size_t frames = framesOf(written);
+    if (offset < period || frames <= period)
+        return offset;
+    const auto differs = [&](std::size_t i) {
+        for (const auto& ch : written)
+            if (ch[i] != ch[i + period])
+                return true;
+        return false;
+    };
+    // Every place from `earliest` to `offset` holds the same frames as the
+    // one a period on, as far as the written frames tell.
+    std::size_t i = std::min(offset - period + span, frames - period);
+    while (i > 0 && !differs(i - 1))
+        --i;
+    if (i > offset)
+        return offset;
+    return i + (offset - i) % period;
 }
 
 GridFit gridFit(synth::Signal s, const Planar& grid, const Planar& written, std::size_t base, bool high,
@@ -162,7 +189,7 @@ Measurement measure(const MeasureInput& in)
     // A tone's frames repeat every period: the earliest place that holds
     // the same frames leaves the most written frames after it.
     if (tone)
-        coarse.offset %= m.alignment.periodFrames;
+        coarse.offset = earliestSamePlace(written, coarse.offset, m.alignment.periodFrames, framesOf(grid));
     m.alignment.share = coarse.share;
     m.alignment.polarity = coarse.sign;
     if (coarse.share < (tone ? TONE_MIN_SHARE : NOISE_MIN_SHARE)) {

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -263,6 +264,41 @@ TEST_F(AnalyseFigures, CarryNoResidualBeneathTheArithmeticsFloorButOneAboveIt)
             const double residual = f["residual_db"][ch].number;
             EXPECT_GT(residual, FLOAT_ROUNDING_ABOVE_DB);
             EXPECT_LT(residual, FLOAT_ROUNDING_BELOW_DB);
+        }
+    }
+}
+
+// A file rendered from a fresh start is the stimulus itself, however long:
+// the fresh start's first frames (the square's first sample is not its own
+// a period on) are found where they were written and every frame is
+// compared, each block against the frames it holds. The lengths end the
+// last block at a second's edge, just before it and just after; a lead-in
+// of silence puts the first sound later in the file.
+TEST_F(AnalyseFigures, ReadNoResidualInAnExactFileFromAFreshStartOfAnyLength)
+{
+    struct Length {
+        std::size_t silence;
+        std::size_t sound;
+    };
+    const Length lengths[] = {{0, 2 * SECOND}, {0, 3 * SECOND}, {0, 3 * SECOND + SECOND / 4}, {0, 5 * SECOND - 1},
+                              {SECOND / 10, 3 * SECOND}};
+    for (const synth::SignalInfo& info : synth::SIGNALS) {
+        for (const Length& l : lengths) {
+            SCOPED_TRACE(std::string(info.renderName) + ", " + std::to_string(l.silence) + " frames of silence then " +
+                         std::to_string(l.sound));
+            std::vector<float> samples(synth::CHANNELS * l.silence, 0.0F);
+            const std::vector<float> sound = heard(writtenFrames(info.signal, l.sound));
+            samples.insert(samples.end(), sound.begin(), sound.end());
+            const JsonValue j = figuresOf(info.signal, file("fresh.wav", wavFile(samples, INT16, synth::SAMPLE_RATE_HZ)));
+            ASSERT_EQ(j["outcome"].text, "measured");
+            EXPECT_EQ(j["verdict"].text, "exact");
+            // Every frame from the first sound on (a tone's first frame, a
+            // sine's zero, is silence) is compared.
+            const auto firstSound = static_cast<std::size_t>(
+                std::find_if(sound.begin(), sound.end(), [](float x) { return x != 0.0F; }) - sound.begin());
+            EXPECT_EQ(j["frames_compared"].number, static_cast<double>(l.sound - firstSound / synth::CHANNELS));
+            for (std::size_t ch = 0; ch < synth::CHANNELS; ++ch)
+                EXPECT_TRUE(j["residual_db"][ch].isNull()) << j["figures_words"].text;
         }
     }
 }

@@ -3,7 +3,9 @@
 // meet their closed forms as on a recording without drift (2 % of each);
 // a recording at 48 kHz is measured at 44,100 Hz alike; a part of a frame
 // of delay is read within a hundredth of a frame; the noise's latency to
-// the frame and its polarity.
+// the frame and its polarity. An exact recording leaves no residual
+// wherever it starts: at the fresh start, whose first frames need not be
+// the steady state's, or whole periods on.
 #include "fixture.h"
 #include "known_changes.h"
 
@@ -12,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace sonivex::measure::test {
 namespace {
@@ -110,6 +114,27 @@ TEST(NoiseAlignment, GivesTheLatencyToTheFrameAndTheAbsolutePolarity)
     ASSERT_EQ(m.outcome, Outcome::Measured);
     EXPECT_NEAR(m.alignment.latencyFrames, static_cast<double>(RECORDED_FROM), 1e-6);
     EXPECT_EQ(m.alignment.polarity, (std::vector<int>{1, -1}));
+}
+
+// The written frames from the fresh start on, and a recording of them from
+// `from`: each tone's first frame, and the places whole periods on that
+// hold the steady state (the square's first sample is not its own a
+// period later), every one its own.
+TEST(ExactRecording, LeavesNoResidualFromTheFreshStartOrWholePeriodsOn)
+{
+    for (const synth::SignalInfo& info : synth::SIGNALS) {
+        const synth::Signal s = info.signal;
+        const std::size_t p = std::max<std::size_t>(periodFrames(s), 1);
+        for (const std::size_t from : {std::size_t{0}, p, 7 * p, RECORDED_FROM}) {
+            SCOPED_TRACE(std::string(info.renderName) + " from frame " + std::to_string(from));
+            const auto frames = std::span<const synth::Frame>(writtenOf(s)).subspan(from, RECORDED_FRAMES);
+            const Measurement m = measured(s, pathcheck::test::heard(frames));
+            ASSERT_EQ(m.outcome, Outcome::Measured);
+            EXPECT_EQ(m.alignment.driftPpm, 0.0);
+            for (const ChannelResidual& r : m.residual)
+                EXPECT_EQ(r.relativeDb.value, -INFINITY);
+        }
+    }
 }
 
 } // namespace
