@@ -2,6 +2,8 @@
 
 #include "test_server.h"
 
+#include "synth/synth.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -54,13 +56,16 @@ StandIns::~StandIns()
         pactl(server_, "unload-module " + *it);
     for (const std::string& name : nodes_)
         commandOutput("pw-cli destroy " + name + " >/dev/null 2>&1");
+    // A reader ends at the end of its pipe, once its sink is gone.
+    for (const std::string& pid : readers_)
+        commandOutput("kill " + pid + " 2>/dev/null");
 }
 
-std::optional<AlsaStandIn> StandIns::alsaSink(const std::string& name, const std::string& format, std::uint32_t rateHz)
+std::optional<StandInDevice> StandIns::alsaSink(const std::string& name, const std::string& format, std::uint32_t rateHz)
 {
     if (dir_.empty())
         return std::nullopt;
-    AlsaStandIn s{name, format, rateHz, dir_ + "/" + name + ".raw"};
+    StandInDevice s{name, format, rateHz, dir_ + "/" + name + ".raw"};
     const std::string pcm = "sonivex_" + name;
     std::ofstream(dir_ + "/home/.asoundrc", std::ios::app)
         << "pcm." << pcm << " { type file slave.pcm \"null\" file \"" << s.file << "\" format \"raw\" }\n";
@@ -71,6 +76,21 @@ std::optional<AlsaStandIn> StandIns::alsaSink(const std::string& name, const std
     nodes_.push_back(name);
     if (!hasSink(name))
         return std::nullopt;
+    return s;
+}
+
+std::optional<StandInDevice> StandIns::pipeSink(const std::string& name)
+{
+    if (dir_.empty())
+        return std::nullopt;
+    StandInDevice s{name, S16, synth::SAMPLE_RATE_HZ, dir_ + "/" + name + ".raw"};
+    const std::string pipe = dir_ + "/" + name + ".fifo";
+    if (!module("module-pipe-sink sink_name=" + name + " file=" + pipe + " format=s16le rate=" +
+                std::to_string(s.rateHz) + " channels=2 use_system_clock_for_timing=yes"
+                " sink_properties='device.description=\"Stand-in\"'") ||
+        !hasSink(name))
+        return std::nullopt;
+    readers_.push_back(trimmed(commandOutput("cat '" + pipe + "' > '" + s.file + "' 2>/dev/null & echo $!")));
     return s;
 }
 
@@ -121,7 +141,7 @@ std::optional<std::string> StandIns::sinkInputWith(const std::string& needle) co
     return found;
 }
 
-std::vector<std::int32_t> receivedSamples(const AlsaStandIn& device)
+std::vector<std::int32_t> receivedSamples(const StandInDevice& device)
 {
     std::ifstream in(device.file, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,7 +1,8 @@
 // Stand-in devices on the run's test server, built with the server's own
 // code, and chains in front of them as users make them: PipeWire's ALSA
 // sink on an ALSA file PCM over null (defined in an asoundrc in the
-// server's HOME, so the file holds what the device got), null sinks
+// server's HOME, so the file holds what the device got), PulseAudio's pipe
+// sink with a reader copying its pipe to a file, null sinks
 // carrying a headset's or a network sink's properties, modules such as a
 // loopback. Network modules are never loaded: a network sink is a null sink
 // with node.network set.
@@ -20,7 +21,8 @@ namespace sonivex::audio::testing {
 // How long the server may take to offer what it was told to build.
 inline constexpr std::chrono::seconds STAND_IN_SETTLES_WITHIN{10};
 
-struct AlsaStandIn {
+// A stand-in device whose bytes land in a file.
+struct StandInDevice {
     std::string name;
     // SPA's format name: S16LE, S24LE, S32LE (S24_3LE is silently ignored).
     std::string format;
@@ -41,7 +43,12 @@ public:
 
     // PipeWire's ALSA sink named `name`, described as "Stand-in"; nothing
     // where the server does not offer it in time.
-    std::optional<AlsaStandIn> alsaSink(const std::string& name, const std::string& format, std::uint32_t rateHz);
+    std::optional<StandInDevice> alsaSink(const std::string& name, const std::string& format, std::uint32_t rateHz);
+    // PulseAudio's pipe sink named `name`, S16LE at 44.1 kHz, timed by the
+    // system clock as a device runs (without it, it runs as fast as the
+    // pipe is read), with a reader that copies the pipe to the file until
+    // the stand-ins go; nothing where the server does not offer it in time.
+    std::optional<StandInDevice> pipeSink(const std::string& name);
     // A null sink with `properties` (as sink_properties takes them); false
     // where it was not loaded or not offered in time.
     bool nullSink(const std::string& name, const std::string& properties);
@@ -62,11 +69,12 @@ private:
     std::string dir_;
     std::vector<std::string> modules_;
     std::vector<std::string> nodes_;
+    std::vector<std::string> readers_;
 };
 
 // The samples the stand-in received, interleaved: S16LE's 16-bit values,
 // or the 32 bits of each sample of a 4-byte format as they are; empty where
 // it wrote nothing.
-std::vector<std::int32_t> receivedSamples(const AlsaStandIn& device);
+std::vector<std::int32_t> receivedSamples(const StandInDevice& device);
 
 } // namespace sonivex::audio::testing

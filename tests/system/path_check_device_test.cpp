@@ -45,7 +45,7 @@ namespace sonivex::evidence {
 namespace {
 
 using audio::OutputPath;
-using audio::testing::AlsaStandIn;
+using audio::testing::StandInDevice;
 using pathcheck::window::PathCheckDialog;
 using ui::testing::FormOnServer;
 
@@ -61,6 +61,10 @@ constexpr double LEVEL_WITHIN_DB = 0.1;
 constexpr double ROUNDED_WITHIN_LSB = 0.5 + 1.0 / 256;
 // The float gain of the device's own volume, then the rounding.
 constexpr double SCALED_WITHIN_LSB = 1.0;
+// PulseAudio scales 16-bit samples by a factor kept to 1/65,536 and shifts
+// the product down: up to a step below the exact product, and a quarter
+// step more at full scale (32,768 times half of 1/65,536).
+constexpr double PULSE_S16_VOLUME_WITHIN_LSB = 1.25 + 1.0 / 256;
 // Frames that find where in the written noise the device's copy starts.
 constexpr std::size_t ALIGN_FRAMES = 32;
 constexpr char UNCHANGED_AT_DEVICE[] = "reached the device unchanged";
@@ -168,11 +172,11 @@ protected:
     // Before the stand-ins go: the window's stream plays to them.
     void TearDown() override { form.reset(); }
 
-    AlsaStandIn alsaStandIn(const std::string& name)
+    StandInDevice alsaStandIn(const std::string& name)
     {
-        const std::optional<AlsaStandIn> s = made.alsaSink(name, "S16LE", synth::SAMPLE_RATE_HZ);
+        const std::optional<StandInDevice> s = made.alsaSink(name, "S16LE", synth::SAMPLE_RATE_HZ);
         EXPECT_TRUE(s) << "no ALSA stand-in " << name;
-        return s.value_or(AlsaStandIn{name, "S16LE", synth::SAMPLE_RATE_HZ, {}});
+        return s.value_or(StandInDevice{name, "S16LE", synth::SAMPLE_RATE_HZ, {}});
     }
 
     // As the program starts, with `sink` the default: the backend, then the
@@ -251,7 +255,7 @@ protected:
 
     // Stops the noise and reads what the stand-in received, with the noise
     // written for as long.
-    std::vector<std::int32_t> stopAndRead(const AlsaStandIn& device, std::vector<synth::Frame>& written)
+    std::vector<std::int32_t> stopAndRead(const StandInDevice& device, std::vector<synth::Frame>& written)
     {
         control<QPushButton>("btn_noiseOnOff")->click();
         EXPECT_TRUE(QTest::qWaitFor([] { return !ui::noiseut1::state().stream.TestOn; },
@@ -319,7 +323,7 @@ double dbAfter(const std::string& words, const std::string& prefix)
 
 TEST_F(PathCheckOnAStandIn, AnAlsaSinkAtFullVolumeIsTheDeviceAndGetsTheFramesAsWritten)
 {
-    const AlsaStandIn device = alsaStandIn("check_full");
+    const StandInDevice device = alsaStandIn("check_full");
     ASSERT_NO_FATAL_FAILURE(playTo(device.name));
     routeSettles([&](const OutputPath::Route& r) {
         return r.lastTapSource == device.name + ".monitor" && r.unchangedAfterTap.has_value();
@@ -339,7 +343,7 @@ TEST_F(PathCheckOnAStandIn, AnAlsaSinkAtFullVolumeIsTheDeviceAndGetsTheFramesAsW
 
 TEST_F(PathCheckOnAStandIn, AnAlsaSinkAtHalfItsOwnVolumeIsNotCalledTheDeviceAndScalesAfterItsMonitor)
 {
-    const AlsaStandIn device = alsaStandIn("check_half");
+    const StandInDevice device = alsaStandIn("check_half");
     audio::testing::pactl(made.server(), "set-sink-volume " + device.name + " " + HALF_VOLUME);
     ASSERT_NO_FATAL_FAILURE(playTo(device.name));
     routeSettles([&](const OutputPath::Route& r) {
@@ -372,7 +376,7 @@ TEST_F(PathCheckOnAStandIn, AnAlsaSinkAtHalfItsOwnVolumeIsNotCalledTheDeviceAndS
 // own sink, past the loop that scales.
 TEST_F(PathCheckOnAStandIn, AVirtualSinkWhoseLoopbackCarriesItAtHalfReachesTheDeviceScaled)
 {
-    const AlsaStandIn device = alsaStandIn("check_loop");
+    const StandInDevice device = alsaStandIn("check_loop");
     const std::string sink = "check_loop_sink";
     ASSERT_TRUE(made.nullSink(sink, "node.virtual=true device.description=\"Virtual Sink\""));
     std::string said;
@@ -405,7 +409,7 @@ TEST_F(PathCheckOnAStandIn, AVirtualSinkWhoseLoopbackCarriesItAtHalfReachesTheDe
 // times 0.5, rounded once to 16 bits after the filter's float.
 TEST_F(PathCheckOnAStandIn, ALadspaGainInFrontOfTheDeviceReachesItScaledByTheGain)
 {
-    const AlsaStandIn device = alsaStandIn("check_amp");
+    const StandInDevice device = alsaStandIn("check_amp");
     const std::string sink = "check_amp_sink";
     std::string said;
     ASSERT_TRUE(made.module("module-ladspa-sink sink_name=" + sink + " sink_master=" + device.name +
@@ -440,7 +444,7 @@ TEST_F(PathCheckOnAStandIn, ALadspaGainInFrontOfTheDeviceReachesItScaledByTheGai
 // never says they reached the device unchanged.
 TEST_F(PathCheckOnAStandIn, AnAlsaSinkAt48kHzIsNeverSaidToGetTheSamplesUnchanged)
 {
-    const std::optional<AlsaStandIn> device = made.alsaSink("check_48k", "S24LE", 48'000);
+    const std::optional<StandInDevice> device = made.alsaSink("check_48k", "S24LE", 48'000);
     ASSERT_TRUE(device);
     ASSERT_NO_FATAL_FAILURE(playTo(device->name));
     routeSettles([&](const OutputPath::Route& r) {
@@ -463,6 +467,27 @@ TEST_F(PathCheckOnAStandIn, ANullSinkWithAHeadsetsPropertiesNeverReachesTheDevic
     const Checked r = check();
     EXPECT_FALSE(r.verdict.empty()) << r.status;
     EXPECT_FALSE(contains(r.words, UNCHANGED_AT_DEVICE)) << r.words;
+}
+
+// PulseAudio's pipe sink as the device: its monitor is what it writes, so
+// the check calls it the device, and the bytes in the pipe must be the
+// written frames times the stream volume, as PulseAudio's 16-bit volume
+// (a fixed-point multiply, shifted down) makes them.
+TEST_F(PathCheckOnPulseAudio, APipeSinkIsTheDeviceAndItsBytesAreTheWrittenFramesAtTheStreamVolume)
+{
+    const std::optional<StandInDevice> device = made.pipeSink("check_pipe");
+    ASSERT_TRUE(device);
+    ASSERT_NO_FATAL_FAILURE(playTo(device->name));
+    const double gain = streamGain();
+    const Checked r = check();
+    EXPECT_EQ(r.source, device->name + ".monitor");
+    EXPECT_TRUE(std::regex_search(r.words, std::regex("reached the device unchanged( apart from the bar's level)?:")))
+        << r.words << r.status;
+    std::vector<synth::Frame> written;
+    const Received got = compare(stopAndRead(*device, written), written, gain, PULSE_S16_VOLUME_WITHIN_LSB);
+    print("pipe sink", got);
+    EXPECT_GT(got.compared, synth::SAMPLE_RATE_HZ * synth::CHANNELS) << "the stand-in's copy was not found";
+    EXPECT_EQ(got.beyond, 0U) << "the largest " << got.largestLsb << " LSB off";
 }
 
 // PulseAudio's module-ladspa-sink (the same amp at 0.5) in front of the test

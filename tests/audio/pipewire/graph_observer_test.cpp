@@ -152,7 +152,7 @@ protected:
     // The file of PipeWire's ALSA sink holds what the device got.
     std::string alsaStandIn(const std::string& name, const std::string& format, std::uint32_t rate)
     {
-        const std::optional<testing::AlsaStandIn> made = made_.alsaSink(name, format, rate);
+        const std::optional<testing::StandInDevice> made = made_.alsaSink(name, format, rate);
         EXPECT_TRUE(made) << "no ALSA stand-in " << name;
         if (made)
             standIns_.emplace(name, *made);
@@ -313,7 +313,7 @@ private:
     std::vector<std::int16_t> signal_;
     // Gone after the player and the observer (TearDown).
     testing::StandIns made_{env("PULSE_SERVER")};
-    std::map<std::string, testing::AlsaStandIn> standIns_;
+    std::map<std::string, testing::StandInDevice> standIns_;
     std::unique_ptr<Player> player_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;

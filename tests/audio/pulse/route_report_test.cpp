@@ -61,14 +61,14 @@ bool contains(const std::string& text, const std::string& part)
 // Everything a case builds, gone again after it, with the test sink the
 // default once more.
 using MadeOnServer = testing::StandIns;
-using testing::AlsaStandIn;
+using testing::StandInDevice;
 
 // PipeWire's ALSA sink, in S16LE or S32LE at 44.1 kHz.
-AlsaStandIn makeAlsaStandIn(MadeOnServer& made, const std::string& name, const std::string& format)
+StandInDevice makeAlsaStandIn(MadeOnServer& made, const std::string& name, const std::string& format)
 {
-    const std::optional<AlsaStandIn> s = made.alsaSink(name, format, synth::SAMPLE_RATE_HZ);
+    const std::optional<StandInDevice> s = made.alsaSink(name, format, synth::SAMPLE_RATE_HZ);
     EXPECT_TRUE(s) << "no ALSA stand-in " << name;
-    return s.value_or(AlsaStandIn{name, format, synth::SAMPLE_RATE_HZ, {}});
+    return s.value_or(StandInDevice{name, format, synth::SAMPLE_RATE_HZ, {}});
 }
 
 std::string nullSink(MadeOnServer& made, const std::string& name, const std::string& properties)
@@ -88,7 +88,7 @@ void loadModule(MadeOnServer& made, const std::string& args)
 // one, widened to 32 bits with zeros below where the device takes S32LE.
 // Returns the frames that matched; the test fails at the first that does
 // not, but for silence after the end.
-std::size_t framesMatching(const AlsaStandIn& device)
+std::size_t framesMatching(const StandInDevice& device)
 {
     const std::vector<std::int32_t> samples = testing::receivedSamples(device);
     const bool wide = device.format == "S32LE";
@@ -212,7 +212,7 @@ TEST_F(RouteReportOnPipeWire, AnAlsaSinkAtFullVolumeReadsUnchangedAndGetsEveryFr
     for (const Case& c : {Case{"S16LE", nullptr}, Case{"S32LE", "The server widens the 16-bit samples to 32-bit,"}}) {
         SCOPED_TRACE(c.format);
         MadeOnServer here{made.server()};
-        const AlsaStandIn device = makeAlsaStandIn(here, std::string("report_") + c.format, c.format);
+        const StandInDevice device = makeAlsaStandIn(here, std::string("report_") + c.format, c.format);
         const Played played =
             playAndReport(here, device.name, [](const OutputPath::Route& r) { return endsAt(r, "Stand-in"); },
                           HEARD_BUFFERS);
@@ -240,7 +240,7 @@ TEST_F(RouteReportOnPipeWire, AnAlsaSinkAt48kHzIn24BitsReadsResampledWithOrWitho
     for (const std::uint32_t asked : {0U, synth::SAMPLE_RATE_HZ}) {
         SCOPED_TRACE(asked == 0 ? "no rate asked" : "44,100 Hz asked");
         MadeOnServer here{made.server()};
-        const std::optional<AlsaStandIn> device =
+        const std::optional<StandInDevice> device =
             here.alsaSink("report_48k_" + std::to_string(asked), "S24LE", DEVICE_RATE_HZ);
         ASSERT_TRUE(device);
         const Played played = playAndReport(
@@ -258,7 +258,7 @@ TEST_F(RouteReportOnPipeWire, AnAlsaSinkAt48kHzIn24BitsReadsResampledWithOrWitho
 
 TEST_F(RouteReportOnPipeWire, AnAlsaSinkAtHalfItsOwnVolumeReadsScaled)
 {
-    const AlsaStandIn device = makeAlsaStandIn(made, "report_half", "S16LE");
+    const StandInDevice device = makeAlsaStandIn(made, "report_half", "S16LE");
     testing::pactl(made.server(), "set-sink-volume " + device.name + " 50%");
     const Played played = playAndReport(made, device.name, [](const OutputPath::Route& r) {
         return endsAt(r, "Stand-in") && r.unchangedAfterTap == false;
@@ -277,7 +277,7 @@ TEST_F(RouteReportOnPipeWire, AnAlsaSinkAtHalfItsOwnVolumeReadsScaled)
 // first sink, and the report says so before and while the signal plays.
 TEST_F(RouteReportOnPipeWire, AVirtualSinkWhoseMonitorALoopbackCarriesAtHalfReadsScaledOnTheWay)
 {
-    const AlsaStandIn device = makeAlsaStandIn(made, "report_loop", "S16LE");
+    const StandInDevice device = makeAlsaStandIn(made, "report_loop", "S16LE");
     const std::string sink = nullSink(made, "report_loop_sink", "node.virtual=true device.description=\"Virtual Sink\"");
     loadModule(made, "module-loopback source=" + sink + ".monitor sink=" + device.name);
     const std::optional<std::string> loopInput = made.sinkInputWith("node.name = \"output.loopback");
@@ -322,7 +322,7 @@ TEST_F(RouteReportOnPipeWire, AVirtualSinkWhoseMonitorALoopbackCarriesAtHalfRead
 
 TEST_F(RouteReportOnPipeWire, AVirtualSinkPwLinkedToTheDeviceReadsUnchangedAndTheDeviceGetsEveryFrame)
 {
-    const AlsaStandIn device = makeAlsaStandIn(made, "report_ee", "S16LE");
+    const StandInDevice device = makeAlsaStandIn(made, "report_ee", "S16LE");
     const std::string sink = nullSink(made, "report_ee_sink", "node.virtual=true device.description=\"Effects Sink\"");
     ASSERT_TRUE(eventually(
         [&] { return contains(testing::commandOutput("pw-link -o 2>/dev/null"), sink + ":monitor_FR"); },
@@ -350,7 +350,7 @@ TEST_F(RouteReportOnPipeWire, AVirtualSinkPwLinkedToTheDeviceReadsUnchangedAndTh
 // are checked by the path check's case (path_check_device_tests).
 TEST_F(RouteReportOnPipeWire, ALadspaFilterChainInFrontOfTheDeviceReadsProcessed)
 {
-    const AlsaStandIn device = makeAlsaStandIn(made, "report_amp", "S16LE");
+    const StandInDevice device = makeAlsaStandIn(made, "report_amp", "S16LE");
     const std::string sink = "report_amp_sink";
     loadModule(made, "module-ladspa-sink sink_name=" + sink + " sink_master=" + device.name +
                          " plugin=amp label=amp_stereo control=0.5");
@@ -465,6 +465,27 @@ TEST(RouteReportOnPulseAudio, AFilterOrCombineSinkNeverReadsUnchanged)
         EXPECT_FALSE(contains(text, UNCHANGED)) << text;
         print(c.name, played);
     }
+}
+
+// PulseAudio's pipe sink as the device: the report says the samples reach
+// it unchanged, and the pipe holds every frame written.
+TEST(RouteReportOnPulseAudio, APipeSinkReadsUnchangedAndGetsEveryFrame)
+{
+    if (!testing::testServerAvailable() || testing::testServerIsPipeWire())
+        GTEST_SKIP() << "needs PulseAudio (with-test-server.sh pulseaudio)";
+    MadeOnServer made{testing::testServerAddress()};
+    const std::optional<StandInDevice> device = made.pipeSink("report_pipe");
+    ASSERT_TRUE(device);
+    const Played played =
+        playAndReport(made, device->name, [](const OutputPath::Route&) { return true; }, HEARD_BUFFERS);
+    const std::string& text = played.toolTip;
+    EXPECT_TRUE(contains(text, std::string(UNCHANGED) + "it unchanged")) << text;
+    EXPECT_FALSE(contains(text, NOT_UNCHANGED)) << text;
+    print("pipe sink", played);
+    const std::size_t heard = framesMatching(*device);
+    EXPECT_GE(heard, HEARD_FRAMES) << "of " << played.written << " written";
+    std::cout << "[ bytes    ] pipe sink: " << heard << " frames in the pipe exactly as written, of " << played.written
+              << "\n";
 }
 
 } // namespace
