@@ -164,6 +164,10 @@ void smpteEntries(Entries& e, const SmpteFigures& s)
     e.perChannel("smpte_db", ch, [](const ChannelSmpte& c) { return c.total; }, convention::SMPTE, ratioDb);
     e.perChannel("smpte_rms_percent", ch, [](const ChannelSmpte& c) { return c.totalRmsSummed; },
                  convention::SMPTE_RMS, percent);
+    std::vector<std::vector<double>> written;
+    for (const ChannelSmpte& c : ch)
+        written.push_back({percent(c.writtenTotal)});
+    e.rows("written_smpte_percent", std::move(written), convention::SMPTE);
 }
 
 void differenceFrequencyEntries(Entries& e, const DifferenceFrequencyFigures& d)
@@ -173,6 +177,14 @@ void differenceFrequencyEntries(Entries& e, const DifferenceFrequencyFigures& d)
                  percent);
     e.perChannel("dfd_d3_percent", ch, [](const ChannelDifferenceFrequency& c) { return c.d3; }, convention::DFD,
                  percent);
+    std::vector<std::vector<double>> d2;
+    std::vector<std::vector<double>> d3;
+    for (const ChannelDifferenceFrequency& c : ch) {
+        d2.push_back({percent(c.writtenD2)});
+        d3.push_back({percent(c.writtenD3)});
+    }
+    e.rows("written_dfd_d2_percent", std::move(d2), convention::DFD);
+    e.rows("written_dfd_d3_percent", std::move(d3), convention::DFD);
 }
 
 } // namespace

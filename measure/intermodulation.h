@@ -9,7 +9,10 @@
 // - The twin tones at 1:1, the difference-frequency distortion of
 //   IEC 60268-3: d2 = U(f2 - f1) / (U(f1) + U(f2)),
 //   d3 = (U(2 f1 - f2) + U(2 f2 - f1)) / (U(f1) + U(f2)).
-// Every figure a ratio (the words give % and dB).
+// Every figure a ratio (the words give % and dB). Beside them the written
+// frames' own (the 16-bit twin tones' quantisation makes products of its
+// own there). A ratio whose products lie below what the arithmetic
+// resolves is minus infinity (measure/arithmetic_floor.h).
 //
 // Pure computation; any thread.
 #pragma once
@@ -29,6 +32,7 @@ struct ChannelSmpte {
     Figure d2RmsSummed;
     Figure d3RmsSummed;
     Figure totalRmsSummed;
+    double writtenTotal = 0.0;
 };
 
 struct SmpteFigures {
@@ -40,6 +44,8 @@ struct SmpteFigures {
 struct ChannelDifferenceFrequency {
     Figure d2;
     Figure d3;
+    double writtenD2 = 0.0;
+    double writtenD3 = 0.0;
 };
 
 struct DifferenceFrequencyFigures {

@@ -1,5 +1,6 @@
 #include "measure/measurement_words.h"
 
+#include "measure/arithmetic_floor.h"
 #include "measure/conventions.h"
 #include "measure/signal_model.h"
 #include "pathcheck/decibels.h"
@@ -27,16 +28,15 @@ std::string signedText(double v, int decimals, bool plus)
     return plus && v > 0.0 && digits != signedFigure(0.0, decimals) ? "+" + digits : digits;
 }
 
-// Below this a level is the arithmetic's own rounding, not the path's.
-constexpr double NONE_BELOW_DB = -200.0;
+constexpr std::string_view UNRESOLVED_WORDS = "nil, below the arithmetic's floor";
 
 // A figure with its spread, where there is one to tell.
 std::string dbWithSpread(const Figure& f, int decimals, std::string_view unit = "dB", bool plus = false)
 {
     if (std::isnan(f.value))
         return "not measured";
-    if (f.value < NONE_BELOW_DB)
-        return "none measurable";
+    if (f.value == UNRESOLVED)
+        return std::string(UNRESOLVED_WORDS);
     std::string s = signedText(f.value, decimals, plus) + " " + std::string(unit);
     if (figure(f.spread, decimals) != figure(0.0, decimals))
         s += " \u00B1 " + figure(f.spread, decimals);
@@ -47,14 +47,22 @@ std::string dbWithSpread(const Figure& f, int decimals, std::string_view unit = 
 // resolves (minus infinity): nil, and that floor named.
 std::string resolvedDb(const Figure& f, double floorDb, int decimals, std::string_view unit = "dB")
 {
-    if (f.value == -INFINITY)
-        return "nil, below the arithmetic's floor of " + signedFigure(floorDb, 1) + " " + std::string(unit);
+    if (f.value == UNRESOLVED)
+        return std::string(UNRESOLVED_WORDS) + " of " + signedFigure(floorDb, 1) + " " + std::string(unit);
     return dbWithSpread(f, decimals, unit);
+}
+
+// A ratio in dB; none the arithmetic resolves stays so.
+Figure ratioDb(const Figure& ratio)
+{
+    return {ratio.value == UNRESOLVED ? UNRESOLVED : pathcheck::amplitudeDb(ratio.value), 0.0};
 }
 
 std::string ratioText(const Figure& ratio)
 {
-    const Figure db{pathcheck::amplitudeDb(ratio.value), 0.0};
+    if (ratio.value == UNRESOLVED)
+        return std::string(UNRESOLVED_WORDS);
+    const Figure db = ratioDb(ratio);
     constexpr int PLACES = 4;
     const std::string spread = figure(PERCENT * ratio.spread, PLACES);
     return figure(PERCENT * ratio.value, PLACES) + " %" +
@@ -100,8 +108,10 @@ std::string toneWords(const ToneFigures& t, synth::Signal signal)
         s += std::string(" ") + channelName(ch, t.channels.size()) + ": level " + dbWithSpread(c.levelDbfs, 2, "dBFS") +
              " (" + std::string(convention::LEVEL) + "), gain " + dbWithSpread(c.gainDb, 2, "dB", true) + "; THD " +
              ratioText(c.thd) + " (" + std::string(convention::THD) + "); THD+N " +
-             dbWithSpread({pathcheck::amplitudeDb(c.thdPlusNoise.value), 0.0}, 1) + ", SINAD " +
-             dbWithSpread({-pathcheck::amplitudeDb(c.thdPlusNoise.value), 0.0}, 1) + " (" +
+             dbWithSpread(ratioDb(c.thdPlusNoise), 1) + ", SINAD " +
+             (c.thdPlusNoise.value == UNRESOLVED ? std::string("beyond what the arithmetic resolves")
+                                                  : dbWithSpread({-ratioDb(c.thdPlusNoise).value, 0.0}, 1)) +
+             " (" +
              std::string(convention::THDN) + "); A-weighted noise " + resolvedDb(c.noiseADbfs, c.noiseAFloorDbfs, 1, "dBFS") + "; ";
         for (std::size_t h = 0; h < HARMONICS_SPOKEN; ++h)
             s += std::string("H") + std::to_string(h + 2) + " " + dbWithSpread(c.harmonicsDb[h], 1) +
@@ -123,7 +133,8 @@ std::string smpteWords(const SmpteFigures& f)
     std::string s;
     for (std::size_t ch = 0; ch < f.channels.size(); ++ch) {
         const ChannelSmpte& c = f.channels[ch];
-        s += std::string(" ") + channelName(ch, f.channels.size()) + ": SMPTE IMD " + ratioText(c.total) + " (d2 " +
+        s += std::string(" ") + channelName(ch, f.channels.size()) + ": SMPTE IMD " + ratioText(c.total) +
+             " (the written pair's own " + ratioText({c.writtenTotal, 0.0}) + "; d2 " +
              ratioText(c.d2) + ", d3 " + ratioText(c.d3) + "; " + std::string(convention::SMPTE) +
              "); rms-summed " + ratioText(c.totalRmsSummed) + ".";
     }
@@ -135,8 +146,9 @@ std::string differenceFrequencyWords(const DifferenceFrequencyFigures& f)
     std::string s;
     for (std::size_t ch = 0; ch < f.channels.size(); ++ch) {
         const ChannelDifferenceFrequency& c = f.channels[ch];
-        s += std::string(" ") + channelName(ch, f.channels.size()) + ": difference-frequency d2 " + ratioText(c.d2) + ", d3 " +
-             ratioText(c.d3) + " (" + std::string(convention::DFD) + ").";
+        s += std::string(" ") + channelName(ch, f.channels.size()) + ": difference-frequency d2 " + ratioText(c.d2) +
+             " (the written pair's own " + ratioText({c.writtenD2, 0.0}) + "), d3 " + ratioText(c.d3) +
+             " (its own " + ratioText({c.writtenD3, 0.0}) + "; " + std::string(convention::DFD) + ").";
     }
     return s;
 }
@@ -190,7 +202,8 @@ std::string residualWords(const Measurement& m)
     for (std::size_t ch = 0; ch < m.residual.size(); ++ch) {
         const ChannelResidual& r = m.residual[ch];
         s += std::string(" ") + channelName(ch, m.residual.size()) + " " + resolvedDb(r.relativeDb, r.arithmeticFloorDb, 1) + ", beside the stimulus's own floor of " +
-             (std::isfinite(r.stimulusFloorDb) ? dbWithSpread({r.stimulusFloorDb, 0.0}, 1) : std::string("none (the noise is known sample for sample)")) +
+             (m.signal == synth::Signal::Noise ? std::string("none (the noise is known sample for sample)")
+                                                : resolvedDb({r.stimulusFloorDb, 0.0}, r.arithmeticFloorDb, 1)) +
              (ch + 1 < m.residual.size() ? ";" : ".");
     }
     return s;

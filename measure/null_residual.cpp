@@ -82,7 +82,8 @@ ChannelResidual toneResidual(const ChannelBlocks& blocks)
             r.floorPowerPerBin[k] = p;
         }
     }
-    r.stimulusFloorDb = off > 0.0 ? pathcheck::powerDb(off / all) : -std::numeric_limits<double>::infinity();
+    r.stimulusFloorDb = off > 0.0 ? resolvedAbove({pathcheck::powerDb(off / all), 0.0}, r.arithmeticFloorDb).value
+                                  : UNRESOLVED;
     r.bandsDbfs = bandLevelsDbfs(r.powerPerBin, r.binHz);
     r.floorBandsDbfs = bandLevelsDbfs(r.floorPowerPerBin, r.binHz);
     return r;

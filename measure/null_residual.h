@@ -30,7 +30,8 @@ struct ChannelResidual {
     Figure relativeDb;
     double arithmeticFloorDb = 0.0;
     // The written frames' power off their tones against their whole, in
-    // dB; minus infinity for none (the noise, known sample for sample).
+    // dB; minus infinity for none (the noise, known sample for sample) or
+    // none above arithmeticFloorDb (the square).
     double stimulusFloorDb = 0.0;
     // Mean power per bin (a share of the mean square) of the residual and
     // of the stimulus's own floor (empty for the noise), bin width binHz,

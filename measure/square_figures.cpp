@@ -1,5 +1,6 @@
 #include "measure/square_figures.h"
 
+#include "measure/arithmetic_floor.h"
 #include "measure/signal_model.h"
 #include "pathcheck/decibels.h"
 #include "pathcheck/fft.h"
@@ -168,8 +169,15 @@ SquareFigures squareFigures(const std::vector<ChannelBlocks>& blocks, std::int32
         };
         s.riseTimeUs = figureOf(c, [&](const SpectrumView& v) { return shape(v).riseTimeUs; });
         s.overshoot = figureOf(c, [&](const SpectrumView& v) { return shape(v).overshoot; });
-        s.tiltPositive = figureOf(c, [&](const SpectrumView& v) { return shape(v).tiltPositive; });
-        s.tiltNegative = figureOf(c, [&](const SpectrumView& v) { return shape(v).tiltNegative; });
+        // A tilt is a fall against the square's level (its RMS), read
+        // through the block's transform and the period's.
+        double recorded = 0.0;
+        for (const double p : c.mean.recordedPower)
+            recorded += p;
+        const double least = leastResolvedRatio(arithmeticFloorShare(BLOCK_FRAMES) + arithmeticFloorShare(period * FINER),
+                                                std::sqrt(recorded), recorded);
+        s.tiltPositive = resolvedRatio(figureOf(c, [&](const SpectrumView& v) { return shape(v).tiltPositive; }), least);
+        s.tiltNegative = resolvedRatio(figureOf(c, [&](const SpectrumView& v) { return shape(v).tiltNegative; }), least);
         q.channels.push_back(s);
     }
     return q;

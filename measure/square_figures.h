@@ -13,7 +13,9 @@
 //   of the step.
 // The halves start where the recorded period rises through its mean. The
 // written square's own rise time and overshoot (a sampled step drawn
-// band-limited rings too) are given beside the recorded ones.
+// band-limited rings too) are given beside the recorded ones. A tilt
+// smaller than the arithmetic resolves is minus infinity
+// (measure/arithmetic_floor.h).
 //
 // Pure computation; any thread.
 #pragma once

@@ -5,6 +5,7 @@
 #include "measure/signal_model.h"
 #include "pathcheck/decibels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -73,22 +74,29 @@ ToneFigures toneFigures(const std::vector<ChannelBlocks>& blocks, std::int32_t f
     ToneFigures t;
     t.fundamentalHz = fundamentalHz;
     const std::size_t k1 = binOf(fundamentalHz);
+    // Per channel, the least product against the fundamental resolved.
+    std::vector<double> least;
     for (std::size_t ch = 0; ch < blocks.size(); ++ch) {
         const ChannelBlocks& c = blocks[ch];
         ChannelTone tone;
+        double recorded = 0.0;
+        for (const double p : c.mean.recordedPower)
+            recorded += p;
+        least.push_back(leastResolvedRatio(arithmeticFloorShare(BLOCK_FRAMES), amplitudeOf(c.mean.recorded[k1]), recorded));
         tone.levelDbfs = figureOf(c, [&](const SpectrumView& v) {
             return amplitudeDb(amplitudeOf(v.recorded[k1]) / std::numbers::sqrt2);
         });
         tone.gainDb = figureOf(c, [&](const SpectrumView& v) { return amplitudeDb(std::abs(gainAt(v, k1))); });
         for (std::size_t h = 0; h < HARMONICS; ++h)
-            tone.harmonicsDb[h] = figureOf(c, [&](const SpectrumView& v) {
-                return amplitudeDb(std::abs(v.recorded[k1 * (h + 2)]) / std::abs(v.recorded[k1]));
-            });
-        tone.thd = figureOf(c, [&](const SpectrumView& v) { return thdOf(v, k1); });
-        tone.thdPlusNoise = figureOf(c, [&](const SpectrumView& v) { return thdPlusNoiseOf(v, k1); });
-        double recorded = 0.0;
-        for (const double p : c.mean.recordedPower)
-            recorded += p;
+            tone.harmonicsDb[h] = resolvedAbove(figureOf(c,
+                                                         [&](const SpectrumView& v) {
+                                                             return amplitudeDb(std::abs(v.recorded[k1 * (h + 2)]) /
+                                                                                std::abs(v.recorded[k1]));
+                                                         }),
+                                                amplitudeDb(least.back()));
+        tone.thd = resolvedRatio(figureOf(c, [&](const SpectrumView& v) { return thdOf(v, k1); }), least.back());
+        tone.thdPlusNoise =
+            resolvedRatio(figureOf(c, [&](const SpectrumView& v) { return thdPlusNoiseOf(v, k1); }), least.back());
         tone.noiseAFloorDbfs = powerDb(recorded) + arithmeticFloorDb(BLOCK_FRAMES);
         tone.noiseADbfs =
             resolvedAbove(figureOf(c, [&](const SpectrumView& v) { return noiseAOf(v, k1); }), tone.noiseAFloorDbfs);
@@ -117,6 +125,11 @@ ToneFigures toneFigures(const std::vector<ChannelBlocks>& blocks, std::int32_t f
         }
         t.balanceDb = {amplitudeDb(std::abs(gainAt(r.mean, k1) / gainAt(l.mean, k1))), spreadOf(balance)};
         t.phaseDeg = {meanPhase, spreadOf(phase)};
+        // A quadrature the arithmetic cannot resolve leaves the two paths
+        // exactly in phase, or exactly inverted.
+        const double quadrature = std::abs(std::sin(meanPhase * 2.0 * std::numbers::pi / DEGREES_PER_TURN));
+        if (resolvedRatio({quadrature, 0.0}, std::max(least[0], least[1])).value == UNRESOLVED)
+            t.phaseDeg = {std::abs(meanPhase) > DEGREES_PER_TURN / 4.0 ? DEGREES_PER_TURN / 2.0 : 0.0, 0.0};
         const double usPerDegree = MICROSECONDS_PER_SECOND / (DEGREES_PER_TURN * fundamentalHz);
         t.phaseMicroseconds = {t.phaseDeg.value * usPerDegree, t.phaseDeg.spread * usPerDegree};
     }

@@ -14,7 +14,12 @@
 //   harmonics, weighted per IEC 61672-1, in dBFS RMS (none below what the
 //   arithmetic resolves, measure/arithmetic_floor.h);
 // - phase: the right channel's path against the left's (the recorded
-//   right-left phase less the written one), in degrees and microseconds.
+//   right-left phase less the written one), in degrees and microseconds:
+//   the antiphase tone's written half turn is the stimulus's, so a
+//   straight path reads 0.
+// THD, THD+N and a harmonic whose products the arithmetic cannot resolve
+// beside the fundamental are minus infinity; a phase whose quadrature it
+// cannot resolve is exactly 0 or 180 degrees (measure/arithmetic_floor.h).
 //
 // Pure computation; any thread.
 #pragma once

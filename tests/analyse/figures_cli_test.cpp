@@ -303,6 +303,78 @@ TEST_F(AnalyseFigures, ReadNoResidualInAnExactFileFromAFreshStartOfAnyLength)
     }
 }
 
+// The same floor for every figure that is a product against a tone. On an
+// exact file the SMPTE pair's sidebands and the square's tilt lie beneath
+// it: null, and nil in the words; the antiphase tone's paths are exactly
+// in phase (the right's written half turn is the stimulus's, not the
+// path's). What the 16-bit stimulus itself holds stays a number: the
+// 1,050 Hz tone's THD, and the twin tones' products, the written pair's
+// own, given beside them. Scaled in float, the SMPTE pair keeps its
+// rounding's sidebands, far above the floor.
+TEST_F(AnalyseFigures, CarryNoProductBeneathTheArithmeticsFloorButTheStimulussOwn)
+{
+    constexpr double WRITTEN_TONE_THD_DB = -95.5;
+    constexpr double THD_TOLERANCE_DB = 0.1;
+    constexpr double FLOAT_ROUNDING_ABOVE_DB = -200.0;
+    constexpr float FLOAT_GAIN = 0.7F;
+    const auto exact = [&](Signal s) {
+        return figuresOf(s, file("exact.wav", wavFile(heard(writtenFrames(s, RECORDED_FRAMES)), INT16,
+                                                      synth::SAMPLE_RATE_HZ)));
+    };
+    struct Case {
+        Signal signal;
+        std::function<void(const JsonValue&, std::size_t)> expect;
+    };
+    const Case cases[] = {
+        {Signal::Imd60_7000,
+         [](const JsonValue& j, std::size_t ch) {
+             for (const char* key : {"smpte_d2_percent", "smpte_d3_percent", "smpte_percent", "smpte_db",
+                                     "smpte_rms_percent", "written_smpte_percent"})
+                 EXPECT_TRUE(j[key][ch].isNull()) << key;
+             EXPECT_NE(j["figures_words"].text.find("SMPTE IMD nil, below the arithmetic's floor"), std::string::npos);
+         }},
+        {Signal::Square441,
+         [](const JsonValue& j, std::size_t ch) {
+             EXPECT_TRUE(j["tilt_percent"][ch][0].isNull());
+             EXPECT_TRUE(j["tilt_percent"][ch][1].isNull());
+             EXPECT_NE(j["figures_words"].text.find("tilt nil, below the arithmetic's floor"), std::string::npos);
+         }},
+        {Signal::Sine1050Antiphase,
+         [](const JsonValue& j, std::size_t) {
+             EXPECT_EQ(j["phase_deg"].number, 0.0);
+             EXPECT_EQ(j["phase_us"].number, 0.0);
+             EXPECT_EQ(j["polarity"][1].number, 1.0);
+         }},
+        {Signal::Sine1050,
+         [](const JsonValue& j, std::size_t ch) {
+             EXPECT_NEAR(j["thd_db"][ch].number, WRITTEN_TONE_THD_DB, THD_TOLERANCE_DB);
+         }},
+        {Signal::Imd5000_6000,
+         [](const JsonValue& j, std::size_t ch) {
+             for (const char* key : {"dfd_d2_percent", "dfd_d3_percent"}) {
+                 ASSERT_EQ(j[key][ch].kind, JsonValue::Kind::Number) << key;
+                 EXPECT_GT(j[key][ch].number, 0.0) << key;
+                 EXPECT_EQ(j[key][ch].number, j["written_" + std::string(key)][ch].number) << key;
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(render::nameOf(c.signal));
+        const JsonValue j = exact(c.signal);
+        ASSERT_EQ(j["outcome"].text, "measured");
+        for (std::size_t ch = 0; ch < synth::CHANNELS; ++ch)
+            c.expect(j, ch);
+    }
+    std::vector<float> scaled = heard(writtenFrames(Signal::Imd60_7000, RECORDED_FRAMES));
+    for (float& v : scaled)
+        v *= FLOAT_GAIN;
+    const JsonValue f = figuresOf(Signal::Imd60_7000, file("scaled.wav", wavFile(scaled, FLOAT32, synth::SAMPLE_RATE_HZ)));
+    for (std::size_t ch = 0; ch < synth::CHANNELS; ++ch) {
+        ASSERT_EQ(f["smpte_db"][ch].kind, JsonValue::Kind::Number);
+        EXPECT_GT(f["smpte_db"][ch].number, FLOAT_ROUNDING_ABOVE_DB);
+    }
+}
+
 TEST_F(AnalyseFigures, TellSilenceAndAnotherSignalAsSuchWithStatusTwo)
 {
     const std::vector<float> silence(2 * RECORDED_FRAMES, 0.0f);
