@@ -112,6 +112,16 @@ struct OutputPath {
         std::vector<std::string> monitors{};
     };
     std::optional<PassedOn> passedOn;
+
+    // Where libpulse shows what the sink itself does after its monitor, a
+    // sentence: a Bluetooth codec (changes every sample), or the network
+    // (what leaves the machine is not checked). The route, where the graph
+    // shows one, says it instead.
+    struct SinkStep {
+        std::string sentence{};
+        bool changesSamples = false;
+    };
+    std::optional<SinkStep> sinkStep;
 };
 
 } // namespace sonivex::audio

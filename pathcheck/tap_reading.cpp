@@ -54,22 +54,40 @@ std::string passesOnNote(const audio::OutputPath::PassedOn& on)
     return s;
 }
 
-TapReading onPulseAudio(const RecordedAt& r)
+// What the sink does after a monitor that stands for its device otherwise.
+TapReading afterSinkStep(const RecordedAt& r, const audio::OutputPath::SinkStep& step)
 {
-    if (r.monitorOfStreamSink)
-        return r.passedOn ? before(r, passesOnNote(*r.passedOn)) : atDevice({});
-    if (r.source == lastTapOf(std::nullopt, r.passedOn))
+    return before(r, step.sentence + (step.changesSamples
+                                          ? " So the device does not get the samples as they were recorded."
+                                          : " So whether the device gets the samples as they were recorded is not "
+                                            "known."));
+}
+
+// On PulseAudio, where no route is known: libpulse's facts of the stream's
+// sink.
+TapReading withoutRoute(const RecordedAt& r)
+{
+    const auto& passedOn = r.path ? r.path->passedOn : std::nullopt;
+    const auto& step = r.path ? r.path->sinkStep : std::nullopt;
+    if (r.monitorOfStreamSink) {
+        if (passedOn)
+            return before(r, passesOnNote(*passedOn));
+        return step ? afterSinkStep(r, *step) : atDevice({});
+    }
+    if (r.source == lastTapOf(r.path))
         return atDevice({});
     return before(r, "This monitor is not that of the sink the signal plays to.");
 }
 
 } // namespace
 
-std::string lastTapOf(const std::optional<audio::OutputPath::Route>& route,
-                      const std::optional<audio::OutputPath::PassedOn>& passedOn)
+std::string lastTapOf(const std::optional<audio::OutputPath>& path)
 {
-    if (route)
-        return route->lastTapSource;
+    if (!path)
+        return {};
+    if (path->route)
+        return path->route->lastTapSource;
+    const auto& passedOn = path->passedOn;
     // A combine sink's samples reach several devices: no one monitor stands
     // for them.
     if (passedOn && passedOn->through == audio::OutputPath::PassedOn::Through::Filter &&
@@ -86,12 +104,13 @@ TapReading readTap(const RecordedAt& r)
                 "past the device. Whatever else the loop does (an analogue stage, another converter) is in the "
                 "recording too.",
                 false};
-    if (!r.route && !r.onPipeWire)
-        return onPulseAudio(r);
-    if (!r.route)
+    const bool routeKnown = r.path && r.path->route;
+    if (!routeKnown && !r.onPipeWire)
+        return withoutRoute(r);
+    if (!routeKnown)
         return before(r, "PipeWire's graph was not seen, so what the sink does after its monitor (its own volume, "
                          "resampler and format conversion) is not known, nor where its sound goes.");
-    const audio::OutputPath::Route& route = *r.route;
+    const audio::OutputPath::Route& route = *r.path->route;
     if (route.lastTapSource.empty())
         return before(r, "The route (" + route.line + ") reaches no device the graph shows, so what reached this "
                          "monitor is all the check can say.");

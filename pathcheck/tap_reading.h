@@ -29,10 +29,10 @@ struct RecordedAt {
     bool monitor = false;
     bool monitorOfStreamSink = false;
     bool onPipeWire = false;
-    // The route past the first sink, where the server showed it.
-    std::optional<audio::OutputPath::Route> route{};
-    // Where PulseAudio shows the stream's sink passing the samples on.
-    std::optional<audio::OutputPath::PassedOn> passedOn{};
+    // What the server showed of the way to the device: the route past the
+    // first sink, a PulseAudio sink that passes the samples on or what the
+    // sink itself does after its monitor; nothing where it showed nothing.
+    std::optional<audio::OutputPath> path{};
 };
 
 struct TapReading {
@@ -49,7 +49,6 @@ TapReading readTap(const RecordedAt& r);
 // The source that records the last place before the device, where the
 // server shows one: the monitor of the device's own sink on PipeWire's
 // route, or of the one sink a PulseAudio filter passes the samples on to.
-std::string lastTapOf(const std::optional<audio::OutputPath::Route>& route,
-                      const std::optional<audio::OutputPath::PassedOn>& passedOn);
+std::string lastTapOf(const std::optional<audio::OutputPath>& path);
 
 } // namespace sonivex::pathcheck

@@ -12,6 +12,14 @@ using Name = std::pair<std::string_view, std::string_view>;
 constexpr std::array CODECS{
     Name{"sbc", "SBC"},
     Name{"sbc_xq", "SBC-XQ"},
+    // PulseAudio's names for SBC-XQ at its bitpools, and LDAC at its
+    // qualities.
+    Name{"sbc_xq_453", "SBC-XQ"},
+    Name{"sbc_xq_512", "SBC-XQ"},
+    Name{"sbc_xq_552", "SBC-XQ"},
+    Name{"ldac_hq", "LDAC"},
+    Name{"ldac_sq", "LDAC"},
+    Name{"ldac_mq", "LDAC"},
     Name{"faststream", "FastStream"},
     Name{"faststream_duplex", "FastStream"},
     Name{"aac", "AAC"},
@@ -31,6 +39,8 @@ constexpr std::array CODECS{
     Name{"opus_g", "Opus"},
     Name{"cvsd", "CVSD"},
     Name{"msbc", "mSBC"},
+    Name{"mSBC", "mSBC"},
+    Name{"CVSD", "CVSD"},
     Name{"lc3_swb", "LC3-SWB"},
 };
 

@@ -1,5 +1,7 @@
 // Bluetooth's codecs and profiles by the names PipeWire's bluez5 plugin
-// gives them (api.bluez5.codec, api.bluez5.profile), as a user reads them.
+// gives them (api.bluez5.codec, api.bluez5.profile), and PulseAudio's
+// (bluetooth.codec, bluetooth.protocol with '_' for '-'), as a user reads
+// them.
 //
 // Pure functions; any thread.
 #pragma once

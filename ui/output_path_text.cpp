@@ -260,6 +260,8 @@ std::vector<std::string> changes(const audio::OutputPath& path, const audio::Wav
             found.insert(found.end(), route.beforeTap.begin(), route.beforeTap.end());
         if (route.unchangedAfterTap == false)
             found.push_back(route.afterTap);
+    } else if (path.sinkStep && path.sinkStep->changesSamples) {
+        found.push_back(path.sinkStep->sentence);
     }
     return found;
 }
@@ -294,8 +296,11 @@ struct OpenOnTheWay {
 
 OpenOnTheWay openOnTheWay(const audio::OutputPath& path)
 {
-    if (!path.route)
+    if (!path.route) {
+        if (path.sinkStep && !path.sinkStep->changesSamples)
+            return {true, {path.sinkStep->sentence}};
         return {path.passedOn.has_value(), {}};
+    }
     const audio::OutputPath::Route& route = *path.route;
     OpenOnTheWay found;
     if (route.unclearBeforeTap)

@@ -30,6 +30,14 @@ struct SinkFacts {
     bool filter = false;
     std::string masterDevice;
     std::vector<std::string> combineSlaves;
+    // A Bluetooth device's sink (device.api bluez, as PulseAudio names it,
+    // or bluez5, as PipeWire does, or device.bus bluetooth), with its codec
+    // and profile as the server names them; and a sink that sends over the
+    // network (PA_SINK_NETWORK).
+    bool bluetooth = false;
+    std::string bluetoothCodec;
+    std::string bluetoothProfile;
+    bool network = false;
 };
 
 // A source: an input, or the monitor of a sink (what the sink plays).

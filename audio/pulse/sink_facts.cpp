@@ -1,6 +1,7 @@
 #include "audio/pulse/sink_facts.h"
 
 #include "audio/pulse/mapping.h"
+#include "route/codec.h"
 #include "route/route.h"
 #include "route/tap.h"
 #include "route/words.h"
@@ -68,6 +69,31 @@ std::optional<OutputPath::PassedOn> passedOn(const ServerState& state, const Sin
     return on;
 }
 
+// What the sink itself does after its monitor, where libpulse shows it.
+std::optional<OutputPath::SinkStep> sinkStepOf(const SinkFacts& sink)
+{
+    route::Effect e;
+    if (sink.bluetooth) {
+        e.kind = route::EffectKind::Coded;
+        if (const auto codec = route::bluetoothCodec(sink.bluetoothCodec)) {
+            e.name = codec->name;
+            e.lossy = codec->lossy;
+        }
+        // PulseAudio writes its profiles with underscores where PipeWire
+        // has hyphens ("a2dp_sink").
+        std::string profile = sink.bluetoothProfile;
+        std::replace(profile.begin(), profile.end(), '_', '-');
+        e.profile = profile.empty() ? std::string() : route::bluetoothProfile(profile);
+    } else if (sink.network) {
+        e.kind = route::EffectKind::LeavesMachine;
+    } else {
+        return std::nullopt;
+    }
+    return OutputPath::SinkStep{"After the monitor of " + sink.description + ", the samples are " +
+                                    route::effectWords(e) + ".",
+                                e.kind == route::EffectKind::Coded};
+}
+
 void addOnce(std::vector<std::string>& to, const std::string& s)
 {
     if (std::find(to.begin(), to.end(), s) == to.end())
@@ -105,6 +131,7 @@ bool describeServerAndSink(const ServerState& state, const SinkRef& sink, Output
     path.deviceVolumeFull = volumeIsFull(facts->volume);
     path.deviceMuted = facts->muted;
     path.passedOn = passedOn(state, *facts);
+    path.sinkStep = sinkStepOf(*facts);
     return true;
 }
 

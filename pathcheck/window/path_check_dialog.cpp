@@ -217,7 +217,7 @@ void PathCheckDialog::fillSources()
     if (recorder_ == nullptr || h == audio::NULL_HWAVEOUT || recorder_->recordingSources(h, found).has_value())
         return;
     const auto path = subject_.outputPath();
-    const std::string lastTap = path ? lastTapOf(path->route, path->passedOn) : std::string();
+    const std::string lastTap = lastTapOf(path);
     for (const audio::RecordingSource& s : found) {
         sources_->addItem(sourceLabel(s, found, lastTap));
         const int i = sources_->count() - 1;
@@ -332,8 +332,7 @@ void PathCheckDialog::recordingEnded()
                             .monitor = recording.source.monitor,
                             .monitorOfStreamSink = recording.source.monitorOfStreamSink,
                             .onPipeWire = recording.onPipeWire,
-                            .route = path ? path->route : std::nullopt,
-                            .passedOn = path ? path->passedOn : std::nullopt});
+                            .path = path});
     // The report predicts what reaches the device: set beside a recording
     // that stands for it only.
     outcome->predictedUnchanged = outcome->tap.atDevice ? subject_.predictedUnchanged() : std::nullopt;

@@ -29,12 +29,14 @@ audio::OutputPath::Route routeToStandIn(std::optional<bool> unchangedAfterTap, s
 RecordedAt monitorOn(bool pipeWire, std::string source, std::string description,
                      std::optional<audio::OutputPath::Route> route)
 {
+    audio::OutputPath path;
+    path.route = std::move(route);
     return {.source = std::move(source),
             .description = std::move(description),
             .monitor = true,
             .monitorOfStreamSink = false,
             .onPipeWire = pipeWire,
-            .route = std::move(route)};
+            .path = std::move(path)};
 }
 
 struct TapCase {
@@ -59,13 +61,23 @@ std::vector<TapCase> cases()
     const audio::OutputPath::PassedOn filter{Through::Filter, {"Null Output"}, {"null.monitor"}};
     RecordedAt filterOwn = monitorOn(false, "amp.monitor", "Monitor of Amplifier on Null Output", std::nullopt);
     filterOwn.monitorOfStreamSink = true;
-    filterOwn.passedOn = filter;
+    filterOwn.path->passedOn = filter;
     RecordedAt filterMaster = monitorOn(false, "null.monitor", "Monitor of Null Output", std::nullopt);
-    filterMaster.passedOn = filter;
+    filterMaster.path->passedOn = filter;
     RecordedAt combineOwn = filterOwn;
-    combineOwn.passedOn = audio::OutputPath::PassedOn{Through::Combine, {"A", "B"}, {"a.monitor", "b.monitor"}};
+    combineOwn.path->passedOn = audio::OutputPath::PassedOn{Through::Combine, {"A", "B"}, {"a.monitor", "b.monitor"}};
+    RecordedAt headset = monitorOn(false, "bluez_sink.monitor", "Monitor of Headset", std::nullopt);
+    headset.monitorOfStreamSink = true;
+    headset.path->sinkStep = audio::OutputPath::SinkStep{
+        "After the monitor of Headset, the samples are coded by SBC over A2DP, a lossy codec: no sample reaches "
+        "the device unchanged.",
+        true};
+    RecordedAt network = headset;
+    network.path->sinkStep = audio::OutputPath::SinkStep{
+        "After the monitor of Net, the samples are sent over the network: what leaves the machine is not checked.",
+        false};
     RecordedAt combineSlave = monitorOn(false, "a.monitor", "Monitor of A", std::nullopt);
-    combineSlave.passedOn = combineOwn.passedOn;
+    combineSlave.path->passedOn = combineOwn.path->passedOn;
     return {
         {"the monitor of the stream's sink on PulseAudio", pulseOwn, true, "the device", {}},
         {"another sink's monitor on PulseAudio", monitorOn(false, "other.monitor", "Monitor of Other", std::nullopt),
@@ -85,7 +97,7 @@ std::vector<TapCase> cases()
          [] {
              RecordedAt r = monitorOn(true, STAND_IN_MONITOR, "Monitor of Stand-in",
                                       routeToStandIn(true, "Every step after the monitor of Stand-in is a known identity."));
-             r.route->beforeTap = {"At loopback, the samples are scaled by \u221218.1 dB."};
+             r.path->route->beforeTap = {"At loopback, the samples are scaled by \u221218.1 dB."};
              return r;
          }(),
          true, "the device",
@@ -111,6 +123,11 @@ std::vector<TapCase> cases()
         {"the monitor of the sink a PulseAudio filter passes the samples on to", filterMaster, true, "the device", {}},
         {"a PulseAudio combine sink's own monitor", combineOwn, false, "Monitor of Amplifier on Null Output",
          {"This sink is a combine sink: it passes the samples on to A and B, each at its own rate and volume"}},
+        {"a PulseAudio Bluetooth sink's monitor", headset, false, "Monitor of Headset",
+         {"coded by SBC over A2DP", "So the device does not get the samples as they were recorded."}},
+        {"a PulseAudio network sink's monitor", network, false, "Monitor of Headset",
+         {"what leaves the machine is not checked.",
+          "So whether the device gets the samples as they were recorded is not known."}},
         {"one of a PulseAudio combine sink's slaves", combineSlave, false, "Monitor of A",
          {"not that of the sink the signal plays to"}},
     };

@@ -24,6 +24,15 @@ std::string trimmed(std::string s)
     return s;
 }
 
+// `s` as one word of a shell's command line, whatever it holds.
+std::string shellWord(const std::string& s)
+{
+    std::string word = "'";
+    for (const char c : s)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -96,7 +105,10 @@ std::optional<StandInDevice> StandIns::pipeSink(const std::string& name)
 
 bool StandIns::nullSink(const std::string& name, const std::string& properties)
 {
-    return module("module-null-sink sink_name=" + name + " sink_properties='" + properties + "'") && hasSink(name);
+    // The quotes must reach the server: PulseAudio parses a value of several
+    // properties only quoted (pipewire-pulse takes it either way).
+    return module("module-null-sink sink_name=" + name + " " + shellWord("sink_properties='" + properties + "'")) &&
+           hasSink(name);
 }
 
 bool StandIns::module(const std::string& args, std::string* said)

@@ -490,6 +490,22 @@ TEST_F(PathCheckOnPulseAudio, APipeSinkIsTheDeviceAndItsBytesAreTheWrittenFrames
     EXPECT_EQ(got.beyond, 0U) << "the largest " << got.largestLsb << " LSB off";
 }
 
+// A null sink carrying a PulseAudio Bluetooth headset's properties: its
+// monitor holds what goes into the encoder, and the codec changes every
+// sample after it.
+TEST_F(PathCheckOnPulseAudio, ABluetoothSinkNeverReachesTheDeviceUnchanged)
+{
+    const std::string sink = "check_bt";
+    ASSERT_TRUE(made.nullSink(sink, "device.api=bluez bluetooth.codec=sbc bluetooth.protocol=a2dp_sink "
+                                    "device.bus=bluetooth device.description=Headset"));
+    ASSERT_NO_FATAL_FAILURE(playTo(sink));
+    const Checked r = check();
+    EXPECT_EQ(r.source, sink + ".monitor");
+    EXPECT_FALSE(r.verdict.empty()) << r.status;
+    EXPECT_FALSE(contains(r.words, UNCHANGED_AT_DEVICE)) << r.words;
+    EXPECT_TRUE(contains(r.words, "coded by SBC over A2DP, a lossy codec")) << r.words;
+}
+
 // PulseAudio's module-ladspa-sink (the same amp at 0.5) in front of the test
 // sink: the filter sink's monitor carries what the stream plays to it,
 // before the plugin, so it is not what the device gets. The check offers the

@@ -129,6 +129,12 @@ audio::OutputPath passingOn(audio::OutputPath p, audio::OutputPath::PassedOn::Th
     return p;
 }
 
+audio::OutputPath withSinkStep(audio::OutputPath p, std::string sentence, bool changesSamples)
+{
+    p.sinkStep = audio::OutputPath::SinkStep{std::move(sentence), changesSamples};
+    return p;
+}
+
 struct Row {
     const char* name;
     audio::OutputPath path;
@@ -535,6 +541,20 @@ const std::vector<Row>& rows()
                    {"Built-in Audio"}),
          {"is a filter", "The samples do not reach Built-in Audio unchanged:", "converts 44,100 Hz to 48,000 Hz"},
          {CLAIMS_UNCHANGED, "not known"}},
+        {"a PulseAudio Bluetooth sink's codec changes every sample",
+         withSinkStep(playing(pulse(44'100, "s16le")),
+                      "After the monitor of Headset, the samples are coded by SBC over A2DP, a lossy codec: no sample "
+                      "reaches the device unchanged.",
+                      true),
+         {"The samples do not reach it unchanged:", "coded by SBC over A2DP"},
+         {CLAIMS_UNCHANGED}},
+        {"a PulseAudio network sink's samples leave unchecked",
+         withSinkStep(playing(pulse(44'100, "s16le")),
+                      "After the monitor of Net, the samples are sent over the network: what leaves the machine is "
+                      "not checked.",
+                      false),
+         {"what leaves the machine is not checked", "unchanged is not known"},
+         {CLAIMS_UNCHANGED, CHANGED}},
         {"on PipeWire the graph's route stands instead of what libpulse shows",
          passingOn(routed(playing(pipeWire(44'100, "s16le"), Graph::StreamRate), toStandIn(STAND_IN_LINE, true)),
                    audio::OutputPath::PassedOn::Through::Filter, {"Elsewhere"}),

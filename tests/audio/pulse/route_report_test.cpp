@@ -467,6 +467,26 @@ TEST(RouteReportOnPulseAudio, AFilterOrCombineSinkNeverReadsUnchanged)
     }
 }
 
+// A null sink carrying a PulseAudio Bluetooth headset's properties, as
+// module-bluez5-device sets them: the report names the codec and never
+// says unchanged.
+TEST(RouteReportOnPulseAudio, ABluetoothSinkReadsCodedBySbc)
+{
+    if (!testing::testServerAvailable() || testing::testServerIsPipeWire())
+        GTEST_SKIP() << "needs PulseAudio (with-test-server.sh pulseaudio)";
+    MadeOnServer made{testing::testServerAddress()};
+    const std::string sink = nullSink(made, "report_bt",
+                                      "device.api=bluez bluetooth.codec=sbc bluetooth.protocol=a2dp_sink "
+                                      "device.bus=bluetooth device.description=Headset");
+    const Played played = playAndReport(made, sink, [](const OutputPath::Route&) { return true; });
+    const std::string& text = played.toolTip;
+    EXPECT_TRUE(contains(text, std::string(NOT_UNCHANGED) + "it unchanged:")) << text;
+    EXPECT_TRUE(contains(text, "After the monitor of Headset, the samples are coded by SBC over A2DP, a lossy codec"))
+        << text;
+    EXPECT_FALSE(contains(text, UNCHANGED)) << text;
+    print("Bluetooth headset", played);
+}
+
 // PulseAudio's pipe sink as the device: the report says the samples reach
 // it unchanged, and the pipe holds every frame written.
 TEST(RouteReportOnPulseAudio, APipeSinkReadsUnchangedAndGetsEveryFrame)
