@@ -516,6 +516,7 @@ PathCheck checkPath(const PathCheckInput& in)
     PathCheck out;
     out.streamVolume = in.streamVolume;
     out.deviceVolume = in.deviceVolume;
+    out.deviceVolumeAfterRecording = in.deviceVolumeAfterRecording;
     out.sinkPrecision = in.sinkPrecision;
     out.recordingRateHz = in.recordingRateHz;
 

@@ -57,6 +57,10 @@ struct PathCheckInput {
     SinkPrecision sinkPrecision = SinkPrecision::float32();
     // The sink's own volume, when the server tells it.
     std::optional<ChannelGains> deviceVolume{};
+    // The place recorded lies before the sink's own volume, as a PipeWire
+    // sink's monitor does: that volume accounts for nothing recorded, and
+    // what it does after is said of the steps after the monitor.
+    bool deviceVolumeAfterRecording = false;
 };
 
 enum class Verdict {
@@ -100,6 +104,7 @@ struct PathCheck {
     // What was asked, kept for the words.
     ChannelGains streamVolume;
     std::optional<ChannelGains> deviceVolume;
+    bool deviceVolumeAfterRecording = false;
     SinkPrecision sinkPrecision;
 
     std::uint32_t recordingRateHz = 0;

@@ -130,9 +130,10 @@ std::string verdictSentences(const PathCheck& c, const std::string& where)
     case Verdict::Scaled: {
         std::string s = "The samples reached " + where + " scaled beyond the bar's level: every recorded sample is " +
                         expectedText(c) + ", to " + precisionText(c) + ".";
-        if (!c.deviceVolume)
-            s += " The device's own volume is not known, so whether it accounts for the factor is not known.";
-        else if (c.deviceVolumeExplains.value_or(false))
+        if (!c.deviceVolume) {
+            if (!c.deviceVolumeAfterRecording)
+                s += " The device's own volume is not known, so whether it accounts for the factor is not known.";
+        } else if (c.deviceVolumeExplains.value_or(false))
             s += " The device's own volume (" + deviceVolumeText(*c.deviceVolume) + ") accounts for it.";
         else
             s += " The device's own volume (" + deviceVolumeText(*c.deviceVolume) + ") does not account for it.";

@@ -326,6 +326,7 @@ void PathCheckDialog::recordingEnded()
     // any other source the path is not known.
     if (recording.source.monitorOfStreamSink && recording.deviceVolume)
         input.deviceVolume = *recording.deviceVolume;
+    input.deviceVolumeAfterRecording = recording.onPipeWire && recording.source.monitor;
     const auto path = subject_.outputPath();
     outcome->tap = readTap({.source = recording.source.name,
                             .description = recording.source.description,

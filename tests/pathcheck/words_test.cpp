@@ -127,6 +127,16 @@ const std::vector<WordsCase>& cases()
          {"\u22126.02 dB on the left and \u22126.02 dB with the polarity inverted on the right",
           "The device's own volume is not known, so whether it accounts for the factor is not known."},
          {"accounts for it."}},
+        {"scaled before a PipeWire sink's own volume",
+         [] {
+             PathCheck c = aligned(Verdict::Scaled);
+             c.measuredFactor = {DEVICE_HALF, DEVICE_HALF};
+             c.factorShows = true;
+             c.deviceVolumeAfterRecording = true;
+             return c;
+         },
+         {"times the measured factor (\u221218.06 dB)"},
+         {"The device's own volume", "accounts for"}},
         {"mixed",
          [] {
              PathCheck c = aligned(Verdict::Mixed);
