@@ -13,9 +13,9 @@ TapReading atDevice(std::string note)
     return {DEVICE, std::move(note), true};
 }
 
-TapReading before(const RecordedAt& r, std::string note)
+TapReading before(const RecordedAt& r, std::string note, bool changedAfter = false)
 {
-    return {r.description, std::move(note), false};
+    return {r.description, std::move(note), false, changedAfter};
 }
 
 // What the graph shows changing the samples on the way to the last tap:
@@ -57,10 +57,11 @@ std::string passesOnNote(const audio::OutputPath::PassedOn& on)
 // What the sink does after a monitor that stands for its device otherwise.
 TapReading afterSinkStep(const RecordedAt& r, const audio::OutputPath::SinkStep& step)
 {
-    return before(r, step.sentence + (step.changesSamples
-                                          ? " So the device does not get the samples as they were recorded."
-                                          : " So whether the device gets the samples as they were recorded is not "
-                                            "known."));
+    return before(r,
+                  step.sentence + (step.changesSamples
+                                       ? " So the device does not get the samples as they were recorded."
+                                       : " So whether the device gets the samples as they were recorded is not known."),
+                  step.changesSamples);
 }
 
 // On PulseAudio, where no route is known: libpulse's facts of the stream's
@@ -103,6 +104,7 @@ TapReading readTap(const RecordedAt& r)
                 "If this input is looped from the device's output, it heard what left the device: the one proof "
                 "past the device. Whatever else the loop does (an analogue stage, another converter) is in the "
                 "recording too.",
+                false,
                 false};
     const bool routeKnown = r.path && r.path->route;
     if (!routeKnown && !r.onPipeWire)
@@ -120,11 +122,24 @@ TapReading readTap(const RecordedAt& r)
     const std::string changes = changesBefore(route);
     if (route.unchangedAfterTap == true)
         return atDevice(route.afterTap + changes);
-    return before(r, route.afterTap +
-                         (route.unchangedAfterTap == false
-                              ? " So the device does not get the samples as they were recorded."
-                              : " So whether the device gets the samples as they were recorded is not known.") +
-                         changes);
+    return before(r,
+                  route.afterTap +
+                      (route.unchangedAfterTap == false
+                           ? " So the device does not get the samples as they were recorded."
+                           : " So whether the device gets the samples as they were recorded is not known.") +
+                      changes,
+                  route.unchangedAfterTap == false);
+}
+
+std::string headingAt(std::string_view verdictHeading, const TapReading& tap)
+{
+    std::string s(verdictHeading);
+    if (tap.atDevice)
+        return s;
+    s += " at " + tap.where;
+    if (tap.changedAfter)
+        s += "; changed after it";
+    return s;
 }
 
 } // namespace sonivex::pathcheck

@@ -17,6 +17,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sonivex::pathcheck {
 
@@ -40,11 +41,18 @@ struct TapReading {
     std::string where;
     // Sentences to add after the measurement's; empty where none.
     std::string note;
-    // Whether the recording stands for what the device got.
+    // Whether the recording stands for what the device got; and, where it
+    // does not, whether the server shows the samples changed after it.
     bool atDevice = false;
+    bool changedAfter = false;
 };
 
 TapReading readTap(const RecordedAt& r);
+
+// The heading over the check's words: the verdict's own (`verdictHeading`),
+// and where the recording does not stand for the device, the place it was
+// taken, with "changed after it" where the server shows that.
+std::string headingAt(std::string_view verdictHeading, const TapReading& tap);
 
 // The source that records the last place before the device, where the
 // server shows one: the monitor of the device's own sink on PipeWire's

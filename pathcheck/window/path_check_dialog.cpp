@@ -370,10 +370,11 @@ void PathCheckDialog::compared(const std::shared_ptr<Outcome>& outcome)
     const PathCheck& c = outcome->check;
     status_->setText(QStringLiteral("Recorded from ") + recordedSource_ +
                      QStringLiteral("; the recording is gone."));
-    // The heading is what the samples compared show; the words say where
-    // they were taken, and how far that stands for the device.
+    // The heading is what the samples compared show, and where they were
+    // taken unless that stands for the device; the words say how far it
+    // does.
     const TapReading& tap = outcome->tap;
-    verdict_->setText(headingOf(c.verdict));
+    verdict_->setText(qstr(headingAt(headingOf(c.verdict).toStdString(), tap)));
     std::string words = describe(c, tap.where);
     if (!tap.note.empty())
         words.append("\n").append(tap.note);

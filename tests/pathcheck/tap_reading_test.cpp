@@ -45,6 +45,7 @@ struct TapCase {
     bool atDevice;
     std::string where;
     std::vector<std::string> says;
+    bool changedAfter = false;
 };
 
 void PrintTo(const TapCase& c, std::ostream* os)
@@ -92,7 +93,8 @@ std::vector<TapCase> cases()
          monitorOn(true, STAND_IN_MONITOR, "Monitor of Stand-in",
                    routeToStandIn(false, "After its monitor, Stand-in scales the samples by \u221218.1 dB.")),
          false, "Monitor of Stand-in",
-         {"scales the samples by \u221218.1 dB.", "So the device does not get the samples as they were recorded."}},
+         {"scales the samples by \u221218.1 dB.", "So the device does not get the samples as they were recorded."},
+         true},
         {"the device's own sink behind a loop that scales",
          [] {
              RecordedAt r = monitorOn(true, STAND_IN_MONITOR, "Monitor of Stand-in",
@@ -124,7 +126,8 @@ std::vector<TapCase> cases()
         {"a PulseAudio combine sink's own monitor", combineOwn, false, "Monitor of Amplifier on Null Output",
          {"This sink is a combine sink: it passes the samples on to A and B, each at its own rate and volume"}},
         {"a PulseAudio Bluetooth sink's monitor", headset, false, "Monitor of Headset",
-         {"coded by SBC over A2DP", "So the device does not get the samples as they were recorded."}},
+         {"coded by SBC over A2DP", "So the device does not get the samples as they were recorded."},
+         true},
         {"a PulseAudio network sink's monitor", network, false, "Monitor of Headset",
          {"what leaves the machine is not checked.",
           "So whether the device gets the samples as they were recorded is not known."}},
@@ -141,6 +144,7 @@ TEST_P(TapReadings, StandForTheDeviceOnlyWhereNothingAfterTheTapChangesTheSample
     const TapReading r = readTap(c.recorded);
     EXPECT_EQ(r.atDevice, c.atDevice);
     EXPECT_EQ(r.where, c.where);
+    EXPECT_EQ(r.changedAfter, c.changedAfter);
     for (const std::string& s : c.says)
         EXPECT_NE(r.note.find(s), std::string::npos) << "missing: " << s << "\nin: " << r.note;
     if (c.says.empty()) {
@@ -150,6 +154,21 @@ TEST_P(TapReadings, StandForTheDeviceOnlyWhereNothingAfterTheTapChangesTheSample
 
 INSTANTIATE_TEST_SUITE_P(Taps, TapReadings, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return sonivex::testing::caseName(info.param.name); });
+
+TEST(TapHeading, NamesThePlaceRecordedUnlessItStandsForTheDevice)
+{
+    struct Case {
+        TapReading tap;
+        std::string heading;
+    };
+    for (const Case& c : {
+             Case{{"the device", {}, true, false}, "Exact"},
+             Case{{"Monitor of Stand-in", {}, false, true}, "Exact at Monitor of Stand-in; changed after it"},
+             Case{{"Line In", {}, false, false}, "Exact at Line In"},
+         }) {
+        EXPECT_EQ(headingAt("Exact", c.tap), c.heading);
+    }
+}
 
 } // namespace
 } // namespace sonivex::pathcheck

@@ -355,6 +355,7 @@ TEST_F(PathCheckOnAStandIn, AnAlsaSinkAtHalfItsOwnVolumeIsNotCalledTheDeviceAndS
     const Checked r = check();
     EXPECT_EQ(r.source, device.name + ".monitor");
     EXPECT_FALSE(contains(r.words, "reached the device")) << r.words;
+    EXPECT_TRUE(contains(r.verdict, " at Monitor of Stand-in; changed after it")) << r.verdict;
     EXPECT_TRUE(contains(r.words, "Monitor of Stand-in")) << r.words;
     EXPECT_TRUE(contains(r.words, "After the monitor of Stand-in, the samples are scaled by \u221218.1 dB. So the "
                                   "device does not get the samples as they were recorded."))

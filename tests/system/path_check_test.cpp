@@ -52,6 +52,13 @@ namespace {
 using ui::testing::FormOnServer;
 using pathcheck::window::PathCheckDialog;
 
+// The heading starts with the verdict's own; where the recording does not
+// stand for the device, the place it was taken follows.
+bool headedBy(const std::string& heading, const std::string& verdict)
+{
+    return heading.rfind(verdict, 0) == 0;
+}
+
 // Recording, comparing and a loaded machine's slack.
 constexpr int CHECK_WITHIN_MS = 30'000;
 constexpr int BAR_FORTY_DB = 40;
@@ -184,7 +191,8 @@ TEST_F(PathCheckOnServer, WithTheBarUntouchedTheSamplesArriveUnchangedApartFromT
 {
     play();
     const Result r = check();
-    EXPECT_EQ(r.verdict, expected("Unchanged apart from the bar's level")) << r.words << r.status;
+    EXPECT_TRUE(headedBy(r.verdict, expected("Unchanged apart from the bar's level"))) << r.verdict << "\n"
+                                                                                      << r.words << r.status;
 }
 
 TEST_F(PathCheckOnServer, AtFortyDecibelsTheSamplesArriveUnchangedApartFromTheBarsLevel)
@@ -192,7 +200,8 @@ TEST_F(PathCheckOnServer, AtFortyDecibelsTheSamplesArriveUnchangedApartFromTheBa
     control<QSlider>("tb_level")->setValue(BAR_FORTY_DB);
     play();
     const Result r = check();
-    EXPECT_EQ(r.verdict, expected("Unchanged apart from the bar's level")) << r.words << r.status;
+    EXPECT_TRUE(headedBy(r.verdict, expected("Unchanged apart from the bar's level"))) << r.verdict << "\n"
+                                                                                      << r.words << r.status;
 }
 
 TEST_F(PathCheckOnServer, TheDeviceAtHalfVolumeIsScaledAndExplainedByTheDevicesVolume)
@@ -202,10 +211,10 @@ TEST_F(PathCheckOnServer, TheDeviceAtHalfVolumeIsScaledAndExplainedByTheDevicesV
     const Result r = check();
     pactl("set-sink-volume " + std::string(audio::testing::TEST_SINK) + " " + FULL_VOLUME);
     if (sinkConverts()) {
-        EXPECT_EQ(r.verdict, "Resampled") << r.words;
+        EXPECT_TRUE(headedBy(r.verdict, "Resampled")) << r.verdict << "\n" << r.words;
         return;
     }
-    EXPECT_EQ(r.verdict, "Scaled by something other than the bar") << r.words;
+    EXPECT_TRUE(headedBy(r.verdict, "Scaled by something other than the bar")) << r.verdict << "\n" << r.words;
     EXPECT_NE(r.words.find("(50 %, \u221218.06 dB) accounts for it"), std::string::npos) << r.words;
 }
 
@@ -232,10 +241,10 @@ TEST_F(PathCheckOnServer, AnotherProgramPlayingIsToldAsMixedWithItsLevel)
     const Result r = check();
     std::filesystem::remove(noise);
     if (sinkConverts()) {
-        EXPECT_EQ(r.verdict, "Resampled") << r.words;
+        EXPECT_TRUE(headedBy(r.verdict, "Resampled")) << r.verdict << "\n" << r.words;
         return;
     }
-    EXPECT_EQ(r.verdict, "Mixed with other sound") << r.words;
+    EXPECT_TRUE(headedBy(r.verdict, "Mixed with other sound")) << r.verdict << "\n" << r.words;
     EXPECT_NE(r.words.find("dBFS"), std::string::npos) << r.words;
 }
 
@@ -280,7 +289,7 @@ TEST_F(PathCheckOnServer, ALoopThroughASecondSinkIsCheckedAsAnInput)
     EXPECT_NE(r.status.find("loopsink"), std::string::npos) << r.status;
     EXPECT_NE(r.words.find("Through the loop the signal was heard at"), std::string::npos) << r.words;
     if (!audio::testing::testServerIsPipeWire()) {
-        EXPECT_EQ(r.verdict, "Processed") << r.words;
+        EXPECT_TRUE(headedBy(r.verdict, "Processed")) << r.verdict << "\n" << r.words;
         return;
     }
     // The second sink takes the graph's rate on PipeWire 0.3; 1.4.2 keeps
@@ -288,8 +297,8 @@ TEST_F(PathCheckOnServer, ALoopThroughASecondSinkIsCheckedAsAnInput)
     // converts there and back).
     const std::uint32_t loopRate = audio::testing::pipeWireNodeRateHz("loopsink");
     std::cout << "[ path     ] the loop's sink runs at " << loopRate << " Hz\n";
-    EXPECT_EQ(r.verdict, loopRate == synth::SAMPLE_RATE_HZ ? "Unchanged apart from the bar's level" : "Resampled")
-        << r.words;
+    EXPECT_TRUE(headedBy(r.verdict, loopRate == synth::SAMPLE_RATE_HZ ? "Unchanged apart from the bar's level" : "Resampled"))
+        << r.verdict << "\n" << r.words;
 }
 
 // The loop above picked in the dialog.
@@ -501,10 +510,10 @@ TEST_F(PathCheckOnServer, AWindowHeldTooLongToRefillIsCountedAsADropout)
     // The window held on purpose: the fault under test.
     const Result r = check({}, [] { std::this_thread::sleep_for(WINDOW_HELD); });
     if (sinkConverts()) {
-        EXPECT_EQ(r.verdict, "Resampled") << r.words;
+        EXPECT_TRUE(headedBy(r.verdict, "Resampled")) << r.verdict << "\n" << r.words;
         return;
     }
-    EXPECT_EQ(r.verdict, "Unchanged apart from the bar's level") << r.words;
+    EXPECT_TRUE(headedBy(r.verdict, "Unchanged apart from the bar's level")) << r.verdict << "\n" << r.words;
     EXPECT_NE(r.words.find("The device played digital silence, in one channel or both, instead of the signal"),
               std::string::npos)
         << r.words;
@@ -535,7 +544,7 @@ TEST_F(PathCheckOnAStockGraph, TheSamplesAreResampled)
 {
     play();
     const Result r = check();
-    EXPECT_EQ(r.verdict, "Resampled") << r.words << r.status;
+    EXPECT_TRUE(headedBy(r.verdict, "Resampled")) << r.verdict << "\n" << r.words << r.status;
 }
 
 } // namespace

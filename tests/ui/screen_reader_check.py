@@ -276,7 +276,9 @@ def check_path_check(app, window):
 
     verdict = eventually(lambda: described("Verdict"), CHECK_S)
     print(f"status: {described('Check status')!r}")
-    check(verdict in VERDICTS, f"the verdict reads {verdict!r} after Check")
+    # The verdict's own words, then the place recorded where that is not
+    # the device.
+    check(verdict is not None and verdict.startswith(VERDICTS), f"the verdict reads {verdict!r} after Check")
     print(f"verdict: {verdict!r}")
     words = described("Measurement")
     check(words is not None, "no measurement read beside the verdict")
