@@ -221,8 +221,10 @@ void TForm1::takeSignalButtons()
 
 void TForm1::testOnChanged(bool testOn)
 {
-    ui_->btn_noiseOnOff->setText(qstr(testCaption(testOn)));
+    // The description first: a reader that hears the new caption may ask for
+    // it at once.
     describeTestButton(*ui_->btn_noiseOnOff, playingToolTipText(testOn, module().stream.hWaveOut));
+    ui_->btn_noiseOnOff->setText(qstr(testCaption(testOn)));
 }
 
 void TForm1::streamFailed(audio::StreamFailure failure)

@@ -242,7 +242,14 @@ def check_path_check(app, window):
     # While it plays, the button's description carries the path report, on
     # PipeWire with the route in a line.
     test = next((a for a in walk(window) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == TEST_ON), None)
-    report = test.description if test is not None else ""
+    # The description's change may reach the reader after the caption's,
+    # and AT-SPI's client may hold the one it read before.
+    def description():
+        if test is None:
+            return ""
+        test.clear_cache()
+        return test.description
+    report = eventually(lambda: description() if "The signal goes to " in description() else None) or description()
     for line in report.splitlines():
         print(f"Test's description: {line!r}")
     check("The signal goes to " in report, "the Test button's description does not carry the path report")
