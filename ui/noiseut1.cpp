@@ -221,9 +221,9 @@ void TForm1::takeSignalButtons()
 
 void TForm1::testOnChanged(bool testOn)
 {
-    // The description first: a reader that hears the new caption may ask for
-    // it at once.
-    describeTestButton(*ui_->btn_noiseOnOff, playingToolTipText(testOn, module().stream.hWaveOut));
+    // The description first: a reader that hears Test_OFF and asks at once
+    // must not get the report of a signal gone.
+    describeTestButtonPath();
     ui_->btn_noiseOnOff->setText(qstr(testCaption(testOn)));
 }
 
@@ -399,11 +399,18 @@ void TForm1::Dispatch(WindowMessageEvent& e)
     } current{dispatching_, std::exchange(dispatching_, &e)};
     if (e.message.msg == audio::MM_WOM_PATHCHANGED) {
         testToolTip_->refresh();
-        const audio::WaveStream& stream = module().stream;
-        describeTestButton(*ui_->btn_noiseOnOff, playingToolTipText(stream.TestOn, stream.hWaveOut));
+        describeTestButtonPath();
         return;
     }
     module().stream.Dispatch(e.message);
+    if (e.message.msg == audio::MM_WOM_OPEN)
+        describeTestButtonPath();
+}
+
+void TForm1::describeTestButtonPath()
+{
+    const audio::WaveStream& stream = module().stream;
+    describeTestButton(*ui_->btn_noiseOnOff, playingToolTipText(stream.TestOn, stream.hWaveOut));
 }
 
 void TForm1::firstActivation()

@@ -140,6 +140,10 @@ private:
     void firstActivation();
     void placeAsDesigned();
     void showBox(std::string_view text);
+    // The Test button's description for a screen reader, with the path
+    // report while a signal plays: made anew when Test turns on or off, when
+    // the stream has opened (its handle is known only then) and on path news.
+    void describeTestButtonPath();
     // What a Yes to the quit question does before the program ends.
     void stopForQuit();
 
