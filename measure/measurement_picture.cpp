@@ -234,12 +234,20 @@ std::string rangeOverBands(const std::vector<double>& values, const std::functio
            bandName(bands[*hi]);
 }
 
-Picture noisePicture(const NoiseFigures& f)
+// A picture over the third octaves, on a logarithmic axis in Hz.
+Picture overThirdOctaves(std::string title)
 {
     Picture p;
-    p.title = "Response and coherence";
+    p.title = std::move(title);
     const auto& bands = thirdOctaves();
     p.x = {"Hz", bands.front().lowHz, bands.back().highHz, true};
+    return p;
+}
+
+Picture noisePicture(const NoiseFigures& f)
+{
+    Picture p = overThirdOctaves("Response and coherence");
+    const auto& bands = thirdOctaves();
     std::vector<double> all;
     for (const ChannelNoise& c : f.channels)
         for (const BandResponse& b : c.bands)
@@ -333,10 +341,8 @@ bool anyMeasurable(const std::array<double, THIRD_OCTAVE_BANDS>& levels)
 
 Picture residualPicture(const Measurement& m)
 {
-    Picture p;
-    p.title = "Null residual beside the stimulus's floor";
+    Picture p = overThirdOctaves("Null residual beside the stimulus's floor");
     const auto& bands = thirdOctaves();
-    p.x = {"Hz", bands.front().lowHz, bands.back().highHz, true};
     std::vector<double> all;
     for (const ChannelResidual& r : m.residual) {
         all.insert(all.end(), r.bandsDbfs.begin(), r.bandsDbfs.end());

@@ -93,4 +93,12 @@ std::string framesText(std::size_t frames)
     return withThousands(frames) + (frames == 1 ? " frame" : " frames");
 }
 
+std::string namesText(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
 } // namespace sonivex::pathcheck

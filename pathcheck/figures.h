@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sonivex::pathcheck {
 
@@ -43,5 +44,7 @@ std::string millisecondsText(double seconds, int decimals);
 std::string hertzText(double hz);
 // "1 frame", "1,024 frames".
 std::string framesText(std::size_t frames);
+// Names in a sentence: "A", "A and B", "A, B and C".
+std::string namesText(const std::vector<std::string>& names);
 
 } // namespace sonivex::pathcheck

@@ -1,5 +1,7 @@
 #include "pathcheck/tap_reading.h"
 
+#include "pathcheck/figures.h"
+
 #include <vector>
 
 namespace sonivex::pathcheck {
@@ -30,20 +32,12 @@ std::string changesBefore(const audio::OutputPath::Route& route)
     return s;
 }
 
-std::string listed(const std::vector<std::string>& names)
-{
-    std::string s;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        s += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return s;
-}
-
 // The stream's sink passes the samples on: what its monitor holds, and
 // where to record instead.
 std::string passesOnNote(const audio::OutputPath::PassedOn& on)
 {
     using Through = audio::OutputPath::PassedOn::Through;
-    const std::string to = on.to.empty() ? std::string("another sink") : listed(on.to);
+    const std::string to = on.to.empty() ? std::string("another sink") : namesText(on.to);
     std::string s = on.through == Through::Filter
                         ? "This sink is a filter: it passes the samples on to " + to +
                               " after processing them, and its monitor holds them before that."

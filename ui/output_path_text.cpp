@@ -266,19 +266,11 @@ std::vector<std::string> changes(const audio::OutputPath& path, const audio::Wav
     return found;
 }
 
-std::string listed(const std::vector<std::string>& names)
-{
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    return text;
-}
-
 // What libpulse shows of a sink that passes its samples on.
 std::string passedOnText(const audio::OutputPath& path, const audio::OutputPath::PassedOn& on)
 {
     const std::string sink = path.device.empty() ? std::string("The sink") : path.device;
-    const std::string to = on.to.empty() ? std::string("another device") : listed(on.to);
+    const std::string to = on.to.empty() ? std::string("another device") : pathcheck::namesText(on.to);
     if (on.through == audio::OutputPath::PassedOn::Through::Combine)
         return sink + " combines devices: it passes the samples on to " + to +
                ", each through a stream of its own, which the server may resample to keep the devices in step.";

@@ -321,6 +321,17 @@ double dbAfter(const std::string& words, const std::string& prefix)
     return (m[1].length() > 0 ? -1.0 : 1.0) * std::stod(m[2].str());
 }
 
+// A check that recorded the device's own sink and found a further gain
+// of `factorDb` on the way to it.
+void expectScaledAtTheDevicesOwnSink(const Checked& r, const StandInDevice& device, double factorDb)
+{
+    EXPECT_EQ(r.source, device.name + ".monitor");
+    EXPECT_TRUE(contains(r.label, OWN_SINK_LABEL)) << r.label;
+    EXPECT_EQ(r.verdict, "Scaled by something other than the bar") << r.words << r.status;
+    EXPECT_TRUE(contains(r.words, "The samples reached the device scaled")) << r.words;
+    EXPECT_NEAR(dbAfter(r.words, "the measured factor"), factorDb, LEVEL_WITHIN_DB) << r.words;
+}
+
 TEST_F(PathCheckOnAStandIn, AnAlsaSinkAtFullVolumeIsTheDeviceAndGetsTheFramesAsWritten)
 {
     const StandInDevice device = alsaStandIn("check_full");
@@ -391,11 +402,7 @@ TEST_F(PathCheckOnAStandIn, AVirtualSinkWhoseLoopbackCarriesItAtHalfReachesTheDe
     });
     const double gain = streamGain();
     const Checked r = check();
-    EXPECT_EQ(r.source, device.name + ".monitor");
-    EXPECT_TRUE(contains(r.label, OWN_SINK_LABEL)) << r.label;
-    EXPECT_EQ(r.verdict, "Scaled by something other than the bar") << r.words << r.status;
-    EXPECT_TRUE(contains(r.words, "The samples reached the device scaled")) << r.words;
-    EXPECT_NEAR(dbAfter(r.words, "the measured factor"), HALF_VOLUME_DB, LEVEL_WITHIN_DB) << r.words;
+    expectScaledAtTheDevicesOwnSink(r, device, HALF_VOLUME_DB);
     std::vector<synth::Frame> written;
     const std::vector<std::int32_t> received = stopAndRead(device, written);
     const double level = levelAgainstWrittenDb(received, written, gain);
@@ -424,12 +431,8 @@ TEST_F(PathCheckOnAStandIn, ALadspaGainInFrontOfTheDeviceReachesItScaledByTheGai
     });
     const double gain = streamGain();
     const Checked r = check();
-    EXPECT_EQ(r.source, device.name + ".monitor");
-    EXPECT_TRUE(contains(r.label, OWN_SINK_LABEL)) << r.label;
-    EXPECT_EQ(r.verdict, "Scaled by something other than the bar") << r.words << r.status;
-    EXPECT_TRUE(contains(r.words, "The samples reached the device scaled")) << r.words;
+    expectScaledAtTheDevicesOwnSink(r, device, AMP_GAIN_DB);
     EXPECT_FALSE(contains(r.words, UNCHANGED_AT_DEVICE)) << r.words;
-    EXPECT_NEAR(dbAfter(r.words, "the measured factor"), AMP_GAIN_DB, LEVEL_WITHIN_DB) << r.words;
     EXPECT_TRUE(contains(r.words, "Before this monitor, the graph shows:\n\u2022 At " + sink +
                                       " Sink, the samples are processed by " + sink + " Sink"))
         << r.words;
