@@ -1,13 +1,13 @@
 #include "analyse/analysis.h"
 
 #include "analyse/locate.h"
-#include "pathcheck/written_stream.h"
 #include "audio/level.h"
 #include "audio/pulse/mapping.h"
 #include "measure/signal_model.h"
-#include "pathcheck/decibels.h"
-#include "pathcheck/figures.h"
 #include "pathcheck/spectrum.h"
+#include "pathcheck/written_stream.h"
+#include "units/decibels.h"
+#include "units/figures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +26,7 @@ std::size_t firstSoundOf(const WavRecording& r)
 // Nothing in it as loud as the measurement's threshold of sound.
 bool silent(const WavRecording& r)
 {
-    const auto threshold = static_cast<float>(pathcheck::amplitudeRatio(measure::SILENCE_DBFS));
+    const auto threshold = static_cast<float>(units::amplitudeRatio(measure::SILENCE_DBFS));
     return std::none_of(r.samples.begin(), r.samples.end(), [&](float x) { return std::abs(x) >= threshold; });
 }
 
@@ -165,9 +165,9 @@ std::variant<Analysis, NotFound, std::string> analyse(const WavRecording& record
     const std::optional<Probe> probe = probeOf(recording.samples, recording.channels, recording.rateHz, firstSound);
     if (!probe) {
         const std::size_t needed = probeSpan(recording.rateHz);
-        return "too short: " + pathcheck::withThousands(recording.frames() - firstSound) +
-               " frames of sound; at least " + pathcheck::withThousands(needed) + " (" +
-               pathcheck::secondsText(static_cast<double>(needed) / recording.rateHz, 2) +
+        return "too short: " + units::withThousands(recording.frames() - firstSound) +
+               " frames of sound; at least " + units::withThousands(needed) + " (" +
+               units::secondsText(static_cast<double>(needed) / recording.rateHz, 2) +
                ") are needed to find where in the signal the recording starts";
     }
     // The written frames before the first sound, as the recording's silence

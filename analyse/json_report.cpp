@@ -1,9 +1,9 @@
 #include "analyse/json_report.h"
 
 #include "analyse/figures_json.h"
-#include "pathcheck/decibels.h"
 #include "pathcheck/precision.h"
 #include "pathcheck/words.h"
+#include "units/decibels.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,7 +33,7 @@ std::string number(std::ptrdiff_t n)
 // A gain in dB of its size, or null where there is none to take the log of.
 std::string gainDb(double linear)
 {
-    const double db = pathcheck::amplitudeDb(std::abs(linear));
+    const double db = units::amplitudeDb(std::abs(linear));
     if (!std::isfinite(db))
         return "null";
     char text[32];

@@ -1,7 +1,7 @@
 #include "analyse/locate.h"
 
+#include "dsp/fft.h"
 #include "pathcheck/written_stream.h"
-#include "pathcheck/fft.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,7 @@ using Spectrum = std::vector<std::complex<double>>;
 // under the probe at each.
 class ChannelCorrelation {
 public:
-    ChannelCorrelation(pathcheck::RealFft& fft, std::span<const double> probe)
+    ChannelCorrelation(dsp::RealFft& fft, std::span<const double> probe)
         : fft_(fft), probeConjugate_(fft.bins()), spectrum_(fft.bins()), written_(fft.size()),
           correlation_(fft.size()), energyBefore_(fft.size() + 1), probeFrames_(probe.size())
     {
@@ -60,7 +60,7 @@ public:
     bool inPhase(std::size_t offset) const { return correlation_[offset] >= 0.0; }
 
 private:
-    pathcheck::RealFft& fft_;
+    dsp::RealFft& fft_;
     Spectrum probeConjugate_;
     Spectrum spectrum_;
     std::vector<double> written_;
@@ -134,7 +134,7 @@ Located locate(const Probe& probe, synth::Signal signal, std::size_t from, std::
     if (probeEnergy == 0.0 || reach == 0)
         return found;
     const std::size_t probeFrames = probe.left.size();
-    pathcheck::RealFft fft(pathcheck::fastFftSize(std::min(BLOCK_FRAMES, reach + probeFrames - 1)));
+    dsp::RealFft fft(dsp::fastFftSize(std::min(BLOCK_FRAMES, reach + probeFrames - 1)));
     // The offsets whose correlation the circular one gives without wrapping.
     const std::size_t offsetsPerBlock = fft.size() - probeFrames + 1;
     const bool stereo = !probe.right.empty();

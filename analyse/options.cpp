@@ -4,8 +4,8 @@
 #include "analyse/locate.h"
 #include "audio/level.h"
 #include "cli/tool_main.h"
-#include "pathcheck/figures.h"
 #include "render/signal_names.h"
+#include "units/figures.h"
 
 #include <algorithm>
 #include <charconv>
@@ -87,7 +87,7 @@ std::string usageText()
            "\n"
            "FILE.wav: PCM of 16, 24 or 32 bits, or 32-bit float, one or two channels (one\n"
            "is set beside the written left), any rate;\n"
-           "at least " + pathcheck::withThousands(PROBE_FRAMES) +
+           "at least " + units::withThousands(PROBE_FRAMES) +
            " frames of sound at 44,100 Hz (as long at another rate).\n"
            "Noise is looked for in its first " + std::to_string(NOISE_SEARCH_SECONDS / SECONDS_PER_MINUTE) +
            " minutes, a tone at every phase.\n"

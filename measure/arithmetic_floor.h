@@ -11,7 +11,7 @@
 #pragma once
 
 #include "measure/figure.h"
-#include "pathcheck/decibels.h"
+#include "units/decibels.h"
 
 #include <cmath>
 #include <cstddef>
@@ -27,7 +27,7 @@ inline double arithmeticFloorShare(std::size_t frames)
 }
 inline double arithmeticFloorDb(std::size_t frames)
 {
-    return pathcheck::amplitudeDb(arithmeticFloorShare(frames));
+    return units::amplitudeDb(arithmeticFloorShare(frames));
 }
 
 // What a figure the arithmetic cannot resolve holds: minus infinity, as a

@@ -1,6 +1,6 @@
 #include "measure/bands.h"
 
-#include "pathcheck/decibels.h"
+#include "units/decibels.h"
 
 #include <cmath>
 
@@ -52,7 +52,7 @@ double aWeighting(double hz)
     const double p3 = A_POLE_3_HZ * A_POLE_3_HZ;
     const double p4 = A_POLE_4_HZ * A_POLE_4_HZ;
     const double ra = p4 * f2 * f2 / ((f2 + p1) * std::sqrt((f2 + p2) * (f2 + p3)) * (f2 + p4));
-    return ra / pathcheck::amplitudeRatio(A1000_DB);
+    return ra / units::amplitudeRatio(A1000_DB);
 }
 
 } // namespace sonivex::measure

@@ -1,7 +1,7 @@
 #include "measure/block_spectra.h"
 
+#include "dsp/fft.h"
 #include "measure/signal_model.h"
-#include "pathcheck/fft.h"
 
 #include <cmath>
 #include <numbers>
@@ -39,7 +39,7 @@ SpectrumView meanOf(const std::vector<SpectrumView>& blocks)
 std::vector<ChannelBlocks> blockSpectra(const Planar& aligned, const Planar& written, std::size_t base,
                                         std::size_t blocks, double delayFrames)
 {
-    pathcheck::RealFft fft(BLOCK_FRAMES);
+    dsp::RealFft fft(BLOCK_FRAMES);
     std::vector<ChannelBlocks> out(aligned.size());
     for (std::size_t ch = 0; ch < aligned.size(); ++ch) {
         for (std::size_t b = 0; b < blocks; ++b) {

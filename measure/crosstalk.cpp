@@ -2,8 +2,8 @@
 
 #include "measure/arithmetic_floor.h"
 #include "measure/signal_model.h"
-#include "pathcheck/decibels.h"
 #include "synth/synth.h"
+#include "units/decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,11 +36,11 @@ std::optional<Crosstalk> crosstalkOf(const ToneFigures& inPhase, const ToneFigur
         const std::complex<double> qDifference = a.otherOverThis - b.otherOverThis;
         const std::complex<double> leak = (a.gain - gb) / qDifference;
         const std::complex<double> own = a.gain - leak * a.otherOverThis;
-        (ch == 0 ? c.rightIntoLeftDb : c.leftIntoRightDb) = pathcheck::amplitudeDb(std::abs(leak / own));
+        (ch == 0 ? c.rightIntoLeftDb : c.leftIntoRightDb) = units::amplitudeDb(std::abs(leak / own));
         floorShare = std::max(floorShare, std::hypot(std::max(a.gainError, resolved), std::max(b.gainError, resolved)) /
                                               std::abs(qDifference));
     }
-    c.floorDb = pathcheck::amplitudeDb(floorShare);
+    c.floorDb = units::amplitudeDb(floorShare);
     for (double* db : {&c.rightIntoLeftDb, &c.leftIntoRightDb})
         if (*db < c.floorDb)
             *db = -std::numeric_limits<double>::infinity();

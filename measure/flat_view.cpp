@@ -1,7 +1,7 @@
 #include "measure/flat_view.h"
 
 #include "measure/conventions.h"
-#include "pathcheck/decibels.h"
+#include "units/decibels.h"
 
 #include <functional>
 
@@ -72,7 +72,7 @@ double percent(double ratio)
 
 double ratioDb(double ratio)
 {
-    return pathcheck::amplitudeDb(ratio);
+    return units::amplitudeDb(ratio);
 }
 
 void toneEntries(Entries& e, const ToneFigures& t, synth::Signal signal)

@@ -5,7 +5,7 @@
 #include "measure/resampler.h"
 #include "measure/signal_model.h"
 #include "measure/timing.h"
-#include "pathcheck/decibels.h"
+#include "units/decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,7 +164,7 @@ Measurement measure(const MeasureInput& in)
     m.rateHz = in.rateHz;
     m.alignment.periodFrames = periodFrames(in.signal);
     const Planar recording = recordingPlanar(in.recording, in.channels);
-    const SoundRange sound = soundRange(recording, pathcheck::amplitudeRatio(SILENCE_DBFS));
+    const SoundRange sound = soundRange(recording, units::amplitudeRatio(SILENCE_DBFS));
     if (sound.first == sound.last) {
         m.outcome = Outcome::Silent;
         return m;

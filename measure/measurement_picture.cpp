@@ -2,8 +2,8 @@
 
 #include "measure/bands.h"
 #include "measure/signal_model.h"
-#include "pathcheck/decibels.h"
-#include "pathcheck/figures.h"
+#include "units/decibels.h"
+#include "units/figures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +14,10 @@ namespace sonivex::measure {
 
 namespace {
 
-using pathcheck::dbfsText;
-using pathcheck::dbText;
-using pathcheck::figure;
-using pathcheck::hertzText;
+using units::dbfsText;
+using units::dbText;
+using units::figure;
+using units::hertzText;
 
 // Response curves: their axis spans at least this many dB either side of
 // the levels shown, or a tenth of their range.
@@ -113,7 +113,7 @@ std::vector<std::size_t> strongest(const std::vector<double>& levels)
 double binDbfs(const std::vector<double>& power, double hz)
 {
     const std::size_t k = binOf(hz);
-    return k < power.size() ? pathcheck::powerDb(power[k]) : -std::numeric_limits<double>::infinity();
+    return k < power.size() ? units::powerDb(power[k]) : -std::numeric_limits<double>::infinity();
 }
 
 Picture harmonicsPicture(const ToneFigures& t)
@@ -163,7 +163,7 @@ Picture sidebandsPicture(const Measurement& m, std::string title, double lowHz, 
     std::vector<double> all;
     for (const std::vector<double>& power : m.averagedPowerPerBin)
         for (std::size_t k = first; k <= last && k < power.size(); ++k)
-            all.push_back(pathcheck::powerDb(power[k]));
+            all.push_back(units::powerDb(power[k]));
     p.y = {"dBFS RMS", levelAxisLow(all), 0.0, false};
     p.description = "The recorded spectrum from " + hertzText(lowHz) + " to " + hertzText(highHz) +
                     " in dBFS RMS per " + hertzText(BIN_HZ) + " bin, averaged over the blocks, from " + dbfsText(p.y.low, 0) +
@@ -173,7 +173,7 @@ Picture sidebandsPicture(const Measurement& m, std::string title, double lowHz, 
         const std::vector<double>& power = m.averagedPowerPerBin[ch];
         PictureSeries s{channelName(ch, channels) + " spectrum", SeriesStyle::Curve, Scale::Left, ch, {}};
         for (std::size_t k = first; k <= last && k < power.size(); ++k)
-            s.points.push_back({static_cast<double>(k) * BIN_HZ, onAxis(pathcheck::powerDb(power[k]), p.y)});
+            s.points.push_back({static_cast<double>(k) * BIN_HZ, onAxis(units::powerDb(power[k]), p.y)});
         p.series.push_back(std::move(s));
         std::vector<std::string> said;
         for (const Marked& mark : marks) {
@@ -273,7 +273,7 @@ Picture noisePicture(const NoiseFigures& f)
                 coherence.points.push_back({bands[i].centreHz, b.coherence});
         }
         p.description += " " + name + ": the response " +
-                         rangeOverBands(magnitudes, [](double v) { return pathcheck::dbChangeText(v, 2); }) +
+                         rangeOverBands(magnitudes, [](double v) { return units::dbChangeText(v, 2); }) +
                          "; the coherence " + rangeOverBands(coherent, [](double v) { return figure(v, 3); }) + ".";
         p.series.push_back(std::move(response));
         coherences.push_back(std::move(coherence));
@@ -313,7 +313,7 @@ Picture squarePicture(const SquareFigures& f)
                 hi = i;
         }
         const auto at = [&](std::size_t i) {
-            return pathcheck::dbChangeText(r[i].value, 2) + " at " + hertzText(lowest * static_cast<double>(2 * i + 1));
+            return units::dbChangeText(r[i].value, 2) + " at " + hertzText(lowest * static_cast<double>(2 * i + 1));
         };
         p.description += " " + s.name + ": " +
                          (lo == SQUARE_ODD_HARMONICS ? std::string("not measured")

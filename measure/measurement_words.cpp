@@ -3,8 +3,8 @@
 #include "measure/arithmetic_floor.h"
 #include "measure/conventions.h"
 #include "measure/signal_model.h"
-#include "pathcheck/decibels.h"
-#include "pathcheck/figures.h"
+#include "units/decibels.h"
+#include "units/figures.h"
 
 #include <cmath>
 #include <string_view>
@@ -13,9 +13,9 @@ namespace sonivex::measure {
 
 namespace {
 
-using pathcheck::dbText;
-using pathcheck::figure;
-using pathcheck::signedFigure;
+using units::dbText;
+using units::figure;
+using units::signedFigure;
 
 constexpr double PERCENT = 100.0;
 // The harmonics the sentences name; the flat view holds them all.
@@ -55,7 +55,7 @@ std::string resolvedDb(const Figure& f, double floorDb, int decimals, std::strin
 // A ratio in dB; none the arithmetic resolves stays so.
 Figure ratioDb(const Figure& ratio)
 {
-    return {ratio.value == UNRESOLVED ? UNRESOLVED : pathcheck::amplitudeDb(ratio.value), 0.0};
+    return {ratio.value == UNRESOLVED ? UNRESOLVED : units::amplitudeDb(ratio.value), 0.0};
 }
 
 std::string ratioText(const Figure& ratio)
@@ -79,10 +79,10 @@ std::string outcomeWords(const Measurement& m)
     const std::string name(synth::infoOf(m.signal).caption);
     switch (m.outcome) {
     case Outcome::Silent:
-        return "The recording is silent: nothing in it rises above " + pathcheck::dbfsText(SILENCE_DBFS, 0) + ".";
+        return "The recording is silent: nothing in it rises above " + units::dbfsText(SILENCE_DBFS, 0) + ".";
     case Outcome::NotTheSignal:
         return "The recording does not hold " + name + ": the written frames explain " +
-               pathcheck::percentText(m.alignment.share, 1) + " of its power at best.";
+               units::percentText(m.alignment.share, 1) + " of its power at best.";
     case Outcome::TooShort:
         return "The recording, or the written frames beside it, are too short to measure " + name + ".";
     case Outcome::Measured:
@@ -90,11 +90,11 @@ std::string outcomeWords(const Measurement& m)
     }
     std::string s = name + ": " + std::to_string(m.blocks) +
                     (isTone(m.signal) ? " one-second blocks" : " noise segments") + " at " +
-                    pathcheck::hertzText(m.rateHz) + ", " +
+                    units::hertzText(m.rateHz) + ", " +
                     (m.alignment.resampled ? "resampled onto the written frames' grid" : "measured sample for sample") +
                     ". Latency " + figure(m.alignment.latencyFrames, 2) + " frames (" + std::string(convention::LATENCY) +
                     (m.alignment.periodFrames > 0
-                         ? ", known modulo the tone's period of " + pathcheck::framesText(m.alignment.periodFrames)
+                         ? ", known modulo the tone's period of " + units::framesText(m.alignment.periodFrames)
                          : std::string()) +
                     "); drift " + signedText(m.alignment.driftPpm, 2, true) + " ppm.";
     return s;
@@ -168,9 +168,9 @@ std::string noiseWords(const NoiseFigures& n, const std::vector<int>& polarity)
             worstCoherence = std::min(worstCoherence, b.coherence);
         }
         s += std::string(" ") + channelName(ch, n.channels.size()) + ": polarity " +
-             (polarity[ch] < 0 ? "inverted" : "as written") + "; response from " + pathcheck::dbChangeText(lo, 2) + " to " +
-             pathcheck::dbChangeText(hi, 2) + " across the third octaves " + pathcheck::hertzText(bands.front().nominalHz) +
-             " to " + pathcheck::hertzText(bands.back().nominalHz) + " (" + std::string(convention::RESPONSE) +
+             (polarity[ch] < 0 ? "inverted" : "as written") + "; response from " + units::dbChangeText(lo, 2) + " to " +
+             units::dbChangeText(hi, 2) + " across the third octaves " + units::hertzText(bands.front().nominalHz) +
+             " to " + units::hertzText(bands.back().nominalHz) + " (" + std::string(convention::RESPONSE) +
              "), 1 kHz " + dbWithSpread(c.bands[17].magnitudeDb, 2, "dB", true) + "; coherence at least " +
              figure(worstCoherence, 4) + ".";
     }

@@ -1,8 +1,8 @@
 #include "measure/noise_response.h"
 
-#include "pathcheck/decibels.h"
-#include "pathcheck/fft.h"
+#include "dsp/fft.h"
 #include "synth/synth.h"
+#include "units/decibels.h"
 
 #include <cmath>
 #include <complex>
@@ -50,7 +50,7 @@ Segments segmentsOf(std::span<const double> aligned, std::span<const double> wri
         return s;
     const std::size_t count = (frames - segmentFrames) / hop + 1;
     const std::size_t bins = s.bins();
-    pathcheck::RealFft fft(segmentFrames);
+    dsp::RealFft fft(segmentFrames);
     std::vector<double> window(segmentFrames);
     for (std::size_t i = 0; i < window.size(); ++i) {
         window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(segmentFrames));
@@ -114,9 +114,9 @@ BandResponse bandOf(const Segments& s, BinRange r)
         Complex segmentMean = 0.0;
         for (std::size_t k = r.from; k < r.to; ++k)
             segmentMean += std::norm(s.written[n][k]) > 0.0 ? s.recorded[n][k] / s.written[n][k] : Complex{};
-        each.push_back(pathcheck::amplitudeDb(std::abs(segmentMean) / bins));
+        each.push_back(units::amplitudeDb(std::abs(segmentMean) / bins));
     }
-    return {{pathcheck::amplitudeDb(std::abs(mean) / bins), spreadOf(each)}, std::arg(mean) * DEGREES_PER_RADIAN,
+    return {{units::amplitudeDb(std::abs(mean) / bins), spreadOf(each)}, std::arg(mean) * DEGREES_PER_RADIAN,
             coherence / bins};
 }
 
@@ -156,11 +156,11 @@ NoiseFigures noiseFigures(const Planar& aligned, const Planar& written, std::siz
                 residual += p;
                 recorded += s.power(s.recorded[n][k], k);
             }
-            each.push_back(pathcheck::powerDb(residual / recorded));
+            each.push_back(units::powerDb(residual / recorded));
             residualAll += residual;
             recordedAll += recorded;
         }
-        c.residualDb = {pathcheck::powerDb(residualAll / recordedAll), spreadOf(each)};
+        c.residualDb = {units::powerDb(residualAll / recordedAll), spreadOf(each)};
         out.channels.push_back(std::move(c));
     }
     return out;

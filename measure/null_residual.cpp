@@ -2,7 +2,7 @@
 
 #include "measure/arithmetic_floor.h"
 #include "measure/signal_model.h"
-#include "pathcheck/decibels.h"
+#include "units/decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,7 @@ std::array<double, THIRD_OCTAVE_BANDS> bandLevelsDbfs(const std::vector<double>&
             if (f >= bands[b].lowHz && f < bands[b].highHz)
                 sum += powerPerBin[k];
         }
-        levels[b] = sum > 0.0 ? pathcheck::powerDb(sum) : -std::numeric_limits<double>::infinity();
+        levels[b] = sum > 0.0 ? units::powerDb(sum) : -std::numeric_limits<double>::infinity();
     }
     return levels;
 }
@@ -32,7 +32,7 @@ ChannelResidual toneResidual(const ChannelBlocks& blocks)
     double strongest = 0.0;
     for (const auto& v : x)
         strongest = std::max(strongest, std::abs(v));
-    const double toneMin = strongest * pathcheck::amplitudeRatio(STIMULUS_TONE_MIN_DB);
+    const double toneMin = strongest * units::amplitudeRatio(STIMULUS_TONE_MIN_DB);
     std::vector<std::size_t> tones;
     for (std::size_t k = 0; k < x.size(); ++k)
         if (std::abs(x[k]) >= toneMin)
@@ -66,12 +66,12 @@ ChannelResidual toneResidual(const ChannelBlocks& blocks)
             residual += p;
             recorded += b.recordedPower[k];
         }
-        each.push_back(pathcheck::powerDb(residual / recorded));
+        each.push_back(units::powerDb(residual / recorded));
         residualAll += residual;
         recordedAll += recorded;
     }
     r.arithmeticFloorDb = arithmeticFloorDb(BLOCK_FRAMES);
-    r.relativeDb = resolvedAbove({pathcheck::powerDb(residualAll / recordedAll), spreadOf(each)}, r.arithmeticFloorDb);
+    r.relativeDb = resolvedAbove({units::powerDb(residualAll / recordedAll), spreadOf(each)}, r.arithmeticFloorDb);
     double off = 0.0;
     double all = 0.0;
     for (std::size_t k = 0; k < x.size(); ++k) {
@@ -82,7 +82,7 @@ ChannelResidual toneResidual(const ChannelBlocks& blocks)
             r.floorPowerPerBin[k] = p;
         }
     }
-    r.stimulusFloorDb = off > 0.0 ? resolvedAbove({pathcheck::powerDb(off / all), 0.0}, r.arithmeticFloorDb).value
+    r.stimulusFloorDb = off > 0.0 ? resolvedAbove({units::powerDb(off / all), 0.0}, r.arithmeticFloorDb).value
                                   : UNRESOLVED;
     r.bandsDbfs = bandLevelsDbfs(r.powerPerBin, r.binHz);
     r.floorBandsDbfs = bandLevelsDbfs(r.floorPowerPerBin, r.binHz);

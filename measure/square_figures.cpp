@@ -1,9 +1,9 @@
 #include "measure/square_figures.h"
 
+#include "dsp/fft.h"
 #include "measure/arithmetic_floor.h"
 #include "measure/signal_model.h"
-#include "pathcheck/decibels.h"
-#include "pathcheck/fft.h"
+#include "units/decibels.h"
 
 #include <cmath>
 #include <numbers>
@@ -29,7 +29,7 @@ std::vector<double> periodOf(const Spectrum& s, std::size_t periodFrames)
 {
     const std::size_t harmonicBins = BLOCK_FRAMES / periodFrames; // bins between harmonics
     const std::size_t points = periodFrames * FINER;
-    pathcheck::RealFft fft(points);
+    dsp::RealFft fft(points);
     Spectrum fine(fft.bins());
     const double scale = static_cast<double>(points) / BLOCK_FRAMES;
     const std::size_t top = periodFrames / 2;
@@ -143,7 +143,7 @@ SquareFigures squareFigures(const std::vector<ChannelBlocks>& blocks, std::int32
         for (std::size_t h = 0; h < SQUARE_ODD_HARMONICS; ++h) {
             const std::size_t k = k1 * (2 * h + 1);
             s.responseDb[h] = figureOf(c, [&](const SpectrumView& v) {
-                return pathcheck::amplitudeDb(std::abs(v.recorded[k] / v.written[k]));
+                return units::amplitudeDb(std::abs(v.recorded[k] / v.written[k]));
             });
             s.responsePhaseDeg[h] = figureOf(c, [&](const SpectrumView& v) {
                 return std::arg(v.recorded[k] / v.written[k]) * DEGREES_PER_RADIAN;

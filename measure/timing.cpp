@@ -1,6 +1,6 @@
 #include "measure/timing.h"
 
-#include "pathcheck/fft.h"
+#include "dsp/fft.h"
 #include "synth/synth.h"
 
 #include <algorithm>
@@ -71,7 +71,7 @@ CoarseFit coarseFit(const Planar& probe, const Planar& written, bool tone)
     if (length == 0 || available < length || probe.size() != written.size())
         throw std::invalid_argument("coarseFit: the written frames cannot hold the probe");
     const std::size_t offsets = available - length + 1;
-    pathcheck::RealFft fft(pathcheck::fastFftSize(available));
+    dsp::RealFft fft(dsp::fastFftSize(available));
     std::vector<Complex> a(fft.bins());
     std::vector<Complex> w(fft.bins());
     std::vector<double> time(fft.size());
@@ -163,7 +163,7 @@ GridFit noiseGridFit(const Planar& grid, const Planar& written, std::size_t base
     GridFit fit;
     if (segments < 2)
         return fit;
-    pathcheck::RealFft fft(n);
+    dsp::RealFft fft(n);
     const std::vector<Complex> window = hann(n);
     std::vector<double> g(n);
     std::vector<double> x(n);

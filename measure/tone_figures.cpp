@@ -3,7 +3,7 @@
 #include "measure/arithmetic_floor.h"
 #include "measure/bands.h"
 #include "measure/signal_model.h"
-#include "pathcheck/decibels.h"
+#include "units/decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@ namespace sonivex::measure {
 
 namespace {
 
-using pathcheck::amplitudeDb;
-using pathcheck::powerDb;
+using units::amplitudeDb;
+using units::powerDb;
 constexpr double DEGREES_PER_TURN = 360.0;
 constexpr double MICROSECONDS_PER_SECOND = 1e6;
 

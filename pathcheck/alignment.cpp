@@ -1,6 +1,6 @@
 #include "pathcheck/alignment.h"
 
-#include "pathcheck/fft.h"
+#include "dsp/fft.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +41,7 @@ class Correlator {
 public:
     Correlator(std::size_t length, std::size_t lo, std::size_t hi)
         : lo_(lo), offsets_(offsetsIn(lo, hi)), sliceLength_(offsets_ - 1 + length),
-          fft_(fastFftSize(sliceLength_)), time_(fft_.size())
+          fft_(dsp::fastFftSize(sliceLength_)), time_(fft_.size())
     {
     }
 
@@ -72,7 +72,7 @@ private:
     std::size_t lo_;
     std::size_t offsets_;
     std::size_t sliceLength_;
-    RealFft fft_;
+    dsp::RealFft fft_;
     std::vector<double> time_;
 };
 
@@ -168,32 +168,6 @@ std::vector<double> fitShares(const PlanarView& a, const Reference& w, std::size
         shares[o] = explained / total;
     }
     return shares;
-}
-
-DirectFit fitAt(const PlanarView& a, const Reference& w, std::size_t offset)
-{
-    DirectFit fit;
-    const double total = energyOf(a);
-    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        const std::span<const double> x = w.values(ch).subspan(offset, a[ch].size());
-        double cross = 0.0;
-        double own = 0.0;
-        for (std::size_t m = 0; m < x.size(); ++m) {
-            cross += a[ch][m] * x[m];
-            own += a[ch][m] * a[ch][m];
-        }
-        const double e = w.energy(ch, offset, x.size());
-        fit.gain[ch] = e > 0.0 ? std::max(cross, 0.0) / e : 0.0;
-        double residual = 0.0;
-        for (std::size_t m = 0; m < x.size(); ++m) {
-            const double d = a[ch][m] - fit.gain[ch] * x[m];
-            residual += d * d;
-        }
-        fit.residualEnergy += residual;
-        fit.channelShare[ch] = own > 0.0 ? 1.0 - residual / own : 1.0;
-    }
-    fit.share = total > 0.0 ? 1.0 - fit.residualEnergy / total : 0.0;
-    return fit;
 }
 
 } // namespace sonivex::pathcheck::detail

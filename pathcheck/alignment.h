@@ -48,15 +48,4 @@ Reference halfFrameLater(const Reference& written);
 // for a shift by part of a frame, and no server inverts a stream.
 std::vector<double> fitShares(const PlanarView& a, const Reference& w, std::size_t lo, std::size_t hi);
 
-// The same at one offset, summed directly, with the gains and what they
-// leave unexplained.
-struct DirectFit {
-    double share = 0.0;
-    // Each channel's own share (1 for a channel that holds no power).
-    PerChannel<double> channelShare{};
-    PerChannel<double> gain{};
-    double residualEnergy = 0.0;
-};
-DirectFit fitAt(const PlanarView& a, const Reference& w, std::size_t offset);
-
 } // namespace sonivex::pathcheck::detail

@@ -1,8 +1,8 @@
 #include "pathcheck/at_stream_volume.h"
 
-#include "pathcheck/decibels.h"
 #include "pathcheck/path_check.h"
 #include "synth/synth.h"
+#include "units/decibels.h"
 
 namespace sonivex::pathcheck {
 
@@ -14,12 +14,12 @@ double rmsDbfsAtVolume(std::span<const synth::Frame> written, const synth::Chann
         const double r = f.right / static_cast<double>(INT16_FULL_SCALE) * volume.right;
         energy += l * l + r * r;
     }
-    return rmsDbfs(energy, written.size() * synth::CHANNELS);
+    return units::rmsDbfs(energy, written.size() * synth::CHANNELS);
 }
 
 void toStreamVolume(Spectrum& written, const synth::ChannelGains& volume)
 {
-    const double db = powerDb((volume.left * volume.left + volume.right * volume.right) / synth::CHANNELS);
+    const double db = units::powerDb((volume.left * volume.left + volume.right * volume.right) / synth::CHANNELS);
     for (double& level : written.levelDbfs)
         level += db;
 }

@@ -1,11 +1,11 @@
 #include "pathcheck/path_check.h"
 
 #include "pathcheck/alignment.h"
-#include "pathcheck/decibels.h"
 #include "pathcheck/follower.h"
 #include "pathcheck/residual.h"
 #include "pathcheck/spectrum.h"
 #include "synth/synth.h"
+#include "units/decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -406,8 +406,8 @@ void judge(PathCheck& out, const PathCheckInput& in, const Compared& c, const Mo
     }
     const Beyond b = beyondModel(c, in, m);
     out.samplesBeyondPrecision = beyond;
-    out.residualLevelDbfs = rmsDbfs(b.following.residualEnergy, out.samplesCompared);
-    out.largestDifferenceDbfs = amplitudeDb(b.largest);
+    out.residualLevelDbfs = units::rmsDbfs(b.following.residualEnergy, out.samplesCompared);
+    out.largestDifferenceDbfs = units::amplitudeDb(b.largest);
     out.residualFollowingShare = b.following.residualEnergy > 0.0
                                      ? std::min(1.0, b.following.explainedEnergy / b.following.residualEnergy)
                                      : 0.0;
@@ -524,7 +524,7 @@ PathCheck checkPath(const PathCheckInput& in)
     out.recordedFrames = r.frames();
     const double energy = std::transform_reduce(in.recording.begin(), in.recording.end(), 0.0, std::plus<>(),
                                                 [](double v) { return v * v; });
-    out.recordedLevelDbfs = rmsDbfs(energy, r.frames() * CHANNELS);
+    out.recordedLevelDbfs = units::rmsDbfs(energy, r.frames() * CHANNELS);
     std::size_t first = 0;
     while (first < r.frames() && r.silent(first))
         ++first;

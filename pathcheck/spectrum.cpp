@@ -1,8 +1,8 @@
 #include "pathcheck/spectrum.h"
 
-#include "pathcheck/decibels.h"
-#include "pathcheck/fft.h"
+#include "dsp/fft.h"
 #include "synth/synth.h"
+#include "units/decibels.h"
 
 #include <algorithm>
 #include <array>
@@ -38,7 +38,7 @@ Spectrum welch(const Planar& channels, std::size_t frameLength, double binWidthH
     const std::vector<double> window = hann(frameLength);
     const double windowSum = std::accumulate(window.begin(), window.end(), 0.0);
 
-    RealFft fft(frameLength);
+    dsp::RealFft fft(frameLength);
     std::vector<double> block(frameLength);
     std::vector<std::complex<double>> bins(fft.bins());
     std::vector<double> power(fft.bins(), 0.0);
@@ -58,7 +58,7 @@ Spectrum welch(const Planar& channels, std::size_t frameLength, double binWidthH
     s.framesAveraged = frames;
     s.levelDbfs.resize(power.size());
     for (std::size_t k = 0; k < power.size(); ++k)
-        s.levelDbfs[k] = power[k] > 0.0 ? powerDb(power[k] * scale)
+        s.levelDbfs[k] = power[k] > 0.0 ? units::powerDb(power[k] * scale)
                                         : -std::numeric_limits<double>::infinity();
     return s;
 }
@@ -104,8 +104,8 @@ double spectrumSimilarity(const SpectrumPair& spectra)
     double written = 0.0;
     double recorded = 0.0;
     for (std::size_t k = 1; k < bins; ++k) {
-        const double w = powerRatio(spectra.written.levelDbfs[k]);
-        const double r = powerRatio(spectra.recorded.levelDbfs[k]);
+        const double w = units::powerRatio(spectra.written.levelDbfs[k]);
+        const double r = units::powerRatio(spectra.recorded.levelDbfs[k]);
         both += w * r;
         written += w * w;
         recorded += r * r;

@@ -1,8 +1,8 @@
 #include "pathcheck/spectrum_description.h"
 
-#include "pathcheck/decibels.h"
-#include "pathcheck/figures.h"
 #include "pathcheck/spectrum_plot.h"
+#include "units/decibels.h"
+#include "units/figures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,13 +43,13 @@ double medianOf(std::vector<double>& values)
 Peak toneAt(double left, double level, double right, std::size_t bin, double binWidthHz)
 {
     const double louder = std::max(left, right);
-    const double ratio = amplitudeRatio(louder - level);
+    const double ratio = units::amplitudeRatio(louder - level);
     const double offset = std::clamp((2.0 * ratio - 1.0) / (ratio + 1.0), 0.0, MAX_OFFSET_BINS);
     double loss = 1.0;
     if (offset > 0.0)
         loss = std::sin(std::numbers::pi * offset) / (std::numbers::pi * offset) / (1.0 - offset * offset);
     const double centre = static_cast<double>(bin) + (right > left ? offset : -offset);
-    return {centre * binWidthHz, level - amplitudeDb(loss)};
+    return {centre * binWidthHz, level - units::amplitudeDb(loss)};
 }
 
 std::vector<FoundPeak> findPeaks(const Spectrum& s)
@@ -120,7 +120,7 @@ std::string peakList(const std::vector<Peak>& peaks, std::size_t named)
     const std::size_t shown = std::min(named, peaks.size());
     for (std::size_t i = 0; i < shown; ++i) {
         s += i == 0 ? "" : i + 1 == shown ? " and " : ", ";
-        s += hertzText(peaks[i].hz) + " at " + dbfsText(peaks[i].dbfs, LEVEL_DECIMALS);
+        s += units::hertzText(peaks[i].hz) + " at " + units::dbfsText(peaks[i].dbfs, LEVEL_DECIMALS);
     }
     return s;
 }
@@ -130,8 +130,8 @@ std::string medianText(const Spectrum& s)
     std::vector<double> shown(s.levelDbfs.begin() + static_cast<std::ptrdiff_t>(firstShownBin(s)), s.levelDbfs.end());
     const double median = medianOf(shown);
     if (median < LEVEL_FLOOR_DBFS)
-        return "most bins lie below the chart's floor of " + dbfsText(LEVEL_FLOOR_DBFS, AXIS_DECIMALS);
-    return "median bin level " + dbfsText(median, LEVEL_DECIMALS);
+        return "most bins lie below the chart's floor of " + units::dbfsText(LEVEL_FLOOR_DBFS, AXIS_DECIMALS);
+    return "median bin level " + units::dbfsText(median, LEVEL_DECIMALS);
 }
 
 bool holdsSound(const Spectrum& s)
@@ -182,14 +182,14 @@ std::vector<Peak> heardOnlyPeaks(const SpectrumPair& spectra)
 std::string describeSpectra(const SpectrumPair& spectra, std::optional<double> residualLevelDbfs)
 {
     const AxisRanges range = axisRanges(spectra, residualLevelDbfs);
-    std::string text = "Frequency from " + hertzText(range.lowestHz) + " to " + hertzText(range.highestHz) +
-                       " on a logarithmic scale, level from " + signedFigure(range.floorDbfs, AXIS_DECIMALS) +
-                       " to " + signedFigure(range.topDbfs, AXIS_DECIMALS) + " dBFS. " +
+    std::string text = "Frequency from " + units::hertzText(range.lowestHz) + " to " + units::hertzText(range.highestHz) +
+                       " on a logarithmic scale, level from " + units::signedFigure(range.floorDbfs, AXIS_DECIMALS) +
+                       " to " + units::signedFigure(range.topDbfs, AXIS_DECIMALS) + " dBFS. " +
                        spectrumText("Written", spectra.written) + " " + spectrumText("Heard", spectra.recorded);
     if (holdsSound(spectra.recorded))
         text.append(" ").append(heardOnlyText(spectra));
     if (residualLevelDbfs)
-        text += " Residual, what the recording holds beyond the written signal: " + rmsDbfsText(*residualLevelDbfs, LEVEL_DECIMALS) +
+        text += " Residual, what the recording holds beyond the written signal: " + units::rmsDbfsText(*residualLevelDbfs, LEVEL_DECIMALS) +
                 ", the dashed line.";
     return text;
 }

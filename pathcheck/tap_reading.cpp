@@ -1,6 +1,6 @@
 #include "pathcheck/tap_reading.h"
 
-#include "pathcheck/figures.h"
+#include "units/figures.h"
 
 #include <vector>
 
@@ -37,7 +37,7 @@ std::string changesBefore(const audio::OutputPath::Route& route)
 std::string passesOnNote(const audio::OutputPath::PassedOn& on)
 {
     using Through = audio::OutputPath::PassedOn::Through;
-    const std::string to = on.to.empty() ? std::string("another sink") : namesText(on.to);
+    const std::string to = on.to.empty() ? std::string("another sink") : units::namesText(on.to);
     std::string s = on.through == Through::Filter
                         ? "This sink is a filter: it passes the samples on to " + to +
                               " after processing them, and its monitor holds them before that."

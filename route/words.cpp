@@ -1,15 +1,15 @@
 #include "route/words.h"
 
-#include "pathcheck/decibels.h"
-#include "pathcheck/figures.h"
+#include "units/decibels.h"
+#include "units/figures.h"
 
 #include <cstddef>
 
 namespace sonivex::route {
 
-using pathcheck::dbText;
-using pathcheck::hertzText;
-using pathcheck::withThousands;
+using units::dbText;
+using units::hertzText;
+using units::withThousands;
 
 namespace {
 
@@ -29,7 +29,7 @@ std::string joined(const std::vector<std::string>& parts, std::string_view with)
 
 std::string gainText(float gain)
 {
-    return gain == 0.0F ? std::string("silence") : dbText(pathcheck::amplitudeDb(gain), DB_DECIMALS);
+    return gain == 0.0F ? std::string("silence") : dbText(units::amplitudeDb(gain), DB_DECIMALS);
 }
 
 // "−18.1 dB", or channel by channel where they differ.

@@ -1,7 +1,7 @@
 // A route in words: one line a user reads at a glance (and a screen reader
 // reads aloud), and a sentence a hop for the report. They say only what the
 // graph shows; where it cannot see, they say so. Figures as the path check
-// writes them (pathcheck/figures.h).
+// writes them (units/figures.h).
 //
 // Pure functions; any thread.
 #pragma once

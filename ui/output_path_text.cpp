@@ -270,7 +270,7 @@ std::vector<std::string> changes(const audio::OutputPath& path, const audio::Wav
 std::string passedOnText(const audio::OutputPath& path, const audio::OutputPath::PassedOn& on)
 {
     const std::string sink = path.device.empty() ? std::string("The sink") : path.device;
-    const std::string to = on.to.empty() ? std::string("another device") : pathcheck::namesText(on.to);
+    const std::string to = on.to.empty() ? std::string("another device") : units::namesText(on.to);
     if (on.through == audio::OutputPath::PassedOn::Through::Combine)
         return sink + " combines devices: it passes the samples on to " + to +
                ", each through a stream of its own, which the server may resample to keep the devices in step.";

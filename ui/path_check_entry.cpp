@@ -1,6 +1,6 @@
 #include "ui/path_check_entry.h"
 
-#include "pathcheck/window/tone_runs.h"
+#include "measure/tone_runs.h"
 #include "ui/output_path_query.h"
 #include "ui/output_path_text.h"
 
@@ -14,7 +14,7 @@ PathCheckEntry::PathCheckEntry(QAbstractButton& testButton, const audio::WaveStr
                                pathcheck::WrittenTap& tap, audio::PathRecorder* recorder,
                                std::function<synth::SignalChecks()> checkedSignals)
     : stream_(stream), tap_(tap), recorder_(recorder), checkedSignals_(std::move(checkedSignals)),
-      toneRuns_(std::make_unique<pathcheck::window::ToneRuns>()), action_(new QAction(QString::fromUtf8(PATH_CHECK_ACTION_TEXT), this)),
+      toneRuns_(std::make_unique<measure::ToneRuns>()), action_(new QAction(QString::fromUtf8(PATH_CHECK_ACTION_TEXT), this)),
       window_(testButton.window())
 {
     action_->setShortcut(QKeySequence(QString::fromLatin1(PATH_CHECK_SHORTCUT)));

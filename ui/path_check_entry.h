@@ -47,7 +47,7 @@ public:
     std::optional<bool> predictedUnchanged() override;
     std::optional<audio::OutputPath> outputPath() override;
     std::optional<synth::Signal> playingSignal() override;
-    pathcheck::window::ToneRuns& toneRuns() override { return *toneRuns_; }
+    measure::ToneRuns& toneRuns() override { return *toneRuns_; }
 
 private:
     const audio::WaveStream& stream_;
@@ -55,7 +55,7 @@ private:
     audio::PathRecorder* recorder_;
     std::function<synth::SignalChecks()> checkedSignals_;
     // For the program's run: a crosstalk pairs runs of two dialogs.
-    std::unique_ptr<pathcheck::window::ToneRuns> toneRuns_;
+    std::unique_ptr<measure::ToneRuns> toneRuns_;
     QAction* action_;
     QWidget* window_;
     QPointer<pathcheck::window::PathCheckDialog> dialog_;

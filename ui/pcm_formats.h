@@ -3,7 +3,7 @@
 #pragma once
 
 #include "audio/wave.h"
-#include "pathcheck/figures.h"
+#include "units/figures.h"
 
 #include <array>
 #include <cstddef>
@@ -25,8 +25,8 @@ std::vector<audio::WaveFormatEx> offeredPcmFormats();
 
 // Counts and rates as the program writes them for people: "44,100",
 // "44,100 Hz".
-using pathcheck::hertzText;
-using pathcheck::withThousands;
+using units::hertzText;
+using units::withThousands;
 
 // "44,100 Hz, 16 Bit, Stereo".
 std::string attributesText(const audio::WaveFormatEx& f);

@@ -3,6 +3,8 @@
 #include "measure/measurement.h"
 #include "measure/measurement_picture.h"
 #include "measure/measurement_words.h"
+#include "measure/tone_runs.h"
+#include "measure/window/figures_chart.h"
 #include "pathcheck/at_stream_volume.h"
 #include "pathcheck/path_check.h"
 #include "pathcheck/precision.h"
@@ -11,9 +13,7 @@
 #include "pathcheck/spectrum.h"
 #include "pathcheck/spectrum_description.h"
 #include "pathcheck/tap_reading.h"
-#include "pathcheck/window/figures_chart.h"
 #include "pathcheck/window/spectrum_chart.h"
-#include "pathcheck/window/tone_runs.h"
 #include "pathcheck/words.h"
 #include "synth/synth.h"
 
@@ -156,9 +156,9 @@ PathCheckDialog::PathCheckDialog(PathCheckSubject& subject, QWidget* parent)
     figures_->setWordWrap(true);
     figures_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     figures_->setFocusPolicy(Qt::StrongFocus);
-    signalPicture_ = new FiguresChart;
+    signalPicture_ = new measure::window::FiguresChart;
     signalPicture_->setObjectName(PATH_CHECK_SIGNAL_PICTURE);
-    residualPicture_ = new FiguresChart;
+    residualPicture_ = new measure::window::FiguresChart;
     residualPicture_->setObjectName(PATH_CHECK_RESIDUAL_PICTURE);
     pictures_ = new QTabWidget;
     pictures_->setObjectName(PATH_CHECK_PICTURES);
@@ -409,7 +409,7 @@ void PathCheckDialog::showFigures(const Outcome& outcome)
     if (!m) {
         figures_->clear();
         figures_->hide();
-        for (FiguresChart* picture : {signalPicture_, residualPicture_}) {
+        for (measure::window::FiguresChart* picture : {signalPicture_, residualPicture_}) {
             picture->clear();
             pictures_->setTabEnabled(pictures_->indexOf(picture), false);
         }
@@ -422,7 +422,7 @@ void PathCheckDialog::showFigures(const Outcome& outcome)
     figures_->setText(qstr(words));
     figures_->show();
     const std::vector<measure::Picture> pictures = measure::picturesOf(*m);
-    FiguresChart* const charts[] = {signalPicture_, residualPicture_};
+    measure::window::FiguresChart* const charts[] = {signalPicture_, residualPicture_};
     for (std::size_t i = 0; i < std::size(charts); ++i) {
         // Enabled first: a chart takes its colours from its palette as it is.
         pictures_->setTabEnabled(pictures_->indexOf(charts[i]), i < pictures.size());

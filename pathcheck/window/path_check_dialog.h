@@ -39,11 +39,16 @@ class QPushButton;
 class QTabWidget;
 class QThread;
 
+namespace sonivex::measure {
+class ToneRuns;
+}
+namespace sonivex::measure::window {
+class FiguresChart;
+}
+
 namespace sonivex::pathcheck::window {
 
-class FiguresChart;
 class SpectrumChart;
-class ToneRuns;
 
 // What the check needs of the window that plays the signal.
 class PathCheckSubject {
@@ -67,7 +72,7 @@ public:
     virtual std::optional<synth::Signal> playingSignal() = 0;
     // The 1,050 Hz runs measured through loops, kept for the subject's life
     // (longer than a dialog's) for the crosstalk a pair of them gives.
-    virtual ToneRuns& toneRuns() = 0;
+    virtual measure::ToneRuns& toneRuns() = 0;
 };
 
 // Object names of the dialog's parts, for tests that drive it.
@@ -119,8 +124,8 @@ private:
     SpectrumChart* chart_;
     QLabel* figures_;
     QTabWidget* pictures_;
-    FiguresChart* signalPicture_;
-    FiguresChart* residualPicture_;
+    measure::window::FiguresChart* signalPicture_;
+    measure::window::FiguresChart* residualPicture_;
     QCheckBox* continuous_;
     QTimer deadline_;
     QThread* worker_ = nullptr;

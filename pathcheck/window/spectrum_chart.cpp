@@ -1,10 +1,8 @@
 #include "pathcheck/window/spectrum_chart.h"
 
-
 #include "pathcheck/spectrum.h"
 #include "pathcheck/spectrum_description.h"
 #include "pathcheck/spectrum_plot.h"
-#include "pathcheck/window/chart_accessible.h"
 
 #include <QChart>
 #include <QLegend>
@@ -50,7 +48,7 @@ QList<QPointF> pointsOf(const std::vector<PlotPoint>& points)
 } // namespace
 
 SpectrumChart::SpectrumChart(QWidget* parent)
-    : CheckChart(ACCESSIBLE_NAME, parent), written_(new QLineSeries), heard_(new QLineSeries),
+    : charts::Chart(ACCESSIBLE_NAME, parent), written_(new QLineSeries), heard_(new QLineSeries),
       residual_(new QLineSeries), frequency_(new QLogValueAxis), level_(new QValueAxis)
 {
     written_->setName(QStringLiteral("Written"));
@@ -106,7 +104,7 @@ void SpectrumChart::clear()
 // The widget's own colours and font, light or dark, for all but the lines.
 void SpectrumChart::applyColours()
 {
-    CheckChart::applyColours();
+    charts::Chart::applyColours();
     const QPalette p = palette();
     QColor minorGrid = p.color(QPalette::Mid);
     minorGrid.setAlpha(MINOR_GRID_ALPHA);

@@ -5,7 +5,7 @@
 // screen reader reads the same in words (spectrum_description.h).
 #pragma once
 
-#include "pathcheck/window/check_chart.h"
+#include "charts/chart.h"
 
 #include <optional>
 
@@ -22,14 +22,14 @@ struct AxisRanges;
 
 namespace sonivex::pathcheck::window {
 
-class SpectrumChart : public CheckChart {
+class SpectrumChart : public charts::Chart {
     Q_OBJECT
 
 public:
     explicit SpectrumChart(QWidget* parent = nullptr);
 
     // QWidget's show() stays callable beside the spectra's.
-    using CheckChart::show;
+    using charts::Chart::show;
     void show(const SpectrumPair& spectra, std::optional<double> residualLevelDbfs);
     void clear();
 

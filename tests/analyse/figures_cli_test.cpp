@@ -9,8 +9,8 @@
 #include "measure/bands.h"
 #include "measure/noise_response.h"
 #include "measure/signal_model.h"
-#include "pathcheck/figures.h"
 #include "render/signal_names.h"
+#include "units/figures.h"
 
 #include "analyse_run.h"
 #include "json_value.h"
@@ -245,7 +245,7 @@ TEST_F(AnalyseFigures, CarryNoResidualBeneathTheArithmeticsFloorButOneAboveIt)
             }
         }
         const std::string& words = j["figures_words"].text;
-        EXPECT_NE(words.find("Left nil, below the arithmetic's floor of " + pathcheck::signedFigure(floorDb, 1) + " dB"),
+        EXPECT_NE(words.find("Left nil, below the arithmetic's floor of " + units::signedFigure(floorDb, 1) + " dB"),
                   std::string::npos)
             << words;
     }

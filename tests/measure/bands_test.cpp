@@ -2,7 +2,7 @@
 // of frequencies (its values given to 0.1 dB), and the third-octave bands
 // of IEC 61260-1 from 20 Hz to 20 kHz, each meeting the next.
 #include "measure/bands.h"
-#include "pathcheck/decibels.h"
+#include "units/decibels.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(AWeighting, MatchesTheStandardsTableAtTheBandCentres)
             if (b.nominalHz == w.nominalHz)
                 band = &b;
         ASSERT_NE(band, nullptr) << w.nominalHz;
-        EXPECT_NEAR(pathcheck::amplitudeDb(aWeighting(band->centreHz)), w.db, 0.05 + 1e-9) << w.nominalHz << " Hz";
+        EXPECT_NEAR(units::amplitudeDb(aWeighting(band->centreHz)), w.db, 0.05 + 1e-9) << w.nominalHz << " Hz";
     }
 }
 

@@ -10,7 +10,7 @@
 #include "measure/crosstalk.h"
 #include "measure/measurement_words.h"
 #include "measure/signal_model.h"
-#include "pathcheck/decibels.h"
+#include "units/decibels.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +35,8 @@ class LeakingPath : public ::testing::TestWithParam<Leaks> {};
 TEST_P(LeakingPath, IsReadBothWaysFromThePairOfRuns)
 {
     const auto [rl, lr] = GetParam();
-    const double a = pathcheck::amplitudeRatio(rl);
-    const double b = pathcheck::amplitudeRatio(lr);
+    const double a = units::amplitudeRatio(rl);
+    const double b = units::amplitudeRatio(lr);
     const Measurement in = measured(synth::Signal::Sine1050, leaked(recordedOf(synth::Signal::Sine1050), a, b));
     const auto antiFrames = std::span<const synth::Frame>(writtenOf(synth::Signal::Sine1050Antiphase))
                                 .subspan(ANTIPHASE_RECORDED_FROM, RECORDED_FRAMES);
@@ -83,7 +83,7 @@ TEST_P(DigitalLoop, LeaksNothingAboveTheFloorTheArithmeticSets)
     // arithmetic's share of it.
     EXPECT_EQ(c->rightIntoLeftDb, -std::numeric_limits<double>::infinity());
     EXPECT_EQ(c->leftIntoRightDb, -std::numeric_limits<double>::infinity());
-    const double resolvedDb = arithmeticFloorDb(BLOCK_FRAMES) + pathcheck::amplitudeDb(std::numbers::sqrt2 / 2.0);
+    const double resolvedDb = arithmeticFloorDb(BLOCK_FRAMES) + units::amplitudeDb(std::numbers::sqrt2 / 2.0);
     EXPECT_NEAR(c->floorDb, resolvedDb, ARITHMETIC_FLOOR_WITHIN_DB);
     const std::string words = crosstalkWords(*c);
     EXPECT_NE(words.find("right into left below the floor"), std::string::npos) << words;

@@ -8,8 +8,8 @@
 #include "known_changes.h"
 
 #include "measure/bands.h"
-#include "pathcheck/decibels.h"
 #include "recordings.h"
+#include "units/decibels.h"
 
 #include <gtest/gtest.h>
 
@@ -108,13 +108,13 @@ TEST(ToneDistortion, HarmonicsAndThdFollowThePolynomialInEitherPhase)
             for (const ChannelTone& c : m.tone->channels) {
                 expectRatio(c.thd.value, std::hypot(h2, h3) / fundamental);
                 if (h2 > 0.0) {
-                    EXPECT_NEAR(c.harmonicsDb[0].value, pathcheck::amplitudeDb(h2 / fundamental), DB_TOLERANCE);
+                    EXPECT_NEAR(c.harmonicsDb[0].value, units::amplitudeDb(h2 / fundamental), DB_TOLERANCE);
                 }
                 if (h3 > 0.0) {
-                    EXPECT_NEAR(c.harmonicsDb[1].value, pathcheck::amplitudeDb(h3 / fundamental), DB_TOLERANCE);
+                    EXPECT_NEAR(c.harmonicsDb[1].value, units::amplitudeDb(h3 / fundamental), DB_TOLERANCE);
                 }
-                EXPECT_NEAR(c.levelDbfs.value, pathcheck::amplitudeDb(fundamental / std::numbers::sqrt2), DB_TOLERANCE);
-                EXPECT_NEAR(c.gainDb.value, pathcheck::amplitudeDb(fundamental / TONE_A), DB_TOLERANCE);
+                EXPECT_NEAR(c.levelDbfs.value, units::amplitudeDb(fundamental / std::numbers::sqrt2), DB_TOLERANCE);
+                EXPECT_NEAR(c.gainDb.value, units::amplitudeDb(fundamental / TONE_A), DB_TOLERANCE);
             }
         }
 }
@@ -144,8 +144,8 @@ TEST(ToneNoise, DitheredRequantisationGivesTheThdPlusNoiseAndWeightedNoiseOfItsQ
         if (std::fmod(f, 1050.0) != 0.0)
             weighted += aWeighting(f) * aWeighting(f) * noisePerBin;
     for (const ChannelTone& c : m.tone->channels) {
-        EXPECT_NEAR(pathcheck::amplitudeDb(c.thdPlusNoise.value), pathcheck::amplitudeDb(thdn), DB_TOLERANCE);
-        EXPECT_NEAR(c.noiseADbfs.value, pathcheck::powerDb(weighted), DB_TOLERANCE);
+        EXPECT_NEAR(units::amplitudeDb(c.thdPlusNoise.value), units::amplitudeDb(thdn), DB_TOLERANCE);
+        EXPECT_NEAR(c.noiseADbfs.value, units::powerDb(weighted), DB_TOLERANCE);
     }
 }
 

@@ -6,8 +6,8 @@
 #include "case_names.h"
 
 #include "measure/signal_model.h"
-#include "pathcheck/decibels.h"
 #include "recordings.h"
+#include "units/decibels.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ TEST(MeasurementOutcome, AMonoRecordingIsMeasuredAgainstTheLeftChannel)
     ASSERT_EQ(m.outcome, Outcome::Measured);
     ASSERT_TRUE(m.tone);
     ASSERT_EQ(m.tone->channels.size(), 1u);
-    EXPECT_NEAR(m.tone->channels[0].gainDb.value, pathcheck::amplitudeDb(0.5), 1e-6);
+    EXPECT_NEAR(m.tone->channels[0].gainDb.value, units::amplitudeDb(0.5), 1e-6);
 }
 
 TEST(MeasurementOutcome, ChannelsOtherThanOneOrTwoAreRefused)

@@ -10,8 +10,8 @@
 
 #include "measure/bands.h"
 #include "measure/measurement_picture.h"
-#include "pathcheck/decibels.h"
-#include "pathcheck/figures.h"
+#include "units/decibels.h"
+#include "units/figures.h"
 
 #include <gtest/gtest.h>
 
@@ -133,8 +133,8 @@ TEST(HarmonicsPicture, DrawsEachHarmonicsFigureAsItsBarAndNamesTheStrongestFirst
     }
     // The cube's H3 stands above the square's H2 at these sizes.
     ASSERT_GT(left.harmonicsDb[1].value, left.harmonicsDb[0].value);
-    EXPECT_NE(p.description.find("Left: strongest H3 at " + pathcheck::dbText(left.harmonicsDb[1].value, 1) + ", H2 at " +
-                                 pathcheck::dbText(left.harmonicsDb[0].value, 1)),
+    EXPECT_NE(p.description.find("Left: strongest H3 at " + units::dbText(left.harmonicsDb[1].value, 1) + ", H2 at " +
+                                 units::dbText(left.harmonicsDb[0].value, 1)),
               std::string::npos)
         << p.description;
     EXPECT_EQ(std::fmod(p.y.low, PICTURE_LEVEL_STEP_DB), 0.0);
@@ -160,7 +160,7 @@ TEST(SidebandsPicture, MarksTheSmpteSidebandsWhereTheD2FigurePutsThem)
     ASSERT_EQ(d2->points.size(), 4u); // two sidebands, two channels
     EXPECT_EQ(d2->points[0], (PicturePoint{6'940.0, onSpectrum(6'940.0)}));
     EXPECT_EQ(d2->points[1], (PicturePoint{7'060.0, onSpectrum(7'060.0)}));
-    const double expected = tone->points[0].y + pathcheck::amplitudeDb(m.smpte->channels[0].d2.value / 2.0);
+    const double expected = tone->points[0].y + units::amplitudeDb(m.smpte->channels[0].d2.value / 2.0);
     EXPECT_NEAR(d2->points[0].y, expected, 0.01);
     EXPECT_NEAR(d2->points[1].y, expected, 0.01);
 }

@@ -9,8 +9,8 @@
 #include "known_changes.h"
 
 #include "measure/bands.h"
-#include "pathcheck/decibels.h"
 #include "recordings.h"
+#include "units/decibels.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ double bandResponseDb(const Biquad& f, const Band& b)
     const double bin = binHzOf(b);
     for (double hz = std::ceil(b.lowHz / bin) * bin; hz < b.highHz && hz <= 22'050.0; hz += bin, ++n)
         sum += at(f, hz);
-    return pathcheck::amplitudeDb(std::abs(sum) / n);
+    return units::amplitudeDb(std::abs(sum) / n);
 }
 
 // The recorded frames through `f`, run from half a second before them so
@@ -100,7 +100,7 @@ TEST(SquareResponse, ALowPassIsReadAtEachOddHarmonic)
     for (const ChannelSquare& c : m.square->channels)
         for (std::size_t h = 0; h < SQUARE_ODD_HARMONICS; ++h) {
             const double hz = 441.0 * static_cast<double>(2 * h + 1);
-            EXPECT_NEAR(c.responseDb[h].value, pathcheck::amplitudeDb(std::abs(at(f, hz))), DB_TOLERANCE) << hz;
+            EXPECT_NEAR(c.responseDb[h].value, units::amplitudeDb(std::abs(at(f, hz))), DB_TOLERANCE) << hz;
         }
 }
 

@@ -115,7 +115,7 @@ double rmsDbfs(std::span<const float> samples)
     double e = 0.0;
     for (const float v : samples)
         e += static_cast<double>(v) * v;
-    return pathcheck::rmsDbfs(e, samples.size());
+    return units::rmsDbfs(e, samples.size());
 }
 
 void mixIn(std::vector<float>& samples, std::span<const float> other, double levelDbfs)

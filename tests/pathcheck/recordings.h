@@ -4,9 +4,9 @@
 // dropouts, a crude rate conversion.
 #pragma once
 
-#include "pathcheck/decibels.h"
 #include "pathcheck/path_check.h"
 #include "synth/synth.h"
+#include "units/decibels.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,12 @@
 #include <vector>
 
 namespace sonivex::pathcheck::test {
+
+using units::amplitudeDb;
+using units::amplitudeRatio;
+using units::powerDb;
+using units::powerRatio;
+using units::rmsDbfs;
 
 // Frames 0 to count - 1 of a fresh start of a signal, filled buffer by
 // buffer with FillBuffer as the program fills them; `noiseSeed` starts the

@@ -13,11 +13,11 @@
 #include "audio/path_recorder.h"
 #include "measure/measurement.h"
 #include "measure/measurement_words.h"
-#include "pathcheck/window/figures_chart.h"
+#include "measure/window/figures_chart.h"
 #include "pathcheck/window/path_check_dialog.h"
 #include "recordings.h"
-#include "ui/noiseut1.h"
 #include "synth/synth.h"
+#include "ui/noiseut1.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -161,7 +161,7 @@ protected:
 
     static std::string description(const PathCheckDialog& dialog, const char* name)
     {
-        const auto* chart = dialog.findChild<pathcheck::window::FiguresChart*>(QString::fromLatin1(name));
+        const auto* chart = dialog.findChild<measure::window::FiguresChart*>(QString::fromLatin1(name));
         return chart != nullptr ? chart->accessibleDescription().toStdString() : std::string();
     }
 

@@ -1,9 +1,9 @@
-#include "pathcheck/window/tone_runs.h"
+#include "measure/tone_runs.h"
 
-namespace sonivex::pathcheck::window {
+namespace sonivex::measure {
 
-std::optional<measure::Crosstalk> ToneRuns::keep(synth::Signal signal, const std::string& source,
-                                                 const measure::ToneFigures& figures)
+std::optional<Crosstalk> ToneRuns::keep(synth::Signal signal, const std::string& source,
+                                                 const ToneFigures& figures)
 {
     using synth::Signal;
     if (signal != Signal::Sine1050 && signal != Signal::Sine1050Antiphase)
@@ -13,7 +13,7 @@ std::optional<measure::Crosstalk> ToneRuns::keep(synth::Signal signal, const std
     const auto antiphase = last_.find({source, Signal::Sine1050Antiphase});
     if (inPhase == last_.end() || antiphase == last_.end())
         return std::nullopt;
-    return measure::crosstalkOf(inPhase->second, antiphase->second);
+    return crosstalkOf(inPhase->second, antiphase->second);
 }
 
-} // namespace sonivex::pathcheck::window
+} // namespace sonivex::measure

@@ -1,19 +1,19 @@
-#include "pathcheck/window/check_chart.h"
+#include "charts/chart.h"
 
-#include "pathcheck/window/chart_accessible.h"
+#include "charts/chart_accessible.h"
 
 #include <QAbstractAxis>
 #include <QChart>
 #include <QEvent>
 #include <QLegend>
 
-namespace sonivex::pathcheck::window {
+namespace sonivex::charts {
 
 namespace {
 constexpr int CHART_MARGIN_PX = 2;
 }
 
-CheckChart::CheckChart(const QString& accessibleName, QWidget* parent) : QChartView(parent), chart_(new QChart)
+Chart::Chart(const QString& accessibleName, QWidget* parent) : QChartView(parent), chart_(new QChart)
 {
     chart_->legend()->setAlignment(Qt::AlignTop);
     chart_->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
@@ -27,14 +27,14 @@ CheckChart::CheckChart(const QString& accessibleName, QWidget* parent) : QChartV
     setAccessibleName(accessibleName);
 }
 
-void CheckChart::changeEvent(QEvent* event)
+void Chart::changeEvent(QEvent* event)
 {
     QChartView::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
         applyColours();
 }
 
-void CheckChart::applyColours()
+void Chart::applyColours()
 {
     const QPalette p = palette();
     chart_->setBackgroundBrush(p.window());
@@ -55,4 +55,4 @@ void CheckChart::applyColours()
     }
 }
 
-} // namespace sonivex::pathcheck::window
+} // namespace sonivex::charts

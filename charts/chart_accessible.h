@@ -1,4 +1,4 @@
-// A screen reader meets each of the path check's charts as one chart that
+// A screen reader meets each of the program's charts as one chart that
 // its description puts in words, not as the scroll area Qt Charts draws in
 // and its empty parts.
 //
@@ -7,10 +7,10 @@
 
 class QWidget;
 
-namespace sonivex::pathcheck::window {
+namespace sonivex::charts {
 
 // Makes `chart` read as one chart; the first call installs the factory
 // that does it for every chart so marked.
 void readAsOneChart(QWidget& chart);
 
-} // namespace sonivex::pathcheck::window
+} // namespace sonivex::charts

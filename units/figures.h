@@ -1,7 +1,8 @@
-// Figures as the path check's words write them: thousands grouped with
+// Figures as the program's words write them: thousands grouped with
 // commas, the typographic minus (which a screen reader reads as "minus"),
-// and each with its unit. The one home of their format, so the words of a
-// measurement, of a run and of the spectra write a figure alike.
+// and each with its unit. The one home of their format, so the words of the
+// route, of a check, of a measurement and of the spectra write a figure
+// alike.
 //
 // Pure functions; any thread.
 #pragma once
@@ -11,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sonivex::pathcheck {
+namespace sonivex::units {
 
 // U+2212, the minus sign.
 inline constexpr std::string_view MINUS = "\u2212";
@@ -47,4 +48,4 @@ std::string framesText(std::size_t frames);
 // Names in a sentence: "A", "A and B", "A, B and C".
 std::string namesText(const std::vector<std::string>& names);
 
-} // namespace sonivex::pathcheck
+} // namespace sonivex::units

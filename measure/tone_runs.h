@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-namespace sonivex::pathcheck::window {
+namespace sonivex::measure {
 
 class ToneRuns {
 public:
@@ -22,11 +22,11 @@ public:
     // place of the one before, and gives the crosstalk it makes with the
     // last run of the other phase through that source, where there is one.
     // A signal but the two 1,050 Hz ones is not kept.
-    std::optional<measure::Crosstalk> keep(synth::Signal signal, const std::string& source,
-                                           const measure::ToneFigures& figures);
+    std::optional<Crosstalk> keep(synth::Signal signal, const std::string& source,
+                                           const ToneFigures& figures);
 
 private:
-    std::map<std::pair<std::string, synth::Signal>, measure::ToneFigures> last_;
+    std::map<std::pair<std::string, synth::Signal>, ToneFigures> last_;
 };
 
-} // namespace sonivex::pathcheck::window
+} // namespace sonivex::measure

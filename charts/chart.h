@@ -1,4 +1,4 @@
-// What the path check's charts share: a chart view with its legend on top
+// What the program's charts share: a chart view with its legend on top
 // (each shows it when its series are in place),
 // drawn in the widget's own colours and font, light or dark, and kept so
 // when they change; focusable, and read by a screen reader as one chart by
@@ -12,16 +12,16 @@
 class QChart;
 class QString;
 
-namespace sonivex::pathcheck::window {
+namespace sonivex::charts {
 
-class CheckChart : public QChartView {
+class Chart : public QChartView {
 public:
     // Small enough for a dialog; at 360 x 200 the level labels no longer fit.
     static constexpr int MINIMUM_WIDTH = 480;
     static constexpr int MINIMUM_HEIGHT = 260;
 
 protected:
-    CheckChart(const QString& accessibleName, QWidget* parent);
+    Chart(const QString& accessibleName, QWidget* parent);
 
     void changeEvent(QEvent* event) override;
     // Background, plot area, title, legend and axes; a chart that styles
@@ -31,4 +31,4 @@ protected:
     QChart* chart_;
 };
 
-} // namespace sonivex::pathcheck::window
+} // namespace sonivex::charts

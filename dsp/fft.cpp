@@ -1,4 +1,4 @@
-#include "pathcheck/fft.h"
+#include "dsp/fft.h"
 
 #include <fftw3.h>
 
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace sonivex::pathcheck {
+namespace sonivex::dsp {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::size_t fastFftSize(std::size_t n)
     }
 }
 
-} // namespace sonivex::pathcheck
+} // namespace sonivex::dsp

@@ -1,13 +1,13 @@
-// How every figure of the path check's words is written: thousands grouped,
+// How every figure of the program's words is written: thousands grouped,
 // the typographic minus, no sign on what rounds to zero, and its unit.
-#include "pathcheck/figures.h"
+#include "units/figures.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
-namespace sonivex::pathcheck::test {
+namespace sonivex::units::test {
 namespace {
 
 struct FigureCase {
@@ -50,4 +50,4 @@ TEST(Figures, GroupThousandsSignOnlyWhatDoesNotRoundToZeroAndCarryTheirUnits)
 }
 
 } // namespace
-} // namespace sonivex::pathcheck::test
+} // namespace sonivex::units::test

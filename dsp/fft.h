@@ -1,6 +1,6 @@
 // Real discrete Fourier transforms of one size, through FFTW in double
-// precision, behind a small face of our own so that nothing else in the
-// path check sees FFTW.
+// precision, behind a small face of our own so that nothing else sees
+// FFTW.
 //
 // Threads: making and destroying a RealFft is serialised inside, since
 // FFTW's planner is not thread-safe; a RealFft runs on one thread at a time,
@@ -13,7 +13,7 @@
 #include <memory>
 #include <span>
 
-namespace sonivex::pathcheck {
+namespace sonivex::dsp {
 
 class RealFft {
 public:
@@ -45,4 +45,4 @@ private:
 // transforms fastest.
 std::size_t fastFftSize(std::size_t n);
 
-} // namespace sonivex::pathcheck
+} // namespace sonivex::dsp

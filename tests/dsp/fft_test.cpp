@@ -1,6 +1,7 @@
-// The FFT behind the path check: FFTW's transforms through RealFft, at the
-// sizes the check asks for, and from several threads at once.
-#include "pathcheck/fft.h"
+// The FFT behind the path check and the measurement: FFTW's transforms
+// through RealFft, at the sizes they ask for, and from several threads at
+// once.
+#include "dsp/fft.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace sonivex::pathcheck {
+namespace sonivex::dsp {
 namespace {
 
 constexpr double ROUND_TRIP_TOLERANCE = 1e-12;
@@ -107,4 +108,4 @@ TEST(RealFft, AMovedPlanStillTransforms)
 }
 
 } // namespace
-} // namespace sonivex::pathcheck
+} // namespace sonivex::dsp

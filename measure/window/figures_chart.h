@@ -4,8 +4,7 @@
 // the chart's description.
 #pragma once
 
-#include "pathcheck/window/check_chart.h"
-
+#include "charts/chart.h"
 
 // Declared, not included: moc cannot parse the C++20 headers the
 // measurement brings in.
@@ -13,18 +12,18 @@ namespace sonivex::measure {
 struct Picture;
 }
 
-namespace sonivex::pathcheck::window {
+namespace sonivex::measure::window {
 
-class FiguresChart : public CheckChart {
+class FiguresChart : public charts::Chart {
     Q_OBJECT
 
 public:
     explicit FiguresChart(QWidget* parent = nullptr);
 
     // QWidget's show() stays callable beside the picture's.
-    using CheckChart::show;
+    using charts::Chart::show;
     void show(const measure::Picture& picture);
     void clear();
 };
 
-} // namespace sonivex::pathcheck::window
+} // namespace sonivex::measure::window

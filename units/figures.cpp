@@ -1,10 +1,10 @@
-#include "pathcheck/figures.h"
+#include "units/figures.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-namespace sonivex::pathcheck {
+namespace sonivex::units {
 
 namespace {
 constexpr std::size_t THOUSAND = 1000;
@@ -101,4 +101,4 @@ std::string namesText(const std::vector<std::string>& names)
     return text;
 }
 
-} // namespace sonivex::pathcheck
+} // namespace sonivex::units

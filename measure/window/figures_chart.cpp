@@ -1,8 +1,6 @@
-#include "pathcheck/window/figures_chart.h"
-
+#include "measure/window/figures_chart.h"
 
 #include "measure/measurement_picture.h"
-#include "pathcheck/window/chart_accessible.h"
 
 #include <QAreaSeries>
 #include <QChart>
@@ -16,7 +14,7 @@
 #include <algorithm>
 #include <array>
 
-namespace sonivex::pathcheck::window {
+namespace sonivex::measure::window {
 
 namespace {
 
@@ -98,7 +96,7 @@ QList<QPointF> pointsOf(const measure::PictureSeries& s)
 
 } // namespace
 
-FiguresChart::FiguresChart(QWidget* parent) : CheckChart(ACCESSIBLE_NAME, parent)
+FiguresChart::FiguresChart(QWidget* parent) : charts::Chart(ACCESSIBLE_NAME, parent)
 {
     chart_->legend()->setVisible(true);
     clear();
@@ -198,4 +196,4 @@ void FiguresChart::clear()
     setAccessibleDescription(EMPTY_DESCRIPTION);
 }
 
-} // namespace sonivex::pathcheck::window
+} // namespace sonivex::measure::window

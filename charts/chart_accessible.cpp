@@ -1,10 +1,10 @@
-#include "pathcheck/window/chart_accessible.h"
+#include "charts/chart_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QWidget>
 
-namespace sonivex::pathcheck::window {
+namespace sonivex::charts {
 
 namespace {
 
@@ -35,4 +35,4 @@ void readAsOneChart(QWidget& chart)
     chart.setProperty(ONE_CHART, true);
 }
 
-} // namespace sonivex::pathcheck::window
+} // namespace sonivex::charts

@@ -1,4 +1,4 @@
-// Decibels, the one way the path check turns ratios into them and back: of
+// Decibels, the one way the program turns ratios into them and back: of
 // an amplitude (a gain, a sample's size) 20 dB a decade, of a power (an
 // energy, a spectrum's bin) 10 dB a decade. Levels of full scale (dBFS) take
 // 1.0 as full scale. Pure functions; any thread.
@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <limits>
 
-namespace sonivex::pathcheck {
+namespace sonivex::units {
 
 inline constexpr double DB_PER_AMPLITUDE_DECADE = 20.0;
 inline constexpr double DB_PER_POWER_DECADE = 10.0;
@@ -44,4 +44,4 @@ inline double rmsDbfs(double energy, std::size_t samples)
     return powerDb(energy / static_cast<double>(samples));
 }
 
-} // namespace sonivex::pathcheck
+} // namespace sonivex::units
