@@ -1,11 +1,10 @@
 #include "analyse/locate.h"
 
-#include "dsp/fft.h"
+#include "dsp/correlation.h"
 #include "pathcheck/written_stream.h"
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <optional>
 
 namespace sonivex::analyse {
@@ -16,57 +15,46 @@ namespace {
 // little of each transform on the overlap.
 constexpr std::size_t BLOCK_FRAMES = 1 << 17;
 
-using Spectrum = std::vector<std::complex<double>>;
-
 // One channel of the written frames in a block, correlated with the
 // probe's channel at every offset, and the energy of the written frames
 // under the probe at each.
 class ChannelCorrelation {
 public:
-    ChannelCorrelation(dsp::RealFft& fft, std::span<const double> probe)
-        : fft_(fft), probeConjugate_(fft.bins()), spectrum_(fft.bins()), written_(fft.size()),
-          correlation_(fft.size()), energyBefore_(fft.size() + 1), probeFrames_(probe.size())
+    ChannelCorrelation(std::span<const double> probe, std::size_t longest)
+        : correlation_(probe, longest), probeFrames_(probe.size())
     {
-        fft_.forward(probe, probeConjugate_);
-        for (auto& bin : probeConjugate_)
-            bin = std::conj(bin);
     }
+
+    std::size_t longest() const { return correlation_.longest(); }
 
     template <typename Sample>
     void run(std::span<const synth::Frame> block, Sample sample)
     {
-        std::fill(written_.begin(), written_.end(), 0.0);
-        for (std::size_t i = 0; i < block.size(); ++i) {
-            written_[i] = sample(block[i]);
-            // Integer samples: the sums stay exact in double.
-            energyBefore_[i + 1] = energyBefore_[i] + written_[i] * written_[i];
-        }
-        fft_.forward(written_, spectrum_);
-        for (std::size_t k = 0; k < spectrum_.size(); ++k)
-            spectrum_[k] *= probeConjugate_[k];
-        fft_.inverse(spectrum_, correlation_);
+        written_.resize(block.size());
+        std::transform(block.begin(), block.end(), written_.begin(), sample);
+        // Integer samples: the sums stay exact in double.
+        energy_.emplace(written_);
+        cross_ = correlation_.with(written_);
     }
 
     // The probe's power at `offset` that this channel explains with the
     // best gain: correlation squared over the written energy.
     double explained(std::size_t offset) const
     {
-        const double energy = energyBefore_[offset + probeFrames_] - energyBefore_[offset];
+        const double energy = energy_->of(offset, probeFrames_);
         if (energy <= 0.0)
             return 0.0;
-        return correlation_[offset] * correlation_[offset] / energy;
+        return cross_[offset] * cross_[offset] / energy;
     }
     // Whether that gain is positive, or none.
-    bool inPhase(std::size_t offset) const { return correlation_[offset] >= 0.0; }
+    bool inPhase(std::size_t offset) const { return cross_[offset] >= 0.0; }
 
 private:
-    dsp::RealFft& fft_;
-    Spectrum probeConjugate_;
-    Spectrum spectrum_;
-    std::vector<double> written_;
-    std::vector<double> correlation_;
-    std::vector<double> energyBefore_;
+    dsp::Correlation correlation_;
     std::size_t probeFrames_;
+    std::vector<double> written_;
+    std::optional<dsp::RunningEnergy> energy_;
+    std::span<const double> cross_;
 };
 
 struct Best {
@@ -134,14 +122,14 @@ Located locate(const Probe& probe, synth::Signal signal, std::size_t from, std::
     if (probeEnergy == 0.0 || reach == 0)
         return found;
     const std::size_t probeFrames = probe.left.size();
-    dsp::RealFft fft(dsp::fastFftSize(std::min(BLOCK_FRAMES, reach + probeFrames - 1)));
-    // The offsets whose correlation the circular one gives without wrapping.
-    const std::size_t offsetsPerBlock = fft.size() - probeFrames + 1;
+    const std::size_t longest = std::min(BLOCK_FRAMES, reach + probeFrames - 1);
     const bool stereo = !probe.right.empty();
-    ChannelCorrelation left(fft, probe.left);
+    ChannelCorrelation left(probe.left, longest);
     std::optional<ChannelCorrelation> right;
     if (stereo)
-        right.emplace(fft, probe.right);
+        right.emplace(probe.right, longest);
+    // The offsets whose correlation a block of the longest length gives.
+    const std::size_t offsetsPerBlock = left.longest() - probeFrames + 1;
 
     pathcheck::WrittenStream stream(signal);
     stream.skip(from);

@@ -1,5 +1,6 @@
 #include "measure/timing.h"
 
+#include "dsp/correlation.h"
 #include "dsp/fft.h"
 #include "synth/synth.h"
 
@@ -71,24 +72,14 @@ CoarseFit coarseFit(const Planar& probe, const Planar& written, bool tone)
     if (length == 0 || available < length || probe.size() != written.size())
         throw std::invalid_argument("coarseFit: the written frames cannot hold the probe");
     const std::size_t offsets = available - length + 1;
-    dsp::RealFft fft(dsp::fastFftSize(available));
-    std::vector<Complex> a(fft.bins());
-    std::vector<Complex> w(fft.bins());
-    std::vector<double> time(fft.size());
     Planar cross;
-    std::vector<std::vector<double>> runningEnergy;
+    std::vector<dsp::RunningEnergy> energy;
     double probeEnergy = 0.0;
     for (std::size_t ch = 0; ch < probe.size(); ++ch) {
-        fft.forward(probe[ch], a);
-        fft.forward(written[ch], w);
-        for (std::size_t k = 0; k < a.size(); ++k)
-            a[k] = std::conj(a[k]) * w[k];
-        fft.inverse(a, time);
-        cross.emplace_back(time.begin(), time.begin() + static_cast<std::ptrdiff_t>(offsets));
-        std::vector<double> sums(available + 1, 0.0);
-        for (std::size_t f = 0; f < available; ++f)
-            sums[f + 1] = sums[f] + written[ch][f] * written[ch][f];
-        runningEnergy.push_back(std::move(sums));
+        dsp::Correlation c(probe[ch], available);
+        const std::span<const double> at = c.with(written[ch]);
+        cross.emplace_back(at.begin(), at.end());
+        energy.emplace_back(written[ch]);
         for (const double v : probe[ch])
             probeEnergy += v * v;
     }
@@ -101,7 +92,7 @@ CoarseFit coarseFit(const Planar& probe, const Planar& written, bool tone)
             continue;
         double explained = 0.0;
         for (std::size_t ch = 0; ch < probe.size(); ++ch) {
-            const double e = runningEnergy[ch][o + length] - runningEnergy[ch][o];
+            const double e = energy[ch].of(o, length);
             if (e > 0.0)
                 explained += cross[ch][o] * cross[ch][o] / e;
         }

@@ -1,10 +1,9 @@
 #include "pathcheck/alignment.h"
 
-#include "dsp/fft.h"
+#include "dsp/correlation.h"
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <numeric>
 #include <numbers>
 #include <stdexcept>
@@ -20,61 +19,6 @@ constexpr int HALF_FRAME_TAPS_EACH_SIDE = 16;
 constexpr double BLACKMAN_A0 = 0.42;
 constexpr double BLACKMAN_A1 = 0.5;
 constexpr double BLACKMAN_A2 = 0.08;
-
-using Spectrum = std::vector<std::complex<double>>;
-
-std::size_t offsetsIn(std::size_t lo, std::size_t hi)
-{
-    return hi - lo + 1;
-}
-
-void requireFit(std::size_t length, std::size_t available, std::size_t lo, std::size_t hi)
-{
-    if (lo > hi || hi + length > available)
-        throw std::invalid_argument("correlate: the stretch does not fit the written frames at every offset");
-}
-
-// Correlates, in the transform domain, a stretch with the written frames
-// at every offset of [lo, hi]: the inverse of conj(A) * W, where W is the
-// transform of the written frames from lo on.
-class Correlator {
-public:
-    Correlator(std::size_t length, std::size_t lo, std::size_t hi)
-        : lo_(lo), offsets_(offsetsIn(lo, hi)), sliceLength_(offsets_ - 1 + length),
-          fft_(dsp::fastFftSize(sliceLength_)), time_(fft_.size())
-    {
-    }
-
-    template <typename T>
-    Spectrum transform(std::span<const T> values)
-    {
-        std::copy(values.begin(), values.end(), time_.begin());
-        Spectrum out(fft_.bins());
-        fft_.forward(std::span<const double>(time_).first(values.size()), out);
-        return out;
-    }
-
-    Spectrum transformSlice(std::span<const double> written)
-    {
-        return transform(written.subspan(lo_, sliceLength_));
-    }
-
-    std::vector<double> correlation(const Spectrum& a, const Spectrum& b)
-    {
-        Spectrum product(fft_.bins());
-        for (std::size_t k = 0; k < product.size(); ++k)
-            product[k] = std::conj(a[k]) * b[k];
-        fft_.inverse(product, time_);
-        return {time_.begin(), time_.begin() + static_cast<std::ptrdiff_t>(offsets_)};
-    }
-
-private:
-    std::size_t lo_;
-    std::size_t offsets_;
-    std::size_t sliceLength_;
-    dsp::RealFft fft_;
-    std::vector<double> time_;
-};
 
 double blackman(double t)
 {
@@ -106,19 +50,14 @@ double energyOf(const PlanarView& a)
 
 } // namespace
 
-Reference::Reference(PerChannel<std::vector<double>> values) : values_(std::move(values))
+Reference::Reference(PerChannel<std::vector<double>> values)
+    : values_(std::move(values)), energy_{dsp::RunningEnergy(values_[0]), dsp::RunningEnergy(values_[1])}
 {
-    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        squares_[ch].reserve(values_[ch].size() + 1);
-        squares_[ch].push_back(0.0);
-        for (const double v : values_[ch])
-            squares_[ch].push_back(squares_[ch].back() + v * v);
-    }
 }
 
 double Reference::energy(std::size_t ch, std::size_t from, std::size_t count) const
 {
-    return std::max(squares_[ch][from + count] - squares_[ch][from], 0.0);
+    return energy_[ch].of(from, count);
 }
 
 Reference halfFrameLater(const Reference& written)
@@ -146,27 +85,26 @@ Reference halfFrameLater(const Reference& written)
 
 std::vector<double> fitShares(const PlanarView& a, const Reference& w, std::size_t lo, std::size_t hi)
 {
-    requireFit(a[0].size(), w.size(), lo, hi);
+    const std::size_t length = a[0].size();
+    if (lo > hi || hi + length > w.size())
+        throw std::invalid_argument("fitShares: the stretch does not fit the written frames at every offset");
     const double total = energyOf(a);
-    std::vector<double> shares(offsetsIn(lo, hi), 0.0);
+    std::vector<double> shares(hi - lo + 1, 0.0);
     if (total <= 0.0)
         return shares;
-    Correlator c(a[0].size(), lo, hi);
-    PerChannel<std::vector<double>> cross;
+    const std::size_t slice = shares.size() - 1 + length;
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        const Spectrum sa = c.transform(a[ch]);
-        const Spectrum sw = c.transformSlice(w.values(ch));
-        cross[ch] = c.correlation(sa, sw);
-    }
-    for (std::size_t o = 0; o < shares.size(); ++o) {
-        double explained = 0.0;
-        for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-            const double e = w.energy(ch, lo + o, a[ch].size());
-            if (e > 0.0 && cross[ch][o] > 0.0)
-                explained += cross[ch][o] * cross[ch][o] / e;
+        const std::vector<double> probe(a[ch].begin(), a[ch].end());
+        dsp::Correlation c(probe, slice);
+        const std::span<const double> cross = c.with(w.values(ch).subspan(lo, slice));
+        for (std::size_t o = 0; o < shares.size(); ++o) {
+            const double e = w.energy(ch, lo + o, length);
+            if (e > 0.0 && cross[o] > 0.0)
+                shares[o] += cross[o] * cross[o] / e;
         }
-        shares[o] = explained / total;
     }
+    for (double& share : shares)
+        share /= total;
     return shares;
 }
 

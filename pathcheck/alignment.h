@@ -7,6 +7,7 @@
 // Pure computation; any thread.
 #pragma once
 
+#include "dsp/correlation.h"
 #include "synth/synth.h"
 
 #include <array>
@@ -23,8 +24,7 @@ using PerChannel = std::array<T, CHANNELS>;
 // A stretch of a recording, per channel.
 using PlanarView = PerChannel<std::span<const float>>;
 
-// Samples per channel in full scale, with running sums of their squares
-// for the energy of any stretch.
+// Samples per channel in full scale, with the energy of any stretch.
 class Reference {
 public:
     explicit Reference(PerChannel<std::vector<double>> values);
@@ -35,7 +35,7 @@ public:
 
 private:
     PerChannel<std::vector<double>> values_;
-    PerChannel<std::vector<double>> squares_;
+    PerChannel<dsp::RunningEnergy> energy_;
 };
 
 // The written frames halfway between each frame and the next, interpolated
