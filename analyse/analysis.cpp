@@ -5,7 +5,7 @@
 #include "audio/pulse/mapping.h"
 #include "measure/signal_model.h"
 #include "pathcheck/spectrum.h"
-#include "pathcheck/written_stream.h"
+#include "synth/written_stream.h"
 #include "units/decibels.h"
 #include "units/figures.h"
 
@@ -45,7 +45,7 @@ std::vector<synth::Frame> writtenAround(const WavRecording& r, synth::Signal sig
     const auto room = static_cast<std::ptrdiff_t>(ROOM_FRAMES);
     const auto begin = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, writtenStart - room));
     const auto end = static_cast<std::size_t>(writtenStart + room + static_cast<std::ptrdiff_t>(cover));
-    return pathcheck::writtenFrames(signal, begin, end - begin);
+    return synth::writtenFrames(signal, begin, end - begin);
 }
 
 pathcheck::PathCheck checked(std::span<const synth::Frame> written, std::span<const float> stereo,
@@ -114,7 +114,7 @@ Located earliestFit(const Probe& probe, synth::Signal signal, const Located& fou
     const std::size_t at = *found.writtenFrame;
     const std::size_t period = measure::periodFrames(signal);
     const std::size_t length = probe.left.size();
-    const std::vector<synth::Frame> written = pathcheck::writtenFrames(signal, at + length);
+    const std::vector<synth::Frame> written = synth::writtenFrames(signal, at + length);
     const auto same = [&](std::size_t place) {
         return std::equal(written.begin() + static_cast<std::ptrdiff_t>(place),
                           written.begin() + static_cast<std::ptrdiff_t>(place + length),

@@ -1,7 +1,7 @@
 #include "analyse/locate.h"
 
 #include "dsp/correlation.h"
-#include "pathcheck/written_stream.h"
+#include "synth/written_stream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,7 +131,7 @@ Located locate(const Probe& probe, synth::Signal signal, std::size_t from, std::
     // The offsets whose correlation a block of the longest length gives.
     const std::size_t offsetsPerBlock = left.longest() - probeFrames + 1;
 
-    pathcheck::WrittenStream stream(signal);
+    synth::WrittenStream stream(signal);
     stream.skip(from);
     std::vector<synth::Frame> block;
     for (std::size_t searched = 0; searched < reach; searched += offsetsPerBlock) {

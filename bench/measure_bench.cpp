@@ -7,8 +7,8 @@
 #include "measure/measurement.h"
 #include "measure/planar.h"
 #include "measure/resampler.h"
-#include "pathcheck/written_stream.h"
 #include "synth/synth.h"
+#include "synth/written_stream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,7 +58,7 @@ std::pair<std::vector<float>, std::uint32_t> recordingOf(const std::vector<Frame
 
 void measureRecording(benchmark::State& state, synth::Signal signal, Path path)
 {
-    const std::vector<Frame> written = pathcheck::writtenFrames(signal, WRITTEN_FRAMES);
+    const std::vector<Frame> written = synth::writtenFrames(signal, WRITTEN_FRAMES);
     const auto [recording, rate] = recordingOf(written, path);
     const measure::MeasureInput input{signal, written, recording, synth::CHANNELS, rate};
     for (auto _ : state) {

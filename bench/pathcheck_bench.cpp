@@ -6,8 +6,8 @@
 // --benchmark_report_aggregates_only=true.
 #include "pathcheck/path_check.h"
 #include "pathcheck/words.h"
-#include "pathcheck/written_stream.h"
 #include "synth/synth.h"
+#include "synth/written_stream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +49,7 @@ std::vector<float> recordingOf(const std::vector<Frame>& written, Path path)
         for (const std::int16_t s : {written[f].left, written[f].right})
             r.push_back(static_cast<float>(s) / pathcheck::INT16_FULL_SCALE * static_cast<float>(gain));
     if (path == Path::Mixed) {
-        const std::vector<Frame> other = pathcheck::WrittenStream(synth::Signal::Noise, OTHER_NOISE_SEED).next(RECORDED_FRAMES);
+        const std::vector<Frame> other = synth::WrittenStream(synth::Signal::Noise, OTHER_NOISE_SEED).next(RECORDED_FRAMES);
         for (std::size_t f = 0; f < RECORDED_FRAMES; ++f) {
             r[2 * f] += static_cast<float>(MIXED_GAIN * other[f].left / pathcheck::INT16_FULL_SCALE);
             r[2 * f + 1] += static_cast<float>(MIXED_GAIN * other[f].right / pathcheck::INT16_FULL_SCALE);
@@ -81,7 +81,7 @@ std::vector<float> recordingOf(const std::vector<Frame>& written, Path path)
 
 void checkPath(benchmark::State& state, synth::Signal signal, Path path)
 {
-    const std::vector<Frame> written = pathcheck::writtenFrames(signal, WRITTEN_FRAMES);
+    const std::vector<Frame> written = synth::writtenFrames(signal, WRITTEN_FRAMES);
     const std::vector<float> recording = recordingOf(written, path);
     const double stream = path == Path::Bar || path == Path::Device ? BAR_GAIN : 1.0;
     const pathcheck::PathCheckInput input{written, recording,

@@ -1,10 +1,8 @@
 #include "pathcheck/written_tap.h"
 
-#include "synth/synth.h"
+#include "synth/frame_bytes.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 namespace sonivex::pathcheck {
 
@@ -27,16 +25,10 @@ void WrittenTap::append(std::span<const std::uint8_t> buffer)
 {
     if (!keeping_)
         return;
-    static_assert(sizeof(Frame) == synth::BYTES_PER_FRAME);
-    static_assert(std::endian::native == std::endian::little);
     const std::size_t written = buffer.size() / synth::BYTES_PER_FRAME;
     const std::size_t kept = std::min(written, maxFrames_ - frames_.size());
     overflowed_ = overflowed_ || kept < written;
-    const std::size_t at = frames_.size();
-    frames_.resize(at + kept);
-    // The buffers hold the frames little-endian, as the device takes them:
-    // this machine's own order.
-    std::memcpy(frames_.data() + at, buffer.data(), kept * synth::BYTES_PER_FRAME);
+    synth::appendFrames(buffer.first(kept * synth::BYTES_PER_FRAME), frames_);
 }
 
 } // namespace sonivex::pathcheck

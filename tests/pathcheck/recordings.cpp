@@ -1,6 +1,6 @@
 #include "recordings.h"
 
-#include "pathcheck/written_stream.h"
+#include "synth/written_stream.h"
 
 #include <algorithm>
 #include <array>
@@ -43,7 +43,7 @@ std::uint32_t volumeOfLinear(double linear)
 
 std::vector<Frame> writtenFrames(synth::Signal s, std::size_t count, std::uint64_t noiseSeed)
 {
-    return WrittenStream(s, noiseSeed).next(count);
+    return synth::WrittenStream(s, noiseSeed).next(count);
 }
 
 std::uint32_t volumeOfDb(double db)

@@ -19,8 +19,8 @@
 #include "measure/measurement.h"
 #include "measure/signal_model.h"
 #include "pathcheck/recording_plan.h"
-#include "pathcheck/written_stream.h"
 #include "synth/synth.h"
+#include "synth/written_stream.h"
 #include "ui/noiseut1.h"
 
 #include <QPushButton>
@@ -95,7 +95,7 @@ public:
     ExpectedChannel(synth::Signal s, std::size_t channel, double gain)
         : period_(measure::periodFrames(s))
     {
-        for (const synth::Frame& f : pathcheck::writtenFrames(s, period_)) {
+        for (const synth::Frame& f : synth::writtenFrames(s, period_)) {
             const double x = gain * (channel == 0 ? f.left : f.right) / static_cast<double>(synth::SINE_SCALE);
             samples_.push_back(generator(x));
         }
@@ -196,7 +196,7 @@ protected:
         const std::size_t frames = r.recording.samples.size() / synth::CHANNELS;
         // More written frames than recorded, whatever its rate: a tone's
         // place is found modulo its period.
-        const std::vector<synth::Frame> written = pathcheck::writtenFrames(s, 2 * frames + synth::SAMPLE_RATE_HZ);
+        const std::vector<synth::Frame> written = synth::writtenFrames(s, 2 * frames + synth::SAMPLE_RATE_HZ);
         // As the path check: the lead left out, which may still hold the
         // signal played before.
         const auto kept = pathcheck::comparedSamples(r.recording.samples.size(), written.size(), r.recording.source.rateHz);

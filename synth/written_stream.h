@@ -5,7 +5,7 @@
 // One thread at a time.
 #pragma once
 
-#include "pathcheck/written_tap.h"
+#include "synth/stereo.h"
 #include "synth/synth.h"
 
 #include <array>
@@ -13,40 +13,39 @@
 #include <cstdint>
 #include <vector>
 
-namespace sonivex::pathcheck {
+namespace sonivex::synth {
 
 class WrittenStream {
 public:
     // `noiseSeed` starts the noise generator elsewhere than the program
     // does, for a second, unrelated noise.
-    explicit WrittenStream(synth::Signal signal, std::uint64_t noiseSeed = synth::Generator{}.RandomState);
+    explicit WrittenStream(Signal signal, std::uint64_t noiseSeed = Generator{}.RandomState);
 
     // Frames written so far: the index of the next frame.
     std::size_t position() const { return position_; }
     // Passes over `frames` frames without keeping them.
     void skip(std::size_t frames);
     // The next `frames` frames.
-    std::vector<synth::Frame> next(std::size_t frames);
+    std::vector<Frame> next(std::size_t frames);
 
 private:
     template <typename Use>
     void advance(std::size_t frames, Use use);
 
-    synth::Generator generator_;
-    synth::SignalChecks checks_;
-    std::array<std::uint8_t, synth::BUFFER_BYTES> buffer_{};
+    Generator generator_;
+    SignalChecks checks_;
+    std::array<std::uint8_t, BUFFER_BYTES> buffer_{};
     // Frames of the buffer already passed.
-    std::size_t used_ = synth::FRAMES_PER_BUFFER;
+    std::size_t used_ = FRAMES_PER_BUFFER;
     std::size_t position_ = 0;
-    WrittenTap tap_;
 };
 
 // Frames `first` to `first + count - 1` of a fresh start of `signal`.
-std::vector<synth::Frame> writtenFrames(synth::Signal signal, std::size_t first, std::size_t count);
+std::vector<Frame> writtenFrames(Signal signal, std::size_t first, std::size_t count);
 // The first `count` of them.
-inline std::vector<synth::Frame> writtenFrames(synth::Signal signal, std::size_t count)
+inline std::vector<Frame> writtenFrames(Signal signal, std::size_t count)
 {
     return writtenFrames(signal, 0, count);
 }
 
-} // namespace sonivex::pathcheck
+} // namespace sonivex::synth
