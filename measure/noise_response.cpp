@@ -1,6 +1,7 @@
 #include "measure/noise_response.h"
 
 #include "dsp/fft.h"
+#include "dsp/hann.h"
 #include "synth/synth.h"
 #include "units/decibels.h"
 
@@ -51,11 +52,9 @@ Segments segmentsOf(std::span<const double> aligned, std::span<const double> wri
     const std::size_t count = (frames - segmentFrames) / hop + 1;
     const std::size_t bins = s.bins();
     dsp::RealFft fft(segmentFrames);
-    std::vector<double> window(segmentFrames);
-    for (std::size_t i = 0; i < window.size(); ++i) {
-        window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(segmentFrames));
-        s.windowSquares += window[i] * window[i];
-    }
+    const std::vector<double> window = dsp::hann(segmentFrames);
+    for (const double w : window)
+        s.windowSquares += w * w;
     std::vector<Complex> shift(bins);
     for (std::size_t k = 0; k < bins; ++k)
         shift[k] = std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(k) * delayFrames /

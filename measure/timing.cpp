@@ -2,6 +2,7 @@
 
 #include "dsp/correlation.h"
 #include "dsp/fft.h"
+#include "dsp/hann.h"
 #include "synth/synth.h"
 
 #include <algorithm>
@@ -48,14 +49,6 @@ Line fitLine(const std::vector<double>& t, const std::vector<double>& y)
     }
     const double b = stt > 0.0 ? sty / stt : 0.0;
     return {my - b * mt, b};
-}
-
-std::vector<Complex> hann(std::size_t n)
-{
-    std::vector<Complex> w(n);
-    for (std::size_t i = 0; i < n; ++i)
-        w[i] = 0.5 - 0.5 * std::cos(TWO_PI * static_cast<double>(i) / static_cast<double>(n));
-    return w;
 }
 
 } // namespace
@@ -155,7 +148,7 @@ GridFit noiseGridFit(const Planar& grid, const Planar& written, std::size_t base
     if (segments < 2)
         return fit;
     dsp::RealFft fft(n);
-    const std::vector<Complex> window = hann(n);
+    const std::vector<double> window = dsp::hann(n);
     std::vector<double> g(n);
     std::vector<double> x(n);
     std::vector<Complex> gs(fft.bins());
@@ -171,8 +164,8 @@ GridFit noiseGridFit(const Planar& grid, const Planar& written, std::size_t base
         std::fill(cross.begin(), cross.end(), Complex{});
         for (std::size_t ch = 0; ch < grid.size(); ++ch) {
             for (std::size_t j = 0; j < n; ++j) {
-                g[j] = grid[ch][from + j] * window[j].real();
-                x[j] = written[ch][base + from + j] * window[j].real();
+                g[j] = grid[ch][from + j] * window[j];
+                x[j] = written[ch][base + from + j] * window[j];
             }
             fft.forward(g, gs);
             fft.forward(x, xs);

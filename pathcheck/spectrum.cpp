@@ -1,6 +1,7 @@
 #include "pathcheck/spectrum.h"
 
 #include "dsp/fft.h"
+#include "dsp/hann.h"
 #include "synth/synth.h"
 #include "units/decibels.h"
 
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <complex>
 #include <limits>
-#include <numbers>
 #include <numeric>
 
 namespace sonivex::pathcheck {
@@ -22,20 +22,12 @@ constexpr double ONE_SIDED = 2.0;
 
 using Planar = std::array<std::vector<double>, CHANNELS>;
 
-std::vector<double> hann(std::size_t n)
-{
-    std::vector<double> w(n);
-    for (std::size_t i = 0; i < n; ++i)
-        w[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
-    return w;
-}
-
 Spectrum welch(const Planar& channels, std::size_t frameLength, double binWidthHz)
 {
     const std::size_t samples = channels[0].size();
     const std::size_t hop = frameLength / 2;
     const std::size_t frames = samples <= frameLength ? 1 : (samples - frameLength) / hop + 1;
-    const std::vector<double> window = hann(frameLength);
+    const std::vector<double> window = dsp::hann(frameLength);
     const double windowSum = std::accumulate(window.begin(), window.end(), 0.0);
 
     dsp::RealFft fft(frameLength);
