@@ -49,7 +49,8 @@ std::vector<float> recordingOf(const std::vector<Frame>& written, Path path)
         for (const std::int16_t s : {written[f].left, written[f].right})
             r.push_back(static_cast<float>(s) / pathcheck::INT16_FULL_SCALE * static_cast<float>(gain));
     if (path == Path::Mixed) {
-        const std::vector<Frame> other = synth::WrittenStream(synth::Signal::Noise, OTHER_NOISE_SEED).next(RECORDED_FRAMES);
+        const std::vector<Frame> other =
+            synth::WrittenStream(synth::Signal::Noise, OTHER_NOISE_SEED).next(RECORDED_FRAMES);
         for (std::size_t f = 0; f < RECORDED_FRAMES; ++f) {
             r[2 * f] += static_cast<float>(MIXED_GAIN * other[f].left / pathcheck::INT16_FULL_SCALE);
             r[2 * f + 1] += static_cast<float>(MIXED_GAIN * other[f].right / pathcheck::INT16_FULL_SCALE);

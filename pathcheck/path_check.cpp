@@ -90,6 +90,16 @@ Periodic periodicAround(std::span<const Frame> w, std::size_t from, std::size_t 
     return out;
 }
 
+// One channel of the written frames in full scale, as the recording holds
+// them.
+std::vector<double> fullScale(std::span<const Frame> written, std::size_t ch)
+{
+    std::vector<double> v(written.size());
+    std::transform(written.begin(), written.end(), v.begin(),
+                   [ch](const Frame& f) { return f[ch] / static_cast<double>(INT16_FULL_SCALE); });
+    return v;
+}
+
 // What a recorded sample is compared with: the written one times the
 // stream volume, and times a further factor per channel where one shows.
 struct Model {
@@ -117,12 +127,11 @@ PerChannel<detail::ChannelExpectation> expectations(const PathCheckInput& in, co
     PerChannel<detail::ChannelExpectation> e;
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
         const double g = m.gain(in, ch);
-        e[ch].due.reserve(in.written.size());
+        e[ch].due = fullScale(in.written, ch);
         e[ch].tolerance.reserve(in.written.size());
-        for (const Frame& f : in.written) {
-            const double x = f[ch] / static_cast<double>(INT16_FULL_SCALE);
-            e[ch].due.push_back(x * g);
+        for (double& x : e[ch].due) {
             e[ch].tolerance.push_back(toleranceFor(in, x, g, m));
+            x *= g;
         }
     }
     return e;
@@ -366,11 +375,9 @@ Beyond beyondModel(const Compared& c, const PathCheckInput& in, const Model& m)
 {
     Beyond b;
     std::vector<double> rest;
-    std::vector<double> written(in.written.size());
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
         const double g = m.gain(in, ch);
-        for (std::size_t i = 0; i < written.size(); ++i)
-            written[i] = in.written[i][ch] / static_cast<double>(INT16_FULL_SCALE);
+        const std::vector<double> written = fullScale(in.written, ch);
         rest.resize(c.recorded[ch].size());
         for (std::size_t i = 0; i < rest.size(); ++i) {
             const double x = c.x(ch, i);
@@ -421,17 +428,6 @@ void judgeWithoutAlignment(PathCheck& out, const PathCheckInput& in)
 {
     out.spectrumSimilarity = spectrumSimilarity(spectraOf(in.written, in.recording, in.recordingRateHz));
     out.verdict = out.spectrumSimilarity >= SPECTRUM_MIN_SIMILARITY ? Verdict::Resampled : Verdict::NotHeard;
-}
-
-Reference referenceOf(std::span<const Frame> written)
-{
-    PerChannel<std::vector<double>> values;
-    for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        values[ch].reserve(written.size());
-        for (const Frame& f : written)
-            values[ch].push_back(f[ch] / static_cast<double>(INT16_FULL_SCALE));
-    }
-    return Reference(std::move(values));
 }
 
 // The sound between the first and last sound: its longest stretch between
@@ -560,7 +556,7 @@ PathCheck checkPath(const PathCheckInput& in)
     // every half frame, to tell a path that keeps the frames from one that
     // moves the samples between them. Without a follower to carry the
     // placement across a dropout, the other stretches are not compared.
-    const Reference w = referenceOf(in.written);
+    const Reference w({fullScale(in.written, 0), fullScale(in.written, 1)});
     const Sound sound = soundBetween(r, first, last);
     const PlanarView v = r.view(sound.begin, sound.length());
     const std::vector<double> shares = detail::fitShares(v, w, 0, w.size() - sound.length());

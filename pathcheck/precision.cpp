@@ -7,6 +7,13 @@ namespace sonivex::pathcheck {
 
 namespace {
 
+// The bound on the relative error of n roundings of unit roundoff u.
+double roundingBound(int n, double u)
+{
+    const double nu = n * u;
+    return nu / (1.0 - nu);
+}
+
 double unitRoundoff(int significandBits)
 {
     return std::ldexp(1.0, -significandBits);
@@ -21,12 +28,6 @@ double recordingRounding(SinkPrecision p, double exact)
 }
 
 } // namespace
-
-double roundingBound(int n, double u)
-{
-    const double nu = n * u;
-    return nu / (1.0 - nu);
-}
 
 double sampleTolerance(SinkPrecision p, double x, double gain, int gains)
 {

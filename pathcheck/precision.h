@@ -67,9 +67,6 @@ struct SinkPrecision {
 // be derived for it.
 std::optional<SinkPrecision> sinkPrecisionOf(std::string_view format, bool onPipeWire);
 
-// The bound on the relative error of n roundings of unit roundoff u.
-double roundingBound(int n, double unitRoundoff);
-
 // How far a recorded sample may lie from x * gain, where x is the written
 // sample over 32768 and `gain` the product of the `gains` gains the server
 // applied, and still be that product at the sink's precision.

@@ -6,6 +6,8 @@
 
 namespace sonivex::pathcheck {
 
+using namespace units;
+
 namespace {
 
 constexpr int LEVEL_DECIMALS = 1;
@@ -50,7 +52,7 @@ std::string notRunText(audio::RecordingFailure why, const std::string& source)
 
 std::string recordingText(const std::string& source, double secondsRecorded)
 {
-    return "Recording " + units::secondsText(secondsRecorded, 1) + " from " + quoted(source) +
+    return "Recording " + secondsText(secondsRecorded, 1) + " from " + quoted(source) +
            ". The recording stays in memory and is gone when the check is done.";
 }
 
@@ -70,18 +72,18 @@ std::string loopLevelText(double writtenDbfs, double heardDbfs)
     if (std::isinf(heardDbfs))
         return "Through the loop nothing was heard: the recording holds only digital silence.";
     const double difference = heardDbfs - writtenDbfs;
-    const std::string db = units::figure(std::abs(difference), LEVEL_DECIMALS);
-    const std::string said = "Through the loop the signal was heard at " + units::rmsDbfsText(heardDbfs, LEVEL_DECIMALS) + ", written at " +
-                             units::rmsDbfsText(writtenDbfs, LEVEL_DECIMALS) + " at the bar's level: ";
-    if (db == units::figure(0.0, LEVEL_DECIMALS))
+    const std::string db = figure(std::abs(difference), LEVEL_DECIMALS);
+    const std::string said = "Through the loop the signal was heard at " + rmsDbfsText(heardDbfs, LEVEL_DECIMALS) + ", written at " +
+                             rmsDbfsText(writtenDbfs, LEVEL_DECIMALS) + " at the bar's level: ";
+    if (db == figure(0.0, LEVEL_DECIMALS))
         return said + "the same to a tenth of a dB.";
     return said + db + (difference < 0.0 ? " dB lower." : " dB higher.");
 }
 
 std::string timingText(double recordSeconds, double compareSeconds)
 {
-    return "The check took " + units::secondsText(recordSeconds + compareSeconds, 1) + ": " + units::secondsText(recordSeconds, 1) +
-           " to record, " + units::secondsText(compareSeconds, 2) + " to compare.";
+    return "The check took " + secondsText(recordSeconds + compareSeconds, 1) + ": " + secondsText(recordSeconds, 1) +
+           " to record, " + secondsText(compareSeconds, 2) + " to compare.";
 }
 
 } // namespace sonivex::pathcheck

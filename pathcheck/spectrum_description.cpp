@@ -12,6 +12,8 @@
 
 namespace sonivex::pathcheck {
 
+using namespace units;
+
 namespace {
 
 constexpr double MINUS_INFINITY = -std::numeric_limits<double>::infinity();
@@ -43,13 +45,13 @@ double medianOf(std::vector<double>& values)
 Peak toneAt(double left, double level, double right, std::size_t bin, double binWidthHz)
 {
     const double louder = std::max(left, right);
-    const double ratio = units::amplitudeRatio(louder - level);
+    const double ratio = amplitudeRatio(louder - level);
     const double offset = std::clamp((2.0 * ratio - 1.0) / (ratio + 1.0), 0.0, MAX_OFFSET_BINS);
     double loss = 1.0;
     if (offset > 0.0)
         loss = std::sin(std::numbers::pi * offset) / (std::numbers::pi * offset) / (1.0 - offset * offset);
     const double centre = static_cast<double>(bin) + (right > left ? offset : -offset);
-    return {centre * binWidthHz, level - units::amplitudeDb(loss)};
+    return {centre * binWidthHz, level - amplitudeDb(loss)};
 }
 
 std::vector<FoundPeak> findPeaks(const Spectrum& s)
@@ -111,6 +113,31 @@ std::vector<Peak> peaksOnly(const std::vector<FoundPeak>& found)
     return peaks;
 }
 
+// The peaks drawn on the chart (from LOWEST_SHOWN_HZ up, above its floor),
+// strongest first, each at the frequency and level of the tone that its bin
+// and the louder of the two beside it show under the spectra's Hann window.
+std::vector<Peak> peaksOf(const Spectrum& spectrum)
+{
+    return peaksOnly(findPeaks(spectrum));
+}
+
+// The heard spectrum's peaks that the written signal lacks, strongest first.
+std::vector<Peak> heardOnlyPeaks(const SpectrumPair& spectra)
+{
+    const std::vector<FoundPeak> written = findPeaks(spectra.written);
+    const double gainDb = typicalDifferenceDb(spectra);
+    std::vector<FoundPeak> heardOnly;
+    for (const FoundPeak& h : findPeaks(spectra.recorded)) {
+        const bool writtenHasIt = std::any_of(written.begin(), written.end(), [&](const FoundPeak& w) {
+            return std::max(w.bin, h.bin) - std::min(w.bin, h.bin) <= MAIN_LOBE_BINS;
+        });
+        const double excess = spectra.recorded.levelDbfs[h.bin] - (loudestNear(spectra.written, h.bin) + gainDb);
+        if (!writtenHasIt && excess >= HEARD_ONLY_MIN_EXCESS_DB)
+            heardOnly.push_back(h);
+    }
+    return peaksOnly(heardOnly);
+}
+
 // "2 peaks, 60 Hz at -1.9 dBFS and 7,000 Hz at -14.0 dBFS", or with more
 // than `named`, "18 peaks, the strongest ..." and only those.
 std::string peakList(const std::vector<Peak>& peaks, std::size_t named)
@@ -120,7 +147,7 @@ std::string peakList(const std::vector<Peak>& peaks, std::size_t named)
     const std::size_t shown = std::min(named, peaks.size());
     for (std::size_t i = 0; i < shown; ++i) {
         s += i == 0 ? "" : i + 1 == shown ? " and " : ", ";
-        s += units::hertzText(peaks[i].hz) + " at " + units::dbfsText(peaks[i].dbfs, LEVEL_DECIMALS);
+        s += hertzText(peaks[i].hz) + " at " + dbfsText(peaks[i].dbfs, LEVEL_DECIMALS);
     }
     return s;
 }
@@ -130,8 +157,8 @@ std::string medianText(const Spectrum& s)
     std::vector<double> shown(s.levelDbfs.begin() + static_cast<std::ptrdiff_t>(firstShownBin(s)), s.levelDbfs.end());
     const double median = medianOf(shown);
     if (median < LEVEL_FLOOR_DBFS)
-        return "most bins lie below the chart's floor of " + units::dbfsText(LEVEL_FLOOR_DBFS, AXIS_DECIMALS);
-    return "median bin level " + units::dbfsText(median, LEVEL_DECIMALS);
+        return "most bins lie below the chart's floor of " + dbfsText(LEVEL_FLOOR_DBFS, AXIS_DECIMALS);
+    return "median bin level " + dbfsText(median, LEVEL_DECIMALS);
 }
 
 bool holdsSound(const Spectrum& s)
@@ -158,38 +185,17 @@ std::string heardOnlyText(const SpectrumPair& spectra)
 
 } // namespace
 
-std::vector<Peak> peaksOf(const Spectrum& spectrum)
-{
-    return peaksOnly(findPeaks(spectrum));
-}
-
-std::vector<Peak> heardOnlyPeaks(const SpectrumPair& spectra)
-{
-    const std::vector<FoundPeak> written = findPeaks(spectra.written);
-    const double gainDb = typicalDifferenceDb(spectra);
-    std::vector<FoundPeak> heardOnly;
-    for (const FoundPeak& h : findPeaks(spectra.recorded)) {
-        const bool writtenHasIt = std::any_of(written.begin(), written.end(), [&](const FoundPeak& w) {
-            return std::max(w.bin, h.bin) - std::min(w.bin, h.bin) <= MAIN_LOBE_BINS;
-        });
-        const double excess = spectra.recorded.levelDbfs[h.bin] - (loudestNear(spectra.written, h.bin) + gainDb);
-        if (!writtenHasIt && excess >= HEARD_ONLY_MIN_EXCESS_DB)
-            heardOnly.push_back(h);
-    }
-    return peaksOnly(heardOnly);
-}
-
 std::string describeSpectra(const SpectrumPair& spectra, std::optional<double> residualLevelDbfs)
 {
     const AxisRanges range = axisRanges(spectra, residualLevelDbfs);
-    std::string text = "Frequency from " + units::hertzText(range.lowestHz) + " to " + units::hertzText(range.highestHz) +
-                       " on a logarithmic scale, level from " + units::signedFigure(range.floorDbfs, AXIS_DECIMALS) +
-                       " to " + units::signedFigure(range.topDbfs, AXIS_DECIMALS) + " dBFS. " +
+    std::string text = "Frequency from " + hertzText(range.lowestHz) + " to " + hertzText(range.highestHz) +
+                       " on a logarithmic scale, level from " + signedFigure(range.floorDbfs, AXIS_DECIMALS) +
+                       " to " + signedFigure(range.topDbfs, AXIS_DECIMALS) + " dBFS. " +
                        spectrumText("Written", spectra.written) + " " + spectrumText("Heard", spectra.recorded);
     if (holdsSound(spectra.recorded))
         text.append(" ").append(heardOnlyText(spectra));
     if (residualLevelDbfs)
-        text += " Residual, what the recording holds beyond the written signal: " + units::rmsDbfsText(*residualLevelDbfs, LEVEL_DECIMALS) +
+        text += " Residual, what the recording holds beyond the written signal: " + rmsDbfsText(*residualLevelDbfs, LEVEL_DECIMALS) +
                 ", the dashed line.";
     return text;
 }

@@ -36,14 +36,6 @@ inline constexpr double HEARD_ONLY_MIN_EXCESS_DB = 20.0;
 inline constexpr std::size_t PEAKS_NAMED = 3;
 inline constexpr std::size_t HEARD_ONLY_PEAKS_NAMED = 4;
 
-// The peaks drawn on the chart (from LOWEST_SHOWN_HZ up, above its floor),
-// strongest first, each at the frequency and level of the tone that its bin
-// and the louder of the two beside it show under the spectra's Hann window.
-std::vector<Peak> peaksOf(const Spectrum& spectrum);
-
-// The heard spectrum's peaks that the written signal lacks, strongest first.
-std::vector<Peak> heardOnlyPeaks(const SpectrumPair& spectra);
-
 std::string describeSpectra(const SpectrumPair& spectra, std::optional<double> residualLevelDbfs);
 
 } // namespace sonivex::pathcheck

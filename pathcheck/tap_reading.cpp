@@ -48,14 +48,18 @@ std::string passesOnNote(const audio::OutputPath::PassedOn& on)
     return s;
 }
 
+// What the steps after the place recorded, changing the samples or not
+// known to keep them, leave the device.
+std::string soTheDevice(bool changed)
+{
+    return changed ? " So the device does not get the samples as they were recorded."
+                   : " So whether the device gets the samples as they were recorded is not known.";
+}
+
 // What the sink does after a monitor that stands for its device otherwise.
 TapReading afterSinkStep(const RecordedAt& r, const audio::OutputPath::SinkStep& step)
 {
-    return before(r,
-                  step.sentence + (step.changesSamples
-                                       ? " So the device does not get the samples as they were recorded."
-                                       : " So whether the device gets the samples as they were recorded is not known."),
-                  step.changesSamples);
+    return before(r, step.sentence + soTheDevice(step.changesSamples), step.changesSamples);
 }
 
 // On PulseAudio, where no route is known: libpulse's facts of the stream's
@@ -116,13 +120,8 @@ TapReading readTap(const RecordedAt& r)
     const std::string changes = changesBefore(route);
     if (route.unchangedAfterTap == true)
         return atDevice(route.afterTap + changes);
-    return before(r,
-                  route.afterTap +
-                      (route.unchangedAfterTap == false
-                           ? " So the device does not get the samples as they were recorded."
-                           : " So whether the device gets the samples as they were recorded is not known.") +
-                      changes,
-                  route.unchangedAfterTap == false);
+    const bool changed = route.unchangedAfterTap == false;
+    return before(r, route.afterTap + soTheDevice(changed) + changes, changed);
 }
 
 std::string headingAt(std::string_view verdictHeading, const TapReading& tap)

@@ -10,6 +10,8 @@
 
 namespace sonivex::pathcheck {
 
+using namespace units;
+
 namespace {
 
 constexpr int GAIN_DECIMALS = 2;
@@ -20,7 +22,7 @@ std::string gainDb(double linear)
 {
     if (linear == 0.0)
         return "silence";
-    return units::dbText(units::amplitudeDb(std::abs(linear)), GAIN_DECIMALS);
+    return dbText(amplitudeDb(std::abs(linear)), GAIN_DECIMALS);
 }
 
 // A change of level, signed either way.
@@ -28,19 +30,19 @@ std::string changeDb(double linear)
 {
     if (linear == 0.0)
         return "silence";
-    return units::dbChangeText(units::amplitudeDb(std::abs(linear)), GAIN_DECIMALS);
+    return dbChangeText(amplitudeDb(std::abs(linear)), GAIN_DECIMALS);
 }
 
 // A gain as PulseAudio's and PipeWire's volume controls show it: percent
 // on their cube-root scale.
 std::string volumePercent(double linear)
 {
-    return units::percentText(std::cbrt(linear), 0);
+    return percentText(std::cbrt(linear), 0);
 }
 
 std::string percentOf(double share)
 {
-    return units::percentText(share, SHARE_DECIMALS);
+    return percentText(share, SHARE_DECIMALS);
 }
 
 // "-40.0 dB" for both channels alike, else each named.
@@ -80,7 +82,7 @@ std::string precisionText(const PathCheck& c)
 
 std::string heardFrames(const PathCheck& c)
 {
-    const std::string all = c.framesCompared == 1 ? "The one frame heard" : "All " + units::framesText(c.framesCompared) + " heard";
+    const std::string all = c.framesCompared == 1 ? "The one frame heard" : "All " + framesText(c.framesCompared) + " heard";
     return c.dropouts.empty() ? all : all + " outside the dropouts";
 }
 
@@ -106,10 +108,10 @@ std::string expectedText(const PathCheck& c)
 
 std::string beyondText(const PathCheck& c)
 {
-    return units::withThousands(c.samplesBeyondPrecision) + " of " + units::withThousands(c.samplesCompared) +
+    return withThousands(c.samplesBeyondPrecision) + " of " + withThousands(c.samplesCompared) +
            (c.samplesBeyondPrecision == 1 ? " samples differs" : " samples differ") + " from " + expectedText(c) +
            " by more than " + precisionText(c) + "; the largest difference is " +
-           units::dbfsText(c.largestDifferenceDbfs, LEVEL_DECIMALS) + ".";
+           dbfsText(c.largestDifferenceDbfs, LEVEL_DECIMALS) + ".";
 }
 
 std::string verdictSentences(const PathCheck& c, const std::string& where)
@@ -141,12 +143,12 @@ std::string verdictSentences(const PathCheck& c, const std::string& where)
     }
     case Verdict::Mixed:
         return "The samples reached " + where + " mixed with other sound: " + beyondText(c) +
-               " What was added beyond that precision is " + units::rmsDbfsText(c.residualLevelDbfs, LEVEL_DECIMALS) +
+               " What was added beyond that precision is " + rmsDbfsText(c.residualLevelDbfs, LEVEL_DECIMALS) +
                ", and it does not follow the written signal (only " + percentOf(c.residualFollowingShare) +
                " of its power does).";
     case Verdict::Processed: {
         std::string s = "The samples were changed on the way: " + beyondText(c) +
-                        " The difference beyond that precision is " + units::rmsDbfsText(c.residualLevelDbfs, LEVEL_DECIMALS) + "; ";
+                        " The difference beyond that precision is " + rmsDbfsText(c.residualLevelDbfs, LEVEL_DECIMALS) + "; ";
         if (c.residualFollowingShare >= MIXED_MAX_FOLLOWING_SHARE)
             return s + percentOf(c.residualFollowingShare) +
                    " of its power follows the written signal, as filtering or distortion leaves it.";
@@ -162,13 +164,13 @@ std::string verdictSentences(const PathCheck& c, const std::string& where)
 
 std::string unalignedSentences(const PathCheck& c)
 {
-    const std::string similarity = "(similarity " + units::figure(c.spectrumSimilarity, 2) + ")";
+    const std::string similarity = "(similarity " + figure(c.spectrumSimilarity, 2) + ")";
     if (c.verdict == Verdict::NotHeard && c.leadingSilentFrames == c.recordedFrames)
         return "The recording holds only digital silence: nothing reached the device's monitor.";
     std::string why;
     if (c.recordingRateHz != synth::SAMPLE_RATE_HZ)
-        why = "The recording runs at " + units::hertzText(c.recordingRateHz) + ", not at the " +
-              units::hertzText(synth::SAMPLE_RATE_HZ) + " written";
+        why = "The recording runs at " + hertzText(c.recordingRateHz) + ", not at the " +
+              hertzText(synth::SAMPLE_RATE_HZ) + " written";
     else if (c.halfFrameFit >= c.wholeFrameFit && c.halfFrameFit >= ALIGNED_MIN_FIT)
         why = "No whole-frame offset lines the recorded samples up with the written ones: they fit best between two "
               "written frames (" + percentOf(c.halfFrameFit) + " of the power explained, against " +
@@ -180,7 +182,7 @@ std::string unalignedSentences(const PathCheck& c)
     if (c.verdict == Verdict::Resampled)
         return why + ", so no recorded sample can be set beside a written one. The recording's spectrum resembles "
                      "the written signal's " + similarity + ".";
-    return why + ", and the recording (" + units::rmsDbfsText(c.recordedLevelDbfs, LEVEL_DECIMALS) +
+    return why + ", and the recording (" + rmsDbfsText(c.recordedLevelDbfs, LEVEL_DECIMALS) +
            ") has a spectrum unlike the written signal's " + similarity + ": it does not hold the written signal.";
 }
 
@@ -200,18 +202,18 @@ std::string channelNote(Channels ch)
 // "512 frames (11.6 ms)", "512 frames (11.6 ms, left channel only)".
 std::string lengthText(std::size_t frames, Channels ch)
 {
-    return units::framesText(frames) + " (" + units::millisecondsText(static_cast<double>(frames) / synth::SAMPLE_RATE_HZ, 1) +
+    return framesText(frames) + " (" + millisecondsText(static_cast<double>(frames) / synth::SAMPLE_RATE_HZ, 1) +
            channelNote(ch) + ")";
 }
 
 std::string atText(std::size_t frame, const PathCheck& c)
 {
-    return " at " + units::secondsText(static_cast<double>(frame) / c.recordingRateHz, 2);
+    return " at " + secondsText(static_cast<double>(frame) / c.recordingRateHz, 2);
 }
 
 std::string timesText(std::size_t n)
 {
-    return n == 1 ? std::string("once") : units::withThousands(n) + " times";
+    return n == 1 ? std::string("once") : withThousands(n) + " times";
 }
 
 // Events listed one by one up to EVENTS_LISTED, the rest counted.
@@ -226,7 +228,7 @@ std::string listed(const std::vector<Event>& events, Say say)
         s += say(events[i]);
     }
     if (n > EVENTS_LISTED)
-        s += ", and " + units::withThousands(n - EVENTS_LISTED) + " more";
+        s += ", and " + withThousands(n - EVENTS_LISTED) + " more";
     return s;
 }
 
@@ -244,7 +246,7 @@ std::string dropoutSentence(const PathCheck& c)
     for (const Dropout& d : c.dropouts)
         total += d.frames;
     if (n > 1)
-        s += ", " + units::framesText(total) + " in all";
+        s += ", " + framesText(total) + " in all";
     return s + ".";
 }
 
@@ -261,7 +263,7 @@ std::string skipSentence(const PathCheck& c, const std::string& where)
                     }) +
                     " into the recording. Frames skipped never reached " + where + "; frames heard again reached it twice.";
     if (c.periodFrames != 0)
-        s += " The written signal repeats every " + units::framesText(c.periodFrames) +
+        s += " The written signal repeats every " + framesText(c.periodFrames) +
              ", so a jump shows only as the nearest one that leaves the same samples, and a jump by whole periods, "
              "which leaves them, is neither heard nor shown here; each jump shown breaks the waveform and is heard "
              "as a click.";
@@ -272,22 +274,22 @@ std::string alignedNotes(const PathCheck& c, const std::string& where)
 {
     std::string s = dropoutSentence(c) + skipSentence(c, where);
     if (c.framesNotLocated != 0)
-        s += " The " + units::framesText(c.framesNotLocated) + " of sound outside the dropouts " +
+        s += " The " + framesText(c.framesNotLocated) + " of sound outside the dropouts " +
              (c.verdict == Verdict::Mixed || c.verdict == Verdict::Processed
                   ? "are not compared: a recording that does not carry the written samples is lined up on its "
                     "longest stretch of sound alone."
                   : "could not be placed among the written frames and are not compared.");
     // The skips' words name the period already.
     if (c.periodFrames != 0 && c.equallyFittingOffsets > 1)
-        s += (c.skips.empty() ? " The written signal repeats every " + units::framesText(c.periodFrames) + ": the recording"
+        s += (c.skips.empty() ? " The written signal repeats every " + framesText(c.periodFrames) + ": the recording"
                               : std::string(" The recording")) +
              " fits " +
-             units::withThousands(c.equallyFittingOffsets) +
+             withThousands(c.equallyFittingOffsets) +
              " places in the written frames as well as the one taken, so where in the stream it was recorded is "
              "not known.";
     if (c.leadingSilentFrames != 0 || c.trailingSilentFrames != 0)
-        s += " The " + units::framesText(c.leadingSilentFrames) + " of silence before the first sound and the " +
-             units::framesText(c.trailingSilentFrames) + " after the last are not compared.";
+        s += " The " + framesText(c.leadingSilentFrames) + " of silence before the first sound and the " +
+             framesText(c.trailingSilentFrames) + " after the last are not compared.";
     return s;
 }
 

@@ -11,7 +11,6 @@ void WrittenTap::start(std::size_t maxFrames)
     frames_.clear();
     frames_.reserve(maxFrames);
     maxFrames_ = maxFrames;
-    overflowed_ = false;
     keeping_ = true;
 }
 
@@ -25,9 +24,9 @@ void WrittenTap::append(std::span<const std::uint8_t> buffer)
 {
     if (!keeping_)
         return;
-    const std::size_t written = buffer.size() / synth::BYTES_PER_FRAME;
-    const std::size_t kept = std::min(written, maxFrames_ - frames_.size());
-    overflowed_ = overflowed_ || kept < written;
+    // Past `maxFrames` the newest frames are left out: the check compares
+    // only what the frames kept cover.
+    const std::size_t kept = std::min(buffer.size() / synth::BYTES_PER_FRAME, maxFrames_ - frames_.size());
     synth::appendFrames(buffer.first(kept * synth::BYTES_PER_FRAME), frames_);
 }
 

@@ -23,16 +23,11 @@ public:
     // Stops keeping and hands over what it kept.
     std::vector<Frame> take();
 
-    bool keeping() const { return keeping_; }
-    // More was written than it could keep: the newest frames are missing.
-    bool overflowed() const { return overflowed_; }
-
     // One buffer as written: 16-bit little-endian stereo frames.
     void append(std::span<const std::uint8_t> buffer);
 
 private:
     bool keeping_ = false;
-    bool overflowed_ = false;
     std::size_t maxFrames_ = 0;
     std::vector<Frame> frames_;
 };

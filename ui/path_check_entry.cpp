@@ -14,7 +14,8 @@ PathCheckEntry::PathCheckEntry(QAbstractButton& testButton, const audio::WaveStr
                                pathcheck::WrittenTap& tap, audio::PathRecorder* recorder,
                                std::function<synth::SignalChecks()> checkedSignals)
     : stream_(stream), tap_(tap), recorder_(recorder), checkedSignals_(std::move(checkedSignals)),
-      toneRuns_(std::make_unique<measure::ToneRuns>()), action_(new QAction(QString::fromUtf8(PATH_CHECK_ACTION_TEXT), this)),
+      toneRuns_(std::make_unique<measure::ToneRuns>()),
+      action_(new QAction(QString::fromUtf8(PATH_CHECK_ACTION_TEXT), this)),
       window_(testButton.window())
 {
     action_->setShortcut(QKeySequence(QString::fromLatin1(PATH_CHECK_SHORTCUT)));

@@ -240,12 +240,7 @@ void PathCheckDialog::clearResults()
     verdict_->clear();
     words_->clear();
     chart_->clear();
-    figures_->clear();
-    figures_->hide();
-    signalPicture_->clear();
-    residualPicture_->clear();
-    pictures_->setTabEnabled(pictures_->indexOf(signalPicture_), false);
-    pictures_->setTabEnabled(pictures_->indexOf(residualPicture_), false);
+    showFigures(std::nullopt);
 }
 
 void PathCheckDialog::showNotRun(const QString& words)
@@ -391,7 +386,7 @@ void PathCheckDialog::compared(const std::shared_ptr<Outcome>& outcome)
     words_->setText(qstr(words));
     const bool residualShown = c.verdict == Verdict::Mixed || c.verdict == Verdict::Processed;
     chart_->show(outcome->spectra, residualShown ? std::optional<double>(c.residualLevelDbfs) : std::nullopt);
-    showFigures(*outcome);
+    showFigures(outcome->measurement);
     // One check at a time: the next begins once this one is shown, unless
     // continuous was turned off meanwhile.
     QMetaObject::invokeMethod(
@@ -403,25 +398,19 @@ void PathCheckDialog::compared(const std::shared_ptr<Outcome>& outcome)
         Qt::QueuedConnection);
 }
 
-void PathCheckDialog::showFigures(const Outcome& outcome)
+void PathCheckDialog::showFigures(const std::optional<measure::Measurement>& m)
 {
-    const auto& m = outcome.measurement;
-    if (!m) {
-        figures_->clear();
-        figures_->hide();
-        for (measure::window::FiguresChart* picture : {signalPicture_, residualPicture_}) {
-            picture->clear();
-            pictures_->setTabEnabled(pictures_->indexOf(picture), false);
-        }
-        return;
+    std::string words;
+    std::vector<measure::Picture> pictures;
+    if (m) {
+        words = measure::measurementWords(*m);
+        if (m->tone)
+            if (const auto crosstalk = subject_.toneRuns().keep(m->signal, recordedSourceName_, *m->tone))
+                words.append("\n").append(measure::crosstalkWords(*crosstalk));
+        pictures = measure::picturesOf(*m);
     }
-    std::string words = measure::measurementWords(*m);
-    if (m->tone)
-        if (const auto crosstalk = subject_.toneRuns().keep(m->signal, recordedSourceName_, *m->tone))
-            words.append("\n").append(measure::crosstalkWords(*crosstalk));
     figures_->setText(qstr(words));
-    figures_->show();
-    const std::vector<measure::Picture> pictures = measure::picturesOf(*m);
+    figures_->setVisible(m.has_value());
     measure::window::FiguresChart* const charts[] = {signalPicture_, residualPicture_};
     for (std::size_t i = 0; i < std::size(charts); ++i) {
         // Enabled first: a chart takes its colours from its palette as it is.

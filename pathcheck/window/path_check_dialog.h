@@ -40,6 +40,7 @@ class QTabWidget;
 class QThread;
 
 namespace sonivex::measure {
+struct Measurement;
 class ToneRuns;
 }
 namespace sonivex::measure::window {
@@ -109,7 +110,8 @@ private:
     void recordingEnded();
     void compared(const std::shared_ptr<Outcome>& outcome);
     void showNotRun(const QString& words);
-    void showFigures(const Outcome& outcome);
+    // A loop's figures and pictures; none hides them.
+    void showFigures(const std::optional<measure::Measurement>& measurement);
     void clearResults();
     void setPhase(Phase phase);
 
