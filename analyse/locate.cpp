@@ -21,8 +21,9 @@ constexpr std::size_t BLOCK_FRAMES = 1 << 17;
 class ChannelCorrelation {
 public:
     ChannelCorrelation(std::span<const double> probe, std::size_t longest)
-        : correlation_(probe, longest), probeFrames_(probe.size())
+        : correlation_(longest), probeFrames_(probe.size())
     {
+        correlation_.probe(probe);
     }
 
     std::size_t longest() const { return correlation_.longest(); }

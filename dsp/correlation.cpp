@@ -1,24 +1,27 @@
 #include "dsp/correlation.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace sonivex::dsp {
 
-Correlation::Correlation(std::span<const double> probe, std::size_t longest)
-    : fft_(fastFftSize(std::max(longest, probe.size()))), probeLength_(probe.size()), probeConjugate_(fft_.bins()),
-      spectrum_(fft_.bins()), time_(fft_.size())
+Correlation::Correlation(std::size_t longest)
+    : fft_(fastFftSize(longest)), probeConjugate_(fft_.bins()), spectrum_(fft_.bins()), time_(fft_.size())
 {
-    if (probe.empty())
-        throw std::invalid_argument("Correlation: an empty probe");
+}
+
+void Correlation::probe(std::span<const double> probe)
+{
+    if (probe.empty() || probe.size() > fft_.size())
+        throw std::invalid_argument("Correlation: an empty probe, or one longer than planned");
     fft_.forward(probe, probeConjugate_);
     for (auto& bin : probeConjugate_)
         bin = std::conj(bin);
+    probeLength_ = probe.size();
 }
 
 std::span<const double> Correlation::with(std::span<const double> signal)
 {
-    if (signal.size() < probeLength_ || signal.size() > fft_.size())
+    if (probeLength_ == 0 || signal.size() < probeLength_ || signal.size() > fft_.size())
         throw std::invalid_argument("Correlation: the signal does not hold the probe or is longer than planned");
     fft_.forward(signal, spectrum_);
     for (std::size_t k = 0; k < spectrum_.size(); ++k)
@@ -35,11 +38,6 @@ RunningEnergy::RunningEnergy(std::span<const double> signal)
     sums_.push_back(0.0);
     for (const double v : signal)
         sums_.push_back(sums_.back() + v * v);
-}
-
-double RunningEnergy::of(std::size_t from, std::size_t count) const
-{
-    return sums_[from + count] - sums_[from];
 }
 
 } // namespace sonivex::dsp

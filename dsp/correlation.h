@@ -16,22 +16,27 @@
 
 namespace sonivex::dsp {
 
+// One transform's plans serve every probe laid on it in turn: making them
+// costs more than a correlation.
 class Correlation {
 public:
-    // For signals of up to `longest` samples, at least as long as `probe`.
-    Correlation(std::span<const double> probe, std::size_t longest);
+    // For probes and signals of up to `longest` samples.
+    explicit Correlation(std::size_t longest);
 
     // The longest signal taken: `longest` or more, as the FFT's size falls.
     std::size_t longest() const { return fft_.size(); }
+    // The probe that with() lays on signals from now on. Throws
+    // std::invalid_argument for an empty one or one longer than longest().
+    void probe(std::span<const double> probe);
     // Entry o is the sum over m of probe[m] * signal[o + m], for every
     // offset at which the probe lies wholly inside the signal; valid until
-    // the next call. Throws std::invalid_argument for a signal shorter
-    // than the probe or longer than longest().
+    // the next call. Throws std::invalid_argument without a probe, or for a
+    // signal shorter than the probe or longer than longest().
     std::span<const double> with(std::span<const double> signal);
 
 private:
     RealFft fft_;
-    std::size_t probeLength_;
+    std::size_t probeLength_ = 0;
     std::vector<std::complex<double>> probeConjugate_;
     std::vector<std::complex<double>> spectrum_;
     std::vector<double> time_;
@@ -44,7 +49,7 @@ public:
     explicit RunningEnergy(std::span<const double> signal);
 
     // Of samples [from, from + count).
-    double of(std::size_t from, std::size_t count) const;
+    double of(std::size_t from, std::size_t count) const { return sums_[from + count] - sums_[from]; }
 
 private:
     std::vector<double> sums_;

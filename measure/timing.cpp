@@ -68,8 +68,9 @@ CoarseFit coarseFit(const Planar& probe, const Planar& written, bool tone)
     Planar cross;
     std::vector<dsp::RunningEnergy> energy;
     double probeEnergy = 0.0;
+    dsp::Correlation c(available);
     for (std::size_t ch = 0; ch < probe.size(); ++ch) {
-        dsp::Correlation c(probe[ch], available);
+        c.probe(probe[ch]);
         const std::span<const double> at = c.with(written[ch]);
         cross.emplace_back(at.begin(), at.end());
         energy.emplace_back(written[ch]);

@@ -93,9 +93,9 @@ std::vector<double> fitShares(const PlanarView& a, const Reference& w, std::size
     if (total <= 0.0)
         return shares;
     const std::size_t slice = shares.size() - 1 + length;
+    dsp::Correlation c(slice);
     for (std::size_t ch = 0; ch < CHANNELS; ++ch) {
-        const std::vector<double> probe(a[ch].begin(), a[ch].end());
-        dsp::Correlation c(probe, slice);
+        c.probe(std::vector<double>(a[ch].begin(), a[ch].end()));
         const std::span<const double> cross = c.with(w.values(ch).subspan(lo, slice));
         for (std::size_t o = 0; o < shares.size(); ++o) {
             const double e = w.energy(ch, lo + o, length);

@@ -1,7 +1,8 @@
 // The correlation at every offset against the direct sums, for probes and
 // signals of the lengths the callers use them at: a signal as long as
-// planned or shorter, the probe at either end of it, and one Correlation
-// used for several signals in turn (the analyser's blocks).
+// planned or shorter, the probe at either end of it, one probe laid on
+// several signals in turn (the analyser's blocks) and several probes on one
+// plan (a recording's channels).
 #include "dsp/correlation.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,8 @@ TEST(Correlation, EveryOffsetIsTheDirectSumWhereverTheProbeLiesInTheSignal)
     for (const Lengths& l : cases) {
         const std::vector<double> probe = samples(l.probe, 1);
         const std::vector<double> signal = samples(l.signal, 2);
-        Correlation c(probe, l.longest);
+        Correlation c(l.longest);
+        c.probe(probe);
         EXPECT_GE(c.longest(), l.longest);
         const std::span<const double> got = c.with(signal);
         ASSERT_EQ(got.size(), l.signal - l.probe + 1) << "probe " << l.probe << ", signal " << l.signal;
@@ -63,26 +65,38 @@ TEST(Correlation, EveryOffsetIsTheDirectSumWhereverTheProbeLiesInTheSignal)
     }
 }
 
-TEST(Correlation, OneProbeServesSeveralSignalsInTurn)
+TEST(Correlation, OnePlanServesSeveralProbesAndSignalsInTurn)
 {
-    const std::vector<double> probe = samples(100, 3);
-    Correlation c(probe, 4'096);
-    for (const std::uint32_t seed : {4u, 5u, 6u}) {
-        const std::vector<double> signal = samples(4'000 - 500 * (seed - 4), seed);
+    const std::vector<double> first = samples(300, 3);
+    const std::vector<double> second = samples(100, 9);
+    const struct {
+        const std::vector<double>* probe;
+        bool setNow;
+        std::size_t signal;
+    } steps[] = {{&first, true, 4'000}, {&first, false, 3'500}, {&second, true, 3'000}, {&second, false, 4'096}};
+    Correlation c(4'096);
+    std::uint32_t seed = 4;
+    for (const auto& step : steps) {
+        if (step.setNow)
+            c.probe(*step.probe);
+        const std::vector<double> signal = samples(step.signal, seed++);
         const std::span<const double> got = c.with(signal);
-        ASSERT_EQ(got.size(), signal.size() - probe.size() + 1);
+        ASSERT_EQ(got.size(), signal.size() - step.probe->size() + 1);
         for (std::size_t o = 0; o < got.size(); ++o)
-            ASSERT_NEAR(got[o], directAt(probe, signal, o), FFT_ERROR) << "signal " << seed << ", offset " << o;
+            ASSERT_NEAR(got[o], directAt(*step.probe, signal, o), FFT_ERROR)
+                << "signal " << step.signal << ", offset " << o;
     }
 }
 
-TEST(Correlation, RefusesASignalThatCannotHoldTheProbeOrIsLongerThanPlanned)
+TEST(Correlation, RefusesWhatItCannotLay)
 {
-    const std::vector<double> probe = samples(64, 7);
-    Correlation c(probe, 256);
-    EXPECT_THROW(c.with(samples(63, 8)), std::invalid_argument);
-    EXPECT_THROW(c.with(samples(c.longest() + 1, 8)), std::invalid_argument);
-    EXPECT_THROW(Correlation({}, 256), std::invalid_argument);
+    Correlation c(256);
+    EXPECT_THROW(c.with(samples(100, 8)), std::invalid_argument) << "no probe yet";
+    EXPECT_THROW(c.probe({}), std::invalid_argument) << "an empty probe";
+    EXPECT_THROW(c.probe(samples(c.longest() + 1, 8)), std::invalid_argument) << "a probe longer than planned";
+    c.probe(samples(64, 7));
+    EXPECT_THROW(c.with(samples(63, 8)), std::invalid_argument) << "a signal shorter than the probe";
+    EXPECT_THROW(c.with(samples(c.longest() + 1, 8)), std::invalid_argument) << "a signal longer than planned";
 }
 
 TEST(RunningEnergy, AStretchsEnergyIsTheSumOfItsSquares)
