@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 namespace sonivex::measure {
 
@@ -171,9 +172,7 @@ SquareFigures squareFigures(const std::vector<ChannelBlocks>& blocks, std::int32
         s.overshoot = figureOf(c, [&](const SpectrumView& v) { return shape(v).overshoot; });
         // A tilt is a fall against the square's level (its RMS), read
         // through the block's transform and the period's.
-        double recorded = 0.0;
-        for (const double p : c.mean.recordedPower)
-            recorded += p;
+        const double recorded = std::accumulate(c.mean.recordedPower.begin(), c.mean.recordedPower.end(), 0.0);
         const double least = leastResolvedRatio(arithmeticFloorShare(BLOCK_FRAMES) + arithmeticFloorShare(period * FINER),
                                                 std::sqrt(recorded), recorded);
         s.tiltPositive = resolvedRatio(figureOf(c, [&](const SpectrumView& v) { return shape(v).tiltPositive; }), least);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 namespace sonivex::measure {
 
@@ -79,9 +80,7 @@ ToneFigures toneFigures(const std::vector<ChannelBlocks>& blocks, std::int32_t f
     for (std::size_t ch = 0; ch < blocks.size(); ++ch) {
         const ChannelBlocks& c = blocks[ch];
         ChannelTone tone;
-        double recorded = 0.0;
-        for (const double p : c.mean.recordedPower)
-            recorded += p;
+        const double recorded = std::accumulate(c.mean.recordedPower.begin(), c.mean.recordedPower.end(), 0.0);
         least.push_back(leastResolvedRatio(arithmeticFloorShare(BLOCK_FRAMES), amplitudeOf(c.mean.recorded[k1]), recorded));
         tone.levelDbfs = figureOf(c, [&](const SpectrumView& v) {
             return amplitudeDb(amplitudeOf(v.recorded[k1]) / std::numbers::sqrt2);

@@ -57,9 +57,11 @@ struct PathCheckInput {
     SinkPrecision sinkPrecision = SinkPrecision::float32();
     // The sink's own volume, when the server tells it.
     std::optional<ChannelGains> deviceVolume{};
-    // The place recorded lies before the sink's own volume, as a PipeWire
-    // sink's monitor does: that volume accounts for nothing recorded, and
-    // what it does after is said of the steps after the monitor.
+    // A monitor on PipeWire, which takes the samples before the sink's own
+    // volume unless it carries it (monitor.channel-volumes, as a null sink
+    // sets): the tap's words say which, with the route's steps before and
+    // after the monitor, so the measurement's words need not call that
+    // volume unknown.
     bool deviceVolumeAfterRecording = false;
 };
 

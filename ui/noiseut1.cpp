@@ -65,6 +65,14 @@ noiseut1::ModuleState& module()
     return *g_module;
 }
 
+// The report of where the playing signal's samples go, for the Test
+// button's tooltip and description; nothing while none plays.
+std::optional<std::string> playingReport()
+{
+    const audio::WaveStream& stream = module().stream;
+    return playingToolTipText(stream.TestOn, stream.hWaveOut);
+}
+
 // Labels size themselves to their text: a single line takes the text's
 // extent, a wrapping label keeps its width and takes the height its lines need.
 void sizeToText(QLabel& label)
@@ -122,10 +130,7 @@ TForm1::TForm1(audio::PathRecorder* pathRecorder, QWidget* owner)
     makeCheckedRadioTheTabStop();
     bindEvents(*this, FORM1_BINDINGS);
     describeForScreenReaders({*ui_->tb_level, *ui_->Label2, *ui_->Label1, *ui_->Label3, *ui_->btn_noiseOnOff});
-    testToolTip_ = new TestButtonToolTip(ui_->btn_noiseOnOff, [] {
-        const audio::WaveStream& stream = module().stream;
-        return playingToolTipText(stream.TestOn, stream.hWaveOut);
-    });
+    testToolTip_ = new TestButtonToolTip(ui_->btn_noiseOnOff, [] { return playingReport(); });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // Direct: the answer must be given before the signal returns.
         connect(
@@ -398,8 +403,10 @@ void TForm1::Dispatch(WindowMessageEvent& e)
         ~Current() { slot = outer; }
     } current{dispatching_, std::exchange(dispatching_, &e)};
     if (e.message.msg == audio::MM_WOM_PATHCHANGED) {
-        testToolTip_->refresh();
-        describeTestButtonPath();
+        // One read of the path for the tooltip and the description.
+        const auto report = playingReport();
+        testToolTip_->refresh(report);
+        describeTestButton(*ui_->btn_noiseOnOff, report);
         return;
     }
     module().stream.Dispatch(e.message);
@@ -409,8 +416,7 @@ void TForm1::Dispatch(WindowMessageEvent& e)
 
 void TForm1::describeTestButtonPath()
 {
-    const audio::WaveStream& stream = module().stream;
-    describeTestButton(*ui_->btn_noiseOnOff, playingToolTipText(stream.TestOn, stream.hWaveOut));
+    describeTestButton(*ui_->btn_noiseOnOff, playingReport());
 }
 
 void TForm1::firstActivation()

@@ -46,15 +46,9 @@ audio::HWAVEOUT PathCheckEntry::playingHandle()
     return stream_.TestOn ? stream_.hWaveOut : audio::NULL_HWAVEOUT;
 }
 
-std::optional<bool> PathCheckEntry::predictedUnchanged()
+std::optional<bool> PathCheckEntry::predictedUnchanged(const audio::OutputPath& path)
 {
-    const audio::HWAVEOUT h = playingHandle();
-    if (h == audio::NULL_HWAVEOUT)
-        return std::nullopt;
-    const auto path = queryOutputPath(h);
-    if (!path)
-        return std::nullopt;
-    return reportsUnchanged(*path, audio::fixedPcmFormat());
+    return reportsUnchanged(path, audio::fixedPcmFormat());
 }
 
 std::optional<audio::OutputPath> PathCheckEntry::outputPath()

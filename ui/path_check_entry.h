@@ -44,7 +44,7 @@ public:
     audio::HWAVEOUT playingHandle() override;
     audio::PathRecorder* recorder() override { return recorder_; }
     pathcheck::WrittenTap& writtenTap() override { return tap_; }
-    std::optional<bool> predictedUnchanged() override;
+    std::optional<bool> predictedUnchanged(const audio::OutputPath& path) override;
     std::optional<audio::OutputPath> outputPath() override;
     std::optional<synth::Signal> playingSignal() override;
     measure::ToneRuns& toneRuns() override { return *toneRuns_; }

@@ -58,11 +58,10 @@ bool TestButtonToolTip::eventFilter(QObject* watched, QEvent* e)
     }
 }
 
-void TestButtonToolTip::refresh()
+void TestButtonToolTip::refresh(const std::optional<std::string>& text)
 {
     if (shown_.isEmpty() || !QToolTip::isVisible() || QToolTip::text() != shown_)
         return;
-    const auto text = text_();
     if (!text) {
         forget();
         QToolTip::hideText();

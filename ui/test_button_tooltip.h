@@ -28,11 +28,11 @@ public:
     using Text = std::function<std::optional<std::string>()>;
     TestButtonToolTip(QWidget* button, Text text);
 
-    // Where this button's tooltip still shows, asks `text` again and shows
-    // what it says in its place, or hides it where it says nothing; a
-    // tooltip that has gone, is on its way out, or another widget's, is
-    // left alone.
-    void refresh();
+    // Where this button's tooltip still shows, shows `text` (what the
+    // constructor's `text` says now) in its place, or hides it where that is
+    // nothing; a tooltip that has gone, is on its way out, or another
+    // widget's, is left alone.
+    void refresh(const std::optional<std::string>& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

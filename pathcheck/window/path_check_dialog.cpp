@@ -331,7 +331,7 @@ void PathCheckDialog::recordingEnded()
                             .path = path});
     // The report predicts what reaches the device: set beside a recording
     // that stands for it only.
-    outcome->predictedUnchanged = outcome->tap.atDevice ? subject_.predictedUnchanged() : std::nullopt;
+    outcome->predictedUnchanged = outcome->tap.atDevice && path ? subject_.predictedUnchanged(*path) : std::nullopt;
     outcome->loopInput = !recording.source.monitorOfStreamSink;
     if (outcome->loopInput)
         outcome->loopSignal = recordedSignal_;

@@ -62,9 +62,9 @@ public:
     virtual audio::PathRecorder* recorder() = 0;
     // Fed with every buffer the stream writes.
     virtual WrittenTap& writtenTap() = 0;
-    // Whether the output-path report says the samples reach the device
-    // unchanged (apart from the bar); nothing where it cannot tell.
-    virtual std::optional<bool> predictedUnchanged() = 0;
+    // Whether the output-path report on `path` says the samples reach the
+    // device unchanged (apart from the bar); nothing where it cannot tell.
+    virtual std::optional<bool> predictedUnchanged(const audio::OutputPath& path) = 0;
     // What the server shows of the playing stream's way to the device (the
     // route past its sink, a sink that passes the samples on); nothing when
     // Test is off.
